@@ -1,0 +1,206 @@
+// Scene objects and their transforms.
+//
+// An Object has a name, a tag, a layer (0..31), an active flag, a parent, ordered
+// children, a transform and components. Objects are created and destroyed only
+// through their World; destruction is deferred to the end of the frame, after which
+// every Ref to the object or its components reads as empty.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/math.h"
+#include "engine/core/ref.h"
+
+namespace eng {
+
+class World;
+class Object;
+class Component;
+
+/// Position, rotation and scale relative to the parent (local) or the world.
+/// Lives inside its Object; get it with Object::transform().
+class Transform {
+ public:
+  explicit Transform(Object& owner) : owner_(owner) {}
+  Transform(const Transform&) = delete;
+  Transform& operator=(const Transform&) = delete;
+
+  Object& object() const { return owner_; }
+
+  Vec3 localPosition() const { return localPosition_; }
+  Quat localRotation() const { return localRotation_; }
+  Vec3 localScale() const { return localScale_; }
+  void setLocalPosition(Vec3 p);
+  void setLocalRotation(Quat q);
+  void setLocalScale(Vec3 s);
+  Vec3 localEulerAngles() const;
+  void setLocalEulerAngles(Vec3 degrees);
+
+  Vec3 position() const;
+  Quat rotation() const;
+  /// World scale, ignoring rotation-induced shear.
+  Vec3 lossyScale() const;
+  void setPosition(Vec3 p);
+  void setRotation(Quat q);
+  Vec3 eulerAngles() const;
+  void setEulerAngles(Vec3 degrees);
+  /// Sets world position and rotation in one go (what physics writes back).
+  void setPositionAndRotation(Vec3 p, Quat q);
+
+  Mat4 localMatrix() const;
+  Mat4 localToWorld() const;
+  Mat4 worldToLocal() const;
+  Vec3 transformPoint(Vec3 local) const;
+  Vec3 inverseTransformPoint(Vec3 world) const;
+  Vec3 transformDirection(Vec3 local) const;
+  Vec3 inverseTransformDirection(Vec3 world) const;
+  /// +z, +x and +y of this transform in world space.
+  Vec3 forward() const;
+  Vec3 right() const;
+  Vec3 up() const;
+  void translate(Vec3 delta, bool worldSpace = false);
+  void rotate(Vec3 eulerDegrees, bool worldSpace = false);
+  void lookAt(Vec3 worldTarget, Vec3 up = Vec3(0, 1, 0));
+
+  /// Changes whenever this transform or any ancestor's changes; lets caches
+  /// (physics bodies, render bounds) notice moves made by game code.
+  uint64_t worldVersion() const;
+
+ private:
+  void touch() { ++version_; }
+
+  Object& owner_;
+  Vec3 localPosition_{0.0f};
+  Quat localRotation_ = quatIdentity();
+  Vec3 localScale_{1.0f};
+  uint64_t version_ = 1;
+};
+
+class Object : public Lifetime {
+ public:
+  Object(World& world, std::string name);
+  ~Object() override;
+  Object(const Object&) = delete;
+  Object& operator=(const Object&) = delete;
+
+  World& world() const { return world_; }
+  Transform& transform() { return transform_; }
+  const Transform& transform() const { return transform_; }
+
+  const std::string& name() const { return name_; }
+  void setName(std::string n) { name_ = std::move(n); }
+  const std::string& tag() const { return tag_; }
+  void setTag(std::string t) { tag_ = std::move(t); }
+  bool compareTag(std::string_view t) const { return tag_ == t; }
+  /// Layer index 0..31; names live in the World's layer table.
+  int layer() const { return layer_; }
+  void setLayer(int layer);
+
+  bool activeSelf() const { return activeSelf_; }
+  /// Active and every ancestor active.
+  bool activeInHierarchy() const;
+  /// Runs enable/disable hooks on every component whose effective state changes.
+  void setActive(bool active);
+
+  /// Survives World::loadScene. Only meaningful on a root object.
+  bool dontDestroyOnLoad = false;
+
+  Object* parent() const { return parent_; }
+  Object* root();
+  const std::vector<Object*>& children() const { return children_; }
+  size_t childCount() const { return children_.size(); }
+  Object* child(size_t i) const { return i < children_.size() ? children_[i] : nullptr; }
+  /// Re-parents; with worldPositionStays the world pose is kept, otherwise the local one.
+  void setParent(Object* newParent, bool worldPositionStays = true);
+  /// Finds a descendant by a slash-separated path of names ("room/wall-Left"),
+  /// inactive ones included. nullptr when any step is missing.
+  Object* find(std::string_view path) const;
+  /// Depth-first search of the whole subtree (this object excluded) by name.
+  Object* findDeep(std::string_view name) const;
+  bool isChildOf(const Object* ancestor) const;
+  /// Path from the root, for messages: "Level-3/room/wall-Left".
+  std::string path() const;
+  /// Marked for destruction at the end of the frame (or after a delay).
+  bool pendingDestroy() const { return pendingDestroy_; }
+
+  /// Adds a component. On an object that is active in the hierarchy (and not under
+  /// construction) its awake and enable hooks run before this returns.
+  template <class T, class... Args>
+  T* addComponent(Args&&... args) {
+    auto c = std::make_unique<T>(std::forward<Args>(args)...);
+    T* raw = c.get();
+    attachComponent(std::move(c));
+    return raw;
+  }
+  void attachComponent(std::unique_ptr<Component> c);
+
+  template <class T>
+  T* getComponent() const {
+    for (auto& c : components_)
+      if (auto* t = dynamic_cast<T*>(c.get()); t && !componentDying(c.get())) return t;
+    return nullptr;
+  }
+  template <class T>
+  std::vector<T*> getComponents() const {
+    std::vector<T*> out;
+    for (auto& c : components_)
+      if (auto* t = dynamic_cast<T*>(c.get()); t && !componentDying(c.get())) out.push_back(t);
+    return out;
+  }
+  /// This object first, then descendants depth-first.
+  template <class T>
+  T* getComponentInChildren(bool includeInactive = false) const {
+    if (!includeInactive && !activeInHierarchy()) return nullptr;
+    if (auto* t = getComponent<T>()) return t;
+    for (auto* ch : children_)
+      if (auto* t = ch->getComponentInChildren<T>(includeInactive)) return t;
+    return nullptr;
+  }
+  template <class T>
+  std::vector<T*> getComponentsInChildren(bool includeInactive = false) const {
+    std::vector<T*> out;
+    collectInChildren<T>(out, includeInactive);
+    return out;
+  }
+  /// This object first, then ancestors.
+  template <class T>
+  T* getComponentInParent() const {
+    for (const Object* o = this; o; o = o->parent_)
+      if (auto* t = o->getComponent<T>()) return t;
+    return nullptr;
+  }
+  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+ private:
+  friend class World;
+  friend class Transform;
+  friend class Component;
+
+  template <class T>
+  void collectInChildren(std::vector<T*>& out, bool includeInactive) const {
+    if (!includeInactive && !activeInHierarchy()) return;
+    for (auto* t : getComponents<T>()) out.push_back(t);
+    for (auto* ch : children_) ch->collectInChildren<T>(out, includeInactive);
+  }
+  static bool componentDying(const Component* c);
+  void propagateActive(bool wasActive);
+
+  World& world_;
+  std::string name_;
+  std::string tag_ = "Untagged";
+  int layer_ = 0;
+  bool activeSelf_ = true;
+  bool pendingDestroy_ = false;
+  bool constructing_ = false;  // set while a template is being built
+  Object* parent_ = nullptr;
+  std::vector<Object*> children_;
+  std::vector<std::unique_ptr<Component>> components_;
+  Transform transform_{*this};
+  uint64_t id_ = 0;
+};
+
+}  // namespace eng

@@ -1,0 +1,232 @@
+// The world: every live object, the clocks, the systems, and the frame loop.
+//
+// One frame (World::step):
+//   1. clocks advance (scaled delta capped at Time::maximumDeltaTime)
+//   2. System::beginFrame           input is read here
+//   3. pending start hooks
+//   4. physics steps, while the scaled accumulator holds a whole step:
+//        Component::fixedUpdate -> System::fixedStep (simulate, then contact and
+//        trigger events) -> routines waiting for a physics step
+//   5. pending start hooks, then Component::update
+//   6. scheduled calls that are due, then routines that are due
+//   7. System::afterUpdate          tweens advance here
+//   8. Component::lateUpdate, then System::lateUpdate
+//   9. deferred destroys that are due, then a requested scene load
+//  10. System::render
+// Objects created during a frame get their start hook at step 3 or 5 of the frame
+// after they were enabled (or this frame's step 5 when created before it).
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/object.h"
+#include "engine/time/routine.h"
+#include "engine/time/time.h"
+
+namespace eng {
+
+class World;
+
+/// A backend or service the frame loop drives (physics, renderer, input, tweens...).
+/// Hooks default to nothing. Systems are called in the order they were added.
+class System {
+ public:
+  virtual ~System() = default;
+  virtual void beginFrame(World&) {}
+  /// One physics step of `dt` scaled seconds.
+  virtual void fixedStep(World&, float /*dt*/) {}
+  virtual void afterUpdate(World&) {}
+  virtual void lateUpdate(World&) {}
+  virtual void render(World&) {}
+  /// An object is about to be freed (after its onDestroy hooks).
+  virtual void objectDestroyed(World&, Object&) {}
+  /// A component is about to be freed (after its onDestroy hook).
+  virtual void componentDestroyed(World&, Component&) {}
+  /// Just before the objects of a scene are destroyed by loadScene.
+  virtual void sceneUnloading(World&) {}
+};
+
+/// Builds the objects of one scene into the world (from content, or code in tests).
+using SceneBuilder = std::function<void(World&)>;
+
+class World {
+ public:
+  World();
+  ~World();
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+
+  // ---- Time -------------------------------------------------------------------
+  Time& time() { return time_; }
+  const Time& time() const { return time_; }
+
+  /// Runs one frame of `realSeconds` real time (see the order above).
+  void step(float realSeconds);
+  /// Runs `frames` frames of `realSeconds` each.
+  void run(int frames, float realSeconds);
+  /// Seconds of scaled time not yet consumed by physics steps.
+  double fixedAccumulator() const { return accumulator_; }
+
+  // ---- Objects ----------------------------------------------------------------
+  /// A new object, root-level unless a parent is given. Active, at the origin.
+  Object* createObject(std::string name, Object* parent = nullptr);
+  /// Copies an object and its subtree (components that can clone are copied, Refs
+  /// that point inside the copied subtree are re-pointed into the copy).
+  Object* instantiate(const Object& original, Object* parent = nullptr);
+  /// Marks an object (with its subtree) for destruction at the end of this frame,
+  /// or of the frame where `delaySeconds` of scaled time have passed.
+  void destroy(Object* obj, float delaySeconds = 0.0f);
+  void destroy(Component* c, float delaySeconds = 0.0f);
+  /// Destroys now. Only for tests and teardown; never from a hook.
+  void destroyImmediate(Object* obj);
+
+  /// Builds a subtree without running any hooks; endConstruction(root) then runs
+  /// awake for the whole tree, then enable, as one template instantiation does.
+  void beginConstruction(Object* root);
+  void endConstruction(Object* root);
+
+  std::vector<Object*> rootObjects() const;
+  /// Every live object (including inactive, excluding those already flushed).
+  std::vector<Object*> allObjects() const;
+  /// A root-level object by path ("Canvas/Panel"), active or not.
+  Object* find(std::string_view path) const;
+  Object* findWithTag(std::string_view tag) const;
+  std::vector<Object*> findObjectsWithTag(std::string_view tag) const;
+
+  template <class T>
+  T* findObjectOfType(bool includeInactive = false) const {
+    for (Object* o : orderedObjects())
+      if (includeInactive || o->activeInHierarchy())
+        if (auto* t = o->getComponent<T>()) return t;
+    return nullptr;
+  }
+  template <class T>
+  std::vector<T*> findObjectsOfType(bool includeInactive = false) const {
+    std::vector<T*> out;
+    for (Object* o : orderedObjects())
+      if (includeInactive || o->activeInHierarchy())
+        for (auto* t : o->getComponents<T>()) out.push_back(t);
+    return out;
+  }
+
+  // ---- Layers and tags ----------------------------------------------------------
+  /// -1 when the name is not a layer.
+  int layerFromName(std::string_view name) const;
+  const std::string& layerName(int layer) const;
+  void setLayerName(int layer, std::string name);
+
+  // ---- Scenes -----------------------------------------------------------------
+  void setSceneBuilder(int buildIndex, std::string name, SceneBuilder builder);
+  int sceneCount() const { return static_cast<int>(scenes_.size()); }
+  /// Requests a scene load at the end of this frame: every object not marked
+  /// dontDestroyOnLoad is destroyed, then the scene's builder runs.
+  void loadScene(int buildIndex);
+  /// Does the load now (start-up, tests).
+  void loadSceneNow(int buildIndex);
+  int activeSceneIndex() const { return activeScene_; }
+  std::string activeSceneName() const;
+
+  // ---- Systems and services ------------------------------------------------------
+  /// Adds a service of any type, owned by the world. A System is also driven by the
+  /// frame loop. Services are freed in reverse order, after all objects.
+  template <class T>
+  T* add(std::unique_ptr<T> service) {
+    T* raw = service.get();
+    if constexpr (std::is_base_of_v<System, T>) systems_.push_back(raw);
+    serviceIndex_[std::type_index(typeid(T))] = raw;
+    services_.emplace_back(service.release(), [](void* p) { delete static_cast<T*>(p); });
+    return raw;
+  }
+  template <class T, class... Args>
+  T* emplace(Args&&... args) {
+    return add(std::make_unique<T>(std::forward<Args>(args)...));
+  }
+  /// The service registered as exactly T, or nullptr.
+  template <class T>
+  T* get() const {
+    auto it = serviceIndex_.find(std::type_index(typeid(T)));
+    return it == serviceIndex_.end() ? nullptr : static_cast<T*>(it->second);
+  }
+
+  // ---- Routines and scheduled calls (used by Component) --------------------------
+  RoutineId startRoutine(Component& owner, Routine r);
+  void stopRoutine(RoutineId id);
+  void stopRoutinesOf(const Component& owner);
+  bool isRoutineRunning(RoutineId id) const;
+  void schedule(Component& owner, std::string_view method, float delay, float repeat);
+  void cancelScheduled(const Component& owner, std::string_view method);  // "" = all
+  bool isScheduled(const Component& owner, std::string_view method) const;  // "" = any
+
+  // ---- Internal, for Object and Component ----------------------------------------
+  void componentAttached(Component& c);
+  void setComponentEnabled(Component& c, bool enabled);
+  void objectActiveChanged(Object& o, bool wasActive);
+
+ private:
+  struct Routine_ {
+    RoutineId id;
+    Ref<Component> owner;
+    Routine::Handle handle;
+    bool running = false;     // inside resume right now
+    bool cancelled = false;
+  };
+  struct Scheduled {
+    Ref<Component> owner;
+    std::string method;
+    double due;
+    float repeat;  // <= 0: once
+    bool cancelled = false;
+  };
+  struct PendingDestroy {
+    Ref<Object> object;
+    Ref<Component> component;
+    double due;
+  };
+  struct SceneEntry {
+    std::string name;
+    SceneBuilder builder;
+  };
+
+  std::vector<Object*> orderedObjects() const;
+  void runStarts();
+  void forEachActiveComponent(const std::function<void(Component&)>& fn);
+  void fixedPhase();
+  void runScheduled();
+  void runRoutines(bool fixedStepOnly);
+  void resume(Routine_& r);
+  void flushDestroys(bool all);
+  void freeObject(Object* o);
+  void callAwakeAndEnable(Object& root);
+  void enableComponent(Component& c);
+  void disableComponent(Component& c);
+  void unloadScene();
+
+  Time time_;
+  double accumulator_ = 0.0;
+  uint64_t nextObjectId_ = 1;
+  std::map<uint64_t, std::unique_ptr<Object>> objects_;  // by creation order
+  std::vector<Ref<Component>> pendingStart_;
+  std::vector<Routine_> routines_;
+  unsigned long long nextRoutineId_ = 1;
+  std::vector<Scheduled> scheduled_;
+  std::vector<PendingDestroy> pendingDestroy_;
+  std::vector<std::string> layerNames_;
+  std::vector<SceneEntry> scenes_;
+  int activeScene_ = -1;
+  int requestedScene_ = -1;
+  std::vector<System*> systems_;
+  // Owned in insertion order and freed in reverse, after every object.
+  std::vector<std::unique_ptr<void, void (*)(void*)>> services_;
+  std::unordered_map<std::type_index, void*> serviceIndex_;
+  bool inConstruction_ = false;
+};
+
+}  // namespace eng
