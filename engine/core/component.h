@@ -47,8 +47,10 @@ struct Collision;
 ///     return &t;
 ///   }
 using MethodTable = std::unordered_map<std::string_view, void (*)(Component&)>;
-#define ENG_METHOD(Type, name) \
-  { #name, [](::eng::Component& c) { static_cast<Type&>(c).name(); } }
+#define ENG_METHOD(Type, name)                                        \
+  {                                                                   \
+#name, [](::eng::Component & c) { static_cast<Type&>(c).name(); } \
+  }
 
 class Component : public Lifetime {
  public:
@@ -125,15 +127,19 @@ class Component : public Lifetime {
 };
 
 /// Declares typeName() and clone() for a component type. Use inside the class body.
-#define ENG_COMPONENT(Type)                                                        \
- public:                                                                          \
-  static constexpr const char* kTypeName = #Type;                                 \
-  const char* typeName() const override { return kTypeName; }                     \
-  std::unique_ptr<::eng::Component> clone() const override {                      \
-    if constexpr (std::is_copy_constructible_v<Type>) return std::make_unique<Type>(*this); \
-    else return nullptr;                                                           \
-  }                                                                               \
-                                                                                  \
+#define ENG_COMPONENT(Type)                                  \
+ public:                                                     \
+  static constexpr const char* kTypeName = #Type;            \
+  const char* typeName() const override {                    \
+    return kTypeName;                                        \
+  }                                                          \
+  std::unique_ptr<::eng::Component> clone() const override { \
+    if constexpr (std::is_copy_constructible_v<Type>)        \
+      return std::make_unique<Type>(*this);                  \
+    else                                                     \
+      return nullptr;                                        \
+  }                                                          \
+                                                             \
  private:
 
 }  // namespace eng

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <glm/glm.hpp>
+#include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/gtx/quaternion.hpp>
 
@@ -16,11 +17,15 @@ using Mat4 = glm::mat4;
 /// Linear 0..1 components, r g b a.
 using Color = glm::vec4;
 
-inline Quat quatIdentity() { return Quat(1.0f, 0.0f, 0.0f, 0.0f); }
+inline Quat quatIdentity() {
+  return Quat(1.0f, 0.0f, 0.0f, 0.0f);
+}
 
 /// Rotation from Euler angles in degrees, applied z, then x, then y (the usual game-engine order).
 Quat eulerDegrees(Vec3 degrees);
-inline Quat eulerDegrees(float x, float y, float z) { return eulerDegrees(Vec3(x, y, z)); }
+inline Quat eulerDegrees(float x, float y, float z) {
+  return eulerDegrees(Vec3(x, y, z));
+}
 /// Euler angles in degrees (each 0..360) of a rotation, the inverse of eulerDegrees.
 Vec3 toEulerDegrees(const Quat& q);
 /// Rotation of `degrees` about `axis`.

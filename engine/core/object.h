@@ -71,6 +71,7 @@ class Transform {
   uint64_t worldVersion() const;
 
  private:
+  friend class Object;
   void touch() { ++version_; }
 
   Object& owner_;

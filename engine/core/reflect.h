@@ -93,19 +93,18 @@ void field(FieldVisitor& v, const char* name, T& value) {
     v.visitObject(name, value);
   } else if constexpr (IsRef<T>::value) {
     using C = typename IsRef<T>::Target;
-    v.visitComponent(name, ComponentSlot{
-                               std::type_index(typeid(C)),
-                               [&value]() -> Component* { return value.get(); },
-                               [&value](Component* c) {
-                                 if (c == nullptr) {
-                                   value.reset();
-                                   return true;
-                                 }
-                                 auto* typed = dynamic_cast<C*>(c);
-                                 if (typed == nullptr) return false;
-                                 value = Ref<C>(typed);
-                                 return true;
-                               }});
+    v.visitComponent(name, ComponentSlot{std::type_index(typeid(C)),
+                                         [&value]() -> Component* { return value.get(); },
+                                         [&value](Component* c) {
+                                           if (c == nullptr) {
+                                             value.reset();
+                                             return true;
+                                           }
+                                           auto* typed = dynamic_cast<C*>(c);
+                                           if (typed == nullptr) return false;
+                                           value = Ref<C>(typed);
+                                           return true;
+                                         }});
   } else if constexpr (IsSharedPtr<T>::value) {
     using A = typename IsSharedPtr<T>::Target;
     v.visitAsset(name, AssetSlot{std::type_index(typeid(A)),
@@ -114,11 +113,10 @@ void field(FieldVisitor& v, const char* name, T& value) {
                                    value = std::static_pointer_cast<A>(std::move(p));
                                  }});
   } else if constexpr (IsVector<T>::value) {
-    v.visitList(name, ListSlot{[&value]() { return value.size(); },
-                               [&value](size_t n) { value.resize(n); },
-                               [&value](FieldVisitor& fv, size_t i, const char* n) {
-                                 field(fv, n, value[i]);
-                               }});
+    v.visitList(
+        name,
+        ListSlot{[&value]() { return value.size(); }, [&value](size_t n) { value.resize(n); },
+                 [&value](FieldVisitor& fv, size_t i, const char* n) { field(fv, n, value[i]); }});
   } else if constexpr (std::is_enum_v<T>) {
     int tmp = static_cast<int>(value);
     v.visit(name, tmp);

@@ -162,7 +162,7 @@ class World {
   void stopRoutinesOf(const Component& owner);
   bool isRoutineRunning(RoutineId id) const;
   void schedule(Component& owner, std::string_view method, float delay, float repeat);
-  void cancelScheduled(const Component& owner, std::string_view method);  // "" = all
+  void cancelScheduled(const Component& owner, std::string_view method);    // "" = all
   bool isScheduled(const Component& owner, std::string_view method) const;  // "" = any
 
   // ---- Internal, for Object and Component ----------------------------------------
@@ -175,7 +175,7 @@ class World {
     RoutineId id;
     Ref<Component> owner;
     Routine::Handle handle;
-    bool running = false;     // inside resume right now
+    bool running = false;  // inside resume right now
     bool cancelled = false;
   };
   struct Scheduled {

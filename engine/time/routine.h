@@ -27,6 +27,7 @@ struct WaitCondition {
   double amount = 0.0;    // frames or seconds as given by the awaitable
   double resumeAt = 0.0;  // filled in by the scheduler from the right clock
   bool armed = false;     // true once resumeAt has been computed
+  long long armedFrame = 0;
   std::function<bool()> predicate;
 };
 
@@ -97,9 +98,13 @@ inline detail::WaitAwaitable waitRealtime(double seconds) {
   return {WaitCondition::Kind::RealSeconds, seconds, {}};
 }
 /// Resume on the next frame.
-inline detail::WaitAwaitable nextFrame() { return {WaitCondition::Kind::Frames, 1, {}}; }
+inline detail::WaitAwaitable nextFrame() {
+  return {WaitCondition::Kind::Frames, 1, {}};
+}
 /// Resume after the next physics step.
-inline detail::WaitAwaitable nextFixedStep() { return {WaitCondition::Kind::FixedStep, 1, {}}; }
+inline detail::WaitAwaitable nextFixedStep() {
+  return {WaitCondition::Kind::FixedStep, 1, {}};
+}
 /// Resume on the first frame where pred() is false (checked from the next frame on).
 inline detail::WaitAwaitable waitWhile(std::function<bool()> pred) {
   return {WaitCondition::Kind::While, 0, std::move(pred)};
