@@ -1,0 +1,149 @@
+#include "app/options.h"
+
+#include <charconv>
+#include <cstdlib>
+
+namespace app {
+
+namespace {
+
+bool parseInt(const std::string& s, int& out) {
+  const char* end = s.data() + s.size();
+  auto [p, ec] = std::from_chars(s.data(), end, out);
+  return ec == std::errc() && p == end && !s.empty();
+}
+
+bool parseFloat(const std::string& s) {
+  if (s.empty()) return false;
+  char* end = nullptr;
+  std::strtod(s.c_str(), &end);
+  return end == s.c_str() + s.size();
+}
+
+}  // namespace
+
+std::string usage() {
+  return R"(bonecrux: fling the ragdoll, break its bones.
+
+Usage: bonecrux [options]
+
+  --help                 this text
+  --headless             no window, no sound: run the game on the headless backends
+  --frames N             run N frames, then exit (with --headless, or in a window)
+  --screenshot PATH      write a PNG of the last frame (needs a window; works under Xvfb)
+  --input-script PATH    drive the pointer and keys from a script file instead of the user
+  --data-dir DIR         keep saved progress in DIR instead of the user's data directory
+  --seed N               seed the random generator
+  --pref KEY=TYPE:VALUE  set a preference key before start-up (TYPE: int, float, string);
+                         repeatable
+  --level N              start at level N (sets the "level" preference)
+  --report PATH          at exit, write a JSON report: preferences, log lines, game state
+  --bot N                let the bot play until N normal levels are won (headless unless
+                         --windowed)
+  --windowed             show the bot's game in a window
+  --size WxH             window size in pixels (default 540x960)
+  --mute                 no sound
+)";
+}
+
+ParseResult parseOptions(const std::vector<std::string>& args) {
+  ParseResult r;
+  Options& o = r.options;
+  auto need = [&](size_t& i, const std::string& flag) -> const std::string* {
+    if (i + 1 >= args.size()) {
+      r.error = flag + " needs a value";
+      return nullptr;
+    }
+    return &args[++i];
+  };
+  for (size_t i = 0; i < args.size() && r.error.empty(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--help" || a == "-h") {
+      o.help = true;
+    } else if (a == "--headless") {
+      o.headless = true;
+    } else if (a == "--windowed") {
+      o.botWindowed = true;
+    } else if (a == "--mute") {
+      o.mute = true;
+    } else if (a == "--frames" || a == "--seed" || a == "--bot" || a == "--level") {
+      const std::string* v = need(i, a);
+      if (!v) break;
+      int n = 0;
+      if (!parseInt(*v, n) || (a != "--seed" && n < 0)) {
+        r.error = a + " expects a whole number, got '" + *v + "'";
+        break;
+      }
+      if (a == "--frames") o.frames = n;
+      if (a == "--seed") o.seed = n;
+      if (a == "--bot") o.botLevels = n;
+      if (a == "--level") {
+        if (n < 1) {
+          r.error = "--level expects a level number from 1";
+          break;
+        }
+        o.level = n;
+      }
+    } else if (a == "--screenshot" || a == "--input-script" || a == "--data-dir" ||
+               a == "--report") {
+      const std::string* v = need(i, a);
+      if (!v) break;
+      if (v->empty()) {
+        r.error = a + " expects a path";
+        break;
+      }
+      if (a == "--screenshot") o.screenshotPath = *v;
+      if (a == "--input-script") o.inputScriptPath = *v;
+      if (a == "--data-dir") o.dataDir = *v;
+      if (a == "--report") o.reportPath = *v;
+    } else if (a == "--size") {
+      const std::string* v = need(i, a);
+      if (!v) break;
+      const size_t x = v->find('x');
+      int w = 0, h = 0;
+      if (x == std::string::npos || !parseInt(v->substr(0, x), w) ||
+          !parseInt(v->substr(x + 1), h) || w < 64 || h < 64) {
+        r.error = "--size expects WxH, for example 540x960";
+        break;
+      }
+      o.width = w;
+      o.height = h;
+    } else if (a == "--pref") {
+      const std::string* v = need(i, a);
+      if (!v) break;
+      const size_t eq = v->find('=');
+      const size_t colon = eq == std::string::npos ? eq : v->find(':', eq);
+      if (eq == std::string::npos || eq == 0 || colon == std::string::npos) {
+        r.error = "--pref expects KEY=TYPE:VALUE, got '" + *v + "'";
+        break;
+      }
+      PrefOverride p;
+      p.key = v->substr(0, eq);
+      const std::string type = v->substr(eq + 1, colon - eq - 1);
+      p.value = v->substr(colon + 1);
+      if (type == "int") {
+        int n = 0;
+        p.type = PrefOverride::Type::Int;
+        if (!parseInt(p.value, n))
+          r.error = "--pref " + p.key + ": '" + p.value + "' is not an int";
+      } else if (type == "float") {
+        p.type = PrefOverride::Type::Float;
+        if (!parseFloat(p.value))
+          r.error = "--pref " + p.key + ": '" + p.value + "' is not a float";
+      } else if (type == "string") {
+        p.type = PrefOverride::Type::String;
+      } else {
+        r.error = "--pref " + p.key + ": TYPE must be int, float or string, got '" + type + "'";
+      }
+      if (r.error.empty()) o.prefs.push_back(std::move(p));
+    } else {
+      r.error = "unknown option '" + a + "' (see --help)";
+    }
+  }
+  if (r.error.empty() && !o.screenshotPath.empty() && o.headless)
+    r.error =
+        "--screenshot needs a window: drop --headless (use Xvfb or SDL_VIDEODRIVER=offscreen)";
+  return r;
+}
+
+}  // namespace app

@@ -1,0 +1,49 @@
+// The command line of the bonecrux executable.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace app {
+
+/// A --pref KEY=TYPE:VALUE override, applied to the preference store before start-up.
+struct PrefOverride {
+  enum class Type { Int, Float, String };
+  std::string key;
+  Type type = Type::Int;
+  std::string value;  // checked to parse as the type
+};
+
+struct Options {
+  bool help = false;
+  bool headless = false;
+  /// Frames to run before exiting; -1 runs until the window closes.
+  int frames = -1;
+  std::string screenshotPath;
+  std::string inputScriptPath;
+  std::string dataDir;
+  std::string reportPath;
+  std::optional<int> seed;
+  std::vector<PrefOverride> prefs;
+  /// Window size in pixels (portrait 9:16 by default).
+  int width = 540;
+  int height = 960;
+  /// Bot: play until this many normal levels are won (0: no bot).
+  int botLevels = 0;
+  bool botWindowed = false;
+  /// Start at this level (writes "level" before start-up).
+  std::optional<int> level;
+  bool mute = false;
+};
+
+struct ParseResult {
+  Options options;
+  std::string error;  // empty when the line parsed
+};
+
+ParseResult parseOptions(const std::vector<std::string>& args);
+/// The --help text.
+std::string usage();
+
+}  // namespace app
