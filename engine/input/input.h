@@ -3,10 +3,16 @@
 // An InputSource (SDL events, or a script) feeds raw events; the Input system turns
 // them into per-frame state at World step 2 (System::beginFrame), so every hook of
 // one frame sees the same state. Positions are window pixels, origin top-left, y down.
+//
+// Per frame, events are applied in arrival order (pushed events first, then the
+// source's). A press and a release in the same frame are both seen: pressed and
+// released are true and held is false (held is the state at the end of the frame).
+// A second down while held, or an up while not held, is ignored; so are key repeats.
 #pragma once
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/math.h"
@@ -15,6 +21,7 @@
 namespace eng {
 
 /// Keys the game and the developer tools use; anything else is ignored.
+// clang-format off
 enum class Key {
   Unknown,
   A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
@@ -22,6 +29,15 @@ enum class Key {
   Space, Escape, Enter, Tab, Backspace, Left, Right, Up, Down, F1, F2, F3, F12,
   Count
 };
+// clang-format on
+
+/// The name scripts and logs use for a key: "A".."Z", "0".."9", "Space", "Escape",
+/// "Enter", "Tab", "Backspace", "Left", "Right", "Up", "Down", "F1", "F2", "F3",
+/// "F12"; "" for Unknown and Count.
+std::string_view keyName(Key k);
+/// The key with that name, case-insensitive ("n", "space", "ESC" and "Return" are
+/// accepted too). Key::Unknown when the name is no key.
+Key keyFromName(std::string_view name);
 
 /// One raw event, as a source produces it.
 struct InputEvent {
@@ -64,14 +80,19 @@ class Input : public System {
   bool pointerPressed() const { return pressed_; }
   bool pointerHeld() const { return held_; }
   bool pointerReleased() const { return released_; }
-  /// The pointer as a touch list (0 or 1 entries on desktop).
+  /// The pointer as a touch list: one entry (finger 0) while the pointer is held or on
+  /// the frame it went up, otherwise empty. Phase: Began on the press frame, Ended on
+  /// the release frame (also for a press and release in one frame), Moved when the
+  /// position changed this frame, else Stationary.
   const std::vector<Touch>& touches() const { return touches_; }
+  /// The raw events applied this frame, in order (valid until the next beginFrame).
+  const std::vector<InputEvent>& frameEvents() const { return frameEvents_; }
 
   bool keyPressed(Key k) const { return keyPressed_[static_cast<int>(k)]; }
   bool keyHeld(Key k) const { return keyHeld_[static_cast<int>(k)]; }
   bool keyReleased(Key k) const { return keyReleased_[static_cast<int>(k)]; }
 
-  /// A Quit event arrived (window closed, script ended with quit).
+  /// A Quit event arrived (window closed, script ended with quit). Stays true.
   bool quitRequested() const { return quit_; }
 
   /// Set by the interface when the pointer is over an interactive widget this frame,

@@ -1,0 +1,241 @@
+#include "engine/audio/audio.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include <SDL.h>
+
+#include "engine/core/reflect.h"
+#include "engine/platform/log.h"
+
+namespace eng {
+
+// ---- AudioClip ---------------------------------------------------------------------
+
+AudioClip::AudioClip(std::string name, std::vector<float> samples, int channels)
+    : name_(std::move(name)), samples_(std::move(samples)), channels_(channels) {}
+
+std::shared_ptr<AudioClip> AudioClip::fromSamples(std::string name, std::vector<float> samples,
+                                                  int channels) {
+  channels = std::clamp(channels, 1, 2);
+  samples.resize(samples.size() - samples.size() % static_cast<size_t>(channels));
+  return std::shared_ptr<AudioClip>(new AudioClip(std::move(name), std::move(samples), channels));
+}
+
+std::shared_ptr<AudioClip> AudioClip::fromPcm16(std::string name,
+                                                const std::vector<int16_t>& samples, int channels) {
+  std::vector<float> f(samples.size());
+  for (size_t i = 0; i < samples.size(); ++i) f[i] = static_cast<float>(samples[i]) / 32768.0f;
+  return fromSamples(std::move(name), std::move(f), channels);
+}
+
+std::shared_ptr<AudioClip> AudioClip::loadWav(const std::string& path, std::string* error) {
+  auto fail = [&](const std::string& why) -> std::shared_ptr<AudioClip> {
+    if (error) *error = path + ": " + why;
+    return nullptr;
+  };
+  SDL_AudioSpec format;
+  Uint8* buf = nullptr;
+  Uint32 len = 0;
+  if (!SDL_LoadWAV(path.c_str(), &format, &buf, &len))
+    return fail(std::string("cannot read WAV: ") + SDL_GetError());
+  if (format.channels < 1 || format.channels > 2) {
+    SDL_FreeWAV(buf);
+    return fail("expected a mono or stereo WAV, got " + std::to_string(format.channels) +
+                " channels");
+  }
+  SDL_AudioCVT cvt;
+  if (SDL_BuildAudioCVT(&cvt, format.format, format.channels, format.freq, AUDIO_F32SYS,
+                        format.channels, kSampleRate) < 0) {
+    SDL_FreeWAV(buf);
+    return fail(std::string("cannot convert WAV: ") + SDL_GetError());
+  }
+  std::vector<Uint8> work(static_cast<size_t>(len) * static_cast<size_t>(cvt.len_mult));
+  std::copy(buf, buf + len, work.begin());
+  SDL_FreeWAV(buf);
+  cvt.buf = work.data();
+  cvt.len = static_cast<int>(len);
+  if (cvt.needed && SDL_ConvertAudio(&cvt) != 0)
+    return fail(std::string("cannot convert WAV: ") + SDL_GetError());
+  const int outBytes = cvt.needed ? cvt.len_cvt : static_cast<int>(len);
+  std::vector<float> samples(static_cast<size_t>(outBytes) / sizeof(float));
+  std::memcpy(samples.data(), work.data(), samples.size() * sizeof(float));
+
+  std::string name = path;
+  if (size_t slash = name.find_last_of("/\\"); slash != std::string::npos)
+    name = name.substr(slash + 1);
+  if (name.size() > 4) {
+    std::string ext = name.substr(name.size() - 4);
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (ext == ".wav") name.resize(name.size() - 4);
+  }
+  return fromSamples(std::move(name), std::move(samples), format.channels);
+}
+
+// ---- AudioSource -------------------------------------------------------------------
+
+Audio* AudioSource::audio() const {
+  return Audio::of(world());
+}
+
+void AudioSource::play() {
+  if (!clip || !isActiveAndEnabled()) return;
+  if (Audio* a = audio()) a->play(*this, clip, false, 1.0f);
+}
+
+void AudioSource::playOneShot(const std::shared_ptr<AudioClip>& c, float volumeScale) {
+  if (!c || !isActiveAndEnabled()) return;
+  if (Audio* a = audio()) a->play(*this, c, true, volumeScale);
+}
+
+void AudioSource::stop() {
+  if (Audio* a = audio()) a->stop(*this);
+}
+
+bool AudioSource::isPlaying() const {
+  const Audio* a = audio();
+  return a != nullptr && a->isPlaying(*this);
+}
+
+void AudioSource::onEnable() {
+  if (playOnAwake) play();
+}
+
+// A disabled or destroyed source falls silent, as the sound belongs to the object.
+void AudioSource::onDisable() {
+  stop();
+}
+void AudioSource::onDestroy() {
+  stop();
+}
+
+void AudioSource::reflect(FieldVisitor& v) {
+  field(v, "clip", clip);
+  field(v, "volume", volume);
+  field(v, "pitch", pitch);
+  field(v, "loop", loop);
+  field(v, "playOnAwake", playOnAwake);
+  field(v, "mute", mute);
+  field(v, "spatialBlend", spatialBlend);
+}
+
+// ---- Audio -------------------------------------------------------------------------
+
+Audio::~Audio() = default;
+
+float Audio::gainOf(const Voice& v) const {
+  const AudioSource* s = v.sourceRef.get();
+  if (muted_ || s == nullptr || s->mute) return 0.0f;
+  return std::clamp(masterVolume_, 0.0f, 1.0f) * std::clamp(s->volume, 0.0f, 1.0f) *
+         std::max(v.volumeScale, 0.0f);
+}
+
+void Audio::setMasterVolume(float v) {
+  masterVolume_ = std::clamp(v, 0.0f, 1.0f);
+  for (Voice& voice : voices_) voiceGain(voice, gainOf(voice));
+}
+
+void Audio::setMuted(bool m) {
+  muted_ = m;
+  for (Voice& voice : voices_) voiceGain(voice, gainOf(voice));
+}
+
+int Audio::playingCount() const {
+  return static_cast<int>(std::count_if(voices_.begin(), voices_.end(),
+                                        [&](const Voice& v) { return !finished(v, now_); }));
+}
+
+void Audio::stopAll() {
+  for (Voice& v : voices_) voiceEnded(v, now_, false);
+  voices_.clear();
+}
+
+void Audio::play(AudioSource& source, std::shared_ptr<AudioClip> clip, bool oneShot,
+                 float volumeScale) {
+  now_ = source.world().time().unscaledTime;
+  if (!oneShot) endVoices(&source, false, now_);
+  Voice v;
+  v.id = nextVoice_++;
+  v.source = &source;
+  v.sourceRef = &source;
+  v.oneShot = oneShot;
+  v.loop = !oneShot && source.loop;
+  v.volumeScale = volumeScale;
+  v.pitch = source.pitch > 0.01f ? source.pitch : 0.01f;
+  v.start = now_;
+  v.end = now_ + static_cast<double>(clip->length()) / static_cast<double>(v.pitch);
+  v.clip = std::move(clip);
+  voices_.push_back(std::move(v));
+  voiceStarted(voices_.back());
+}
+
+void Audio::stop(const AudioSource& source) {
+  endVoices(&source, true, source.world().time().unscaledTime);
+}
+
+bool Audio::isPlaying(const AudioSource& source) const {
+  const double now = source.world().time().unscaledTime;
+  return std::any_of(voices_.begin(), voices_.end(),
+                     [&](const Voice& v) { return v.source == &source && !finished(v, now); });
+}
+
+void Audio::endVoices(const AudioSource* source, bool oneShotsToo, double now) {
+  now_ = now;
+  auto keep = std::stable_partition(voices_.begin(), voices_.end(), [&](const Voice& v) {
+    return !(v.source == source && (oneShotsToo || !v.oneShot));
+  });
+  for (auto it = keep; it != voices_.end(); ++it) {
+    // A voice that already ran out on the clock ended naturally, whoever noticed.
+    const bool natural = finished(*it, now);
+    voiceEnded(*it, natural ? it->end : now, natural);
+  }
+  voices_.erase(keep, voices_.end());
+}
+
+void Audio::lateUpdate(World& world) {
+  now_ = world.time().unscaledTime;
+  auto keep = std::stable_partition(voices_.begin(), voices_.end(),
+                                    [&](const Voice& v) { return !finished(v, now_); });
+  for (auto it = keep; it != voices_.end(); ++it) voiceEnded(*it, it->end, true);
+  voices_.erase(keep, voices_.end());
+  for (Voice& v : voices_) voiceGain(v, gainOf(v));
+}
+
+void Audio::componentDestroyed(World& world, Component& c) {
+  if (auto* s = dynamic_cast<AudioSource*>(&c)) endVoices(s, true, world.time().unscaledTime);
+}
+
+// ---- SilentAudio -------------------------------------------------------------------
+
+void SilentAudio::voiceStarted(Voice& v) {
+  Play p;
+  p.clip = v.clip->name();
+  if (const AudioSource* s = v.sourceRef.get()) p.object = s->object().path();
+  p.oneShot = v.oneShot;
+  p.loop = v.loop;
+  p.gain = gainOf(v);
+  p.pitch = v.pitch;
+  p.start = v.start;
+  open_.emplace_back(v.id, plays_.size());
+  plays_.push_back(std::move(p));
+}
+
+void SilentAudio::voiceEnded(Voice& v, double now, bool finishedNaturally) {
+  auto it =
+      std::find_if(open_.begin(), open_.end(), [&](const auto& e) { return e.first == v.id; });
+  if (it == open_.end()) return;
+  if (it->second < plays_.size()) {
+    plays_[it->second].end = now;
+    plays_[it->second].finishedNaturally = finishedNaturally;
+  }
+  open_.erase(it);
+}
+
+int SilentAudio::countPlays(const std::string& clipName) const {
+  return static_cast<int>(std::count_if(plays_.begin(), plays_.end(),
+                                        [&](const Play& p) { return p.clip == clipName; }));
+}
+
+}  // namespace eng

@@ -1,0 +1,96 @@
+// The desktop window: an SDL window with an OpenGL 3.3 core context, and the SDL
+// event pump as an InputSource.
+//
+// Works with any SDL video driver, including SDL_VIDEODRIVER=offscreen (no display)
+// and Xvfb. One window per process; it owns SDL's video subsystem while it lives.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/input/input.h"
+
+struct SDL_Window;
+union SDL_Event;
+
+namespace eng {
+
+struct WindowOptions {
+  std::string title = "Game";
+  /// Window size in screen coordinates; portrait by default.
+  int width = 540;
+  int height = 960;
+  bool resizable = true;
+  /// Swap waits for the display refresh.
+  bool vsync = true;
+  /// Ask for 4x multisampling; falls back to none when the driver refuses.
+  bool msaa = true;
+  /// Never shown on screen (screenshot and test runs); rendering still works.
+  bool hidden = false;
+};
+
+class SdlInputSource;
+
+class SdlWindow {
+ public:
+  /// Opens the window and makes its GL context current. nullptr (and `error` set to
+  /// SDL's reason) when no window or GL 3.3 core context can be had.
+  static std::unique_ptr<SdlWindow> open(const WindowOptions& options, std::string* error);
+  ~SdlWindow();
+  SdlWindow(const SdlWindow&) = delete;
+  SdlWindow& operator=(const SdlWindow&) = delete;
+
+  /// Size of the GL framebuffer in pixels (what the renderer draws into).
+  glm::ivec2 drawableSize() const;
+  /// Size in screen coordinates (equals drawableSize() unless the display scales).
+  glm::ivec2 windowSize() const;
+  /// Presents the frame drawn since the last swap.
+  void swap();
+  void makeCurrent();
+  /// False when the driver refused to change the swap interval.
+  bool setVsync(bool on);
+  void setTitle(const std::string& title);
+  /// MSAA samples of the default framebuffer (0 when none).
+  int samples() const { return samples_; }
+  /// "3.3 (Core Profile) Mesa ..." as GL reports it.
+  std::string glVersion() const;
+
+  /// A new event pump for this window. It must not outlive the window.
+  std::unique_ptr<SdlInputSource> createInputSource();
+
+  SDL_Window* sdlWindow() const { return window_; }
+  void* glContext() const { return context_; }
+
+ private:
+  SdlWindow() = default;
+  SDL_Window* window_ = nullptr;
+  void* context_ = nullptr;
+  int samples_ = 0;
+};
+
+/// Pumps SDL events. Mouse button 1 and the first finger down drive the pointer (other
+/// fingers, other buttons and mouse events synthesised from touches are ignored);
+/// keyboard keys map to Key (repeats dropped); closing the window or SDL_QUIT gives
+/// Quit. Positions are drawable pixels, origin top-left.
+class SdlInputSource : public InputSource {
+ public:
+  explicit SdlInputSource(const SdlWindow& window) : window_(window) {}
+  void poll(int64_t frame, std::vector<InputEvent>& out) override;
+  /// Maps one SDL event, appending 0 or 1 events; also used by poll.
+  void translate(const SDL_Event& e, std::vector<InputEvent>& out);
+
+  /// Sees every SDL event first (the developer panel's backend); returning true
+  /// consumes it, so it produces no InputEvent.
+  std::function<bool(const SDL_Event&)> eventFilter;
+
+ private:
+  const SdlWindow& window_;
+  int64_t finger_ = -1;  // SDL finger id driving the pointer, -1 when none
+  bool fingerActive_ = false;
+};
+
+/// The Key for an SDL keycode (SDL_Keycode); Key::Unknown when unmapped.
+Key keyFromSdl(int sdlKeycode);
+
+}  // namespace eng
