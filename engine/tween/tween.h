@@ -125,7 +125,8 @@ class TweenHandle {
   /// Tweens only.
   TweenHandle setFrom(bool from = true) const;
   /// The duration given at creation is a speed in units (degrees for rotations) per
-  /// second; the real duration is worked out from the distance at start. Tweens only.
+  /// second; the real duration is worked out from the distance at start. Top-level
+  /// tweens only: inside a sequence the number is taken as seconds.
   TweenHandle setSpeedBased(bool speedBased = true) const;
   /// Ties the tween to a target: once the target is destroyed the tween is killed
   /// silently and never calls its getter, setter or callbacks again.
@@ -236,9 +237,10 @@ class TweenSystem : public System {
                             float randomness = 90.0f, bool fadeOut = true);
   TweenHandle shakePosition(Transform& t, float seconds, float strength = 1.0f, int vibrato = 10,
                             float randomness = 90.0f, bool fadeOut = true);
-  /// Punches the local scale towards start + `punch` and springs back, `vibrato`
-  /// oscillations over the duration, `elasticity` (0..1) how far it swings past the
-  /// start on the way back; ends exactly at the start scale. Linear unless set.
+  /// Punches the local scale towards start + `punch` and springs back: `vibrato`
+  /// swings (half oscillations) over the duration, shrinking to nothing at the end;
+  /// `elasticity` (0..1) scales the swings past the start to the other side. Ends
+  /// exactly at the start scale. Linear unless an ease is set.
   TweenHandle punchScale(Transform& t, Vec3 punch, float seconds, int vibrato = 10,
                          float elasticity = 1.0f);
   /// The same on the local position.
@@ -287,18 +289,32 @@ class TweenSystem : public System {
     uint32_t generation = 1;
   };
 
-  TweenHandle create(std::unique_ptr<detail::TrackBase> track, float seconds);
-  TweenHandle adopt(std::unique_ptr<detail::Anim> anim);
+  TweenHandle create(std::unique_ptr<detail::TrackBase> track, float seconds, bool isSequence);
   detail::Anim* resolve(uint32_t index, uint32_t generation) const;
-  TweenHandle bound(TweenHandle h, Transform& t);
+  TweenHandle bound(TweenHandle h, Transform& t, Ease ease);
+  bool render(detail::Anim& a, float pos);
+  void renderSequence(detail::Anim& s, int loop, float time);
+  void moveChildren(detail::Anim& s, float time);
+  void layout(detail::Anim& s);
+  void completeAndKill(detail::Anim& a);
   void retire(detail::Anim& a);
-  void killAnim(detail::Anim& a, bool complete);
+  void flush();
   void growIfNeeded(bool isSequence);
+  // Brackets anything that may run callbacks: frees wait until the outermost ends.
+  struct Busy {
+    explicit Busy(TweenSystem& s) : sys(s) { ++sys.busy_; }
+    ~Busy() {
+      if (--sys.busy_ == 0) sys.flush();
+    }
+    TweenSystem& sys;
+  };
 
   std::vector<Slot> slots_;
   std::vector<uint32_t> freeSlots_;
-  std::vector<uint32_t> retiring_;  // killed during a pass, freed after it
+  std::vector<uint32_t> retiring_;  // killed while busy, freed after
+  std::vector<uint32_t> fresh_;     // created during a pass, first advanced in the next
   bool inPass_ = false;
+  int busy_ = 0;
   int tweenCapacity_ = 200;
   int sequenceCapacity_ = 50;
   int activeTweens_ = 0;
