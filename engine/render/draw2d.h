@@ -30,9 +30,11 @@ struct Texture {
 
 /// One textured, coloured quad. Corners are given explicitly so rotated quads work.
 struct Quad2D {
-  Vec2 p[4];                // top-left, top-right, bottom-right, bottom-left, in pixels
-  Vec2 uv[4];               // matching texture coordinates (0..1)
-  Color color{1.0f};        // multiplied with the texture (or used alone without one)
+  Vec2 p[4];   // top-left, top-right, bottom-right, bottom-left, in pixels
+  Vec2 uv[4];  // matching texture coordinates (0..1)
+  // uv (0, 0) is the top-left of the image: the first row of Texture::rgba, and the
+  // top of what a camera drew into a render-target texture.
+  Color color{1.0f};                 // multiplied with the texture (or used alone without one)
   std::shared_ptr<Texture> texture;  // null: flat colour
   bool alphaIsCoverage = false;      // font atlas: texture alpha is coverage, rgb ignored
 };

@@ -1,0 +1,767 @@
+#include "engine/render/gl_renderer.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include <glm/gtc/type_ptr.hpp>
+
+#include "engine/platform/log.h"
+#include "engine/render/line_renderer.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/particle_system.h"
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STB_IMAGE_WRITE_STATIC
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#endif
+#include <stb/stb_image_write.h>
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+
+namespace eng {
+
+namespace {
+
+// ---- Shaders ----------------------------------------------------------------
+
+constexpr const char* kCommon = R"(#version 330 core
+vec3 toLinear(vec3 c) { return pow(max(c, vec3(0.0)), vec3(2.2)); }
+vec3 toSrgb(vec3 c) { return pow(max(c, vec3(0.0)), vec3(1.0 / 2.2)); }
+)";
+
+constexpr const char* kMeshVs = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in vec4 aColor;
+uniform mat4 uModel;
+uniform mat4 uViewProj;
+uniform mat3 uNormalMat;
+uniform float uOutlineWidth;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+  vec3 n = normalize(uNormalMat * aNormal);
+  vec4 w = uModel * vec4(aPos, 1.0);
+  w.xyz += n * uOutlineWidth;
+  vWorld = w.xyz;
+  vNormal = n;
+  vUv = aUv;
+  vColor = aColor;
+  gl_Position = uViewProj * w;
+}
+)";
+
+// uMode: 0 lit, 1 unlit, 2 xray, 3 flat colour (outline).
+constexpr const char* kMeshFs = R"(
+in vec3 vWorld;
+in vec3 vNormal;
+in vec2 vUv;
+in vec4 vColor;
+uniform int uMode;
+uniform vec4 uColor;
+uniform vec4 uColor1;
+uniform vec4 uColor2;
+uniform vec4 uColor3;
+uniform float uPalette;
+uniform vec4 uEmission;
+uniform vec4 uRimColor;
+uniform float uRimPower;
+uniform sampler2D uTex;
+uniform float uFlipV;
+uniform vec3 uEye;
+uniform vec3 uLightDir;
+uniform vec3 uLightColor;
+uniform vec3 uSky;
+uniform vec3 uGround;
+uniform vec3 uFogColor;
+uniform vec3 uFog;  // start, end, density (density 0 = off)
+out vec4 oColor;
+void main() {
+  vec4 tex = texture(uTex, vec2(vUv.x, mix(vUv.y, 1.0 - vUv.y, uFlipV)));
+  vec4 base = vColor;
+  if (uPalette > 0.5) {
+    base = vec4(vColor.r * uColor1.rgb + vColor.g * uColor2.rgb + vColor.b * uColor3.rgb, vColor.a);
+  }
+  base *= uColor * tex;
+  vec3 n = normalize(vNormal);
+  vec3 toEye = normalize(uEye - vWorld);
+  if (uMode == 3) { oColor = uColor; return; }
+  if (uMode == 1) { oColor = base; return; }
+  if (uMode == 2) {
+    float rim = pow(1.0 - abs(dot(n, toEye)), uRimPower);
+    vec3 glow = toLinear(uColor.rgb) * 0.35 + toLinear(uRimColor.rgb) * rim * 1.6;
+    oColor = vec4(toSrgb(glow) * uColor.a, 1.0);
+    return;
+  }
+  vec3 albedo = toLinear(base.rgb);
+  // A little wrap keeps the faces turned away from the light from going flat grey.
+  float ndl = max(dot(n, -uLightDir) * 0.85 + 0.15, 0.0);
+  vec3 ambient = mix(toLinear(uGround), toLinear(uSky), n.y * 0.5 + 0.5);
+  vec3 c = albedo * (ambient + toLinear(uLightColor) * ndl) + toLinear(uEmission.rgb);
+  if (uFog.z > 0.0) {
+    float d = length(vWorld - uEye);
+    float f = clamp((d - uFog.x) / max(uFog.y - uFog.x, 1e-3), 0.0, 1.0) * uFog.z;
+    c = mix(c, toLinear(uFogColor), f);
+  }
+  oColor = vec4(toSrgb(c), base.a);
+}
+)";
+
+constexpr const char* kLooseVs = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+uniform mat4 uViewProj;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+  vUv = aUv;
+  vColor = aColor;
+  gl_Position = uViewProj * vec4(aPos, 1.0);
+}
+)";
+
+// uSpot: 1 draws a soft round spot (particles without a texture).
+constexpr const char* kLooseFs = R"(
+in vec2 vUv;
+in vec4 vColor;
+uniform vec4 uColor;
+uniform sampler2D uTex;
+uniform float uSpot;
+uniform float uAdditive;
+out vec4 oColor;
+void main() {
+  vec4 c = vColor * uColor * texture(uTex, vUv);
+  if (uSpot > 0.5) {
+    float r = length(vUv - vec2(0.5)) * 2.0;
+    c.a *= clamp(1.0 - r * r, 0.0, 1.0);
+  }
+  if (uAdditive > 0.5) c = vec4(c.rgb * c.a, 1.0);
+  oColor = c;
+}
+)";
+
+constexpr const char* kOverlayVs = R"(
+layout(location = 0) in vec2 aPos;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+uniform vec2 uScreen;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+  vUv = aUv;
+  vColor = aColor;
+  gl_Position = vec4(aPos.x / uScreen.x * 2.0 - 1.0, 1.0 - aPos.y / uScreen.y * 2.0, 0.0, 1.0);
+}
+)";
+
+constexpr const char* kOverlayFs = R"(
+in vec2 vUv;
+in vec4 vColor;
+uniform sampler2D uTex;
+uniform float uCoverage;
+uniform float uFlipV;
+out vec4 oColor;
+void main() {
+  vec4 t = texture(uTex, vec2(vUv.x, mix(vUv.y, 1.0 - vUv.y, uFlipV)));
+  oColor = uCoverage > 0.5 ? vec4(vColor.rgb, vColor.a * t.a) : vColor * t;
+}
+)";
+
+GLuint compile(GLenum type, const char* body) {
+  const GLuint s = glCreateShader(type);
+  const char* parts[2] = {kCommon, body};
+  glShaderSource(s, 2, parts, nullptr);
+  glCompileShader(s);
+  GLint okFlag = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &okFlag);
+  if (!okFlag) {
+    char buf[2048];
+    glGetShaderInfoLog(s, sizeof buf, nullptr, buf);
+    logWarning("GL shader failed: {}", buf);
+    glDeleteShader(s);
+    return 0;
+  }
+  return s;
+}
+
+GLuint link(const char* vs, const char* fs) {
+  const GLuint v = compile(GL_VERTEX_SHADER, vs), f = compile(GL_FRAGMENT_SHADER, fs);
+  if (!v || !f) return 0;
+  const GLuint p = glCreateProgram();
+  glAttachShader(p, v);
+  glAttachShader(p, f);
+  glLinkProgram(p);
+  glDeleteShader(v);
+  glDeleteShader(f);
+  GLint okFlag = 0;
+  glGetProgramiv(p, GL_LINK_STATUS, &okFlag);
+  if (!okFlag) {
+    char buf[2048];
+    glGetProgramInfoLog(p, sizeof buf, nullptr, buf);
+    logWarning("GL program failed: {}", buf);
+    glDeleteProgram(p);
+    return 0;
+  }
+  return p;
+}
+
+// Uniform locations, looked up once per program and name.
+GLint loc(GLuint program, const char* name) {
+  static std::map<std::pair<GLuint, std::string>, GLint> cache;
+  auto key = std::make_pair(program, std::string(name));
+  auto it = cache.find(key);
+  if (it != cache.end()) return it->second;
+  const GLint l = glGetUniformLocation(program, name);
+  cache.emplace(std::move(key), l);
+  return l;
+}
+
+void setColor(GLuint p, const char* n, Color c) {
+  glUniform4fv(loc(p, n), 1, glm::value_ptr(c));
+}
+void setVec3(GLuint p, const char* n, Vec3 v) {
+  glUniform3fv(loc(p, n), 1, glm::value_ptr(v));
+}
+void setFloat(GLuint p, const char* n, float v) {
+  glUniform1f(loc(p, n), v);
+}
+void setMat4(GLuint p, const char* n, const Mat4& m) {
+  glUniformMatrix4fv(loc(p, n), 1, GL_FALSE, glm::value_ptr(m));
+}
+
+void setBlend(BlendMode b) {
+  switch (b) {
+    case BlendMode::Opaque:
+      glDisable(GL_BLEND);
+      break;
+    case BlendMode::Alpha:
+      glEnable(GL_BLEND);
+      glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+      break;
+    case BlendMode::Additive:
+      glEnable(GL_BLEND);
+      glBlendFuncSeparate(GL_ONE, GL_ONE, GL_ZERO, GL_ONE);
+      break;
+  }
+}
+
+// The GL viewport of a top-left pixel rectangle in a surface `surfaceHeight` tall.
+void setViewport(const PixelRect& r, int surfaceHeight) {
+  const auto x = static_cast<GLint>(r.x), w = static_cast<GLsizei>(r.width);
+  const auto h = static_cast<GLsizei>(r.height);
+  const auto y = static_cast<GLint>(static_cast<float>(surfaceHeight) - r.y - r.height);
+  glViewport(x, y, w, h);
+  glScissor(x, y, w, h);
+}
+
+void flipRows(std::vector<uint8_t>& px, int w, int h) {
+  const size_t row = static_cast<size_t>(w) * 4;
+  std::vector<uint8_t> tmp(row);
+  for (int y = 0; y < h / 2; ++y) {
+    uint8_t* a = px.data() + static_cast<size_t>(y) * row;
+    uint8_t* b = px.data() + static_cast<size_t>(h - 1 - y) * row;
+    std::memcpy(tmp.data(), a, row);
+    std::memcpy(a, b, row);
+    std::memcpy(b, tmp.data(), row);
+  }
+}
+
+}  // namespace
+
+GlRenderer::GlRenderer() {
+  meshProgram_ = link(kMeshVs, kMeshFs);
+  looseProgram_ = link(kLooseVs, kLooseFs);
+  overlayProgram_ = link(kOverlayVs, kOverlayFs);
+  ok_ = meshProgram_ && looseProgram_ && overlayProgram_;
+
+  glGenVertexArrays(1, &looseVao_);
+  glGenBuffers(1, &looseVbo_);
+  glBindVertexArray(looseVao_);
+  glBindBuffer(GL_ARRAY_BUFFER, looseVbo_);
+  const GLsizei ls = sizeof(ColoredVertex);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, ls, reinterpret_cast<void*>(0));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, ls,
+                        reinterpret_cast<void*>(offsetof(ColoredVertex, uv)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, ls,
+                        reinterpret_cast<void*>(offsetof(ColoredVertex, color)));
+
+  glGenVertexArrays(1, &overlayVao_);
+  glGenBuffers(1, &overlayVbo_);
+  glBindVertexArray(overlayVao_);
+  glBindBuffer(GL_ARRAY_BUFFER, overlayVbo_);
+  const GLsizei os = 8 * sizeof(float);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, os, reinterpret_cast<void*>(0));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, os, reinterpret_cast<void*>(2 * sizeof(float)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, os, reinterpret_cast<void*>(4 * sizeof(float)));
+  glBindVertexArray(0);
+
+  const uint8_t white[4] = {255, 255, 255, 255};
+  glGenTextures(1, &whiteTex_);
+  glBindTexture(GL_TEXTURE_2D, whiteTex_);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+
+  defaultMaterial_ = std::make_shared<Material>("Default", "lit");
+  if (!ok_) logWarning("GL renderer: shaders did not build; nothing will be drawn");
+}
+
+GlRenderer::~GlRenderer() {
+  for (auto& [id, m] : meshes_) {
+    glDeleteVertexArrays(1, &m.vao);
+    glDeleteBuffers(1, &m.vbo);
+    glDeleteBuffers(1, &m.ebo);
+  }
+  for (auto& [p, t] : textures_) glDeleteTextures(1, &t.tex);
+  for (auto& [p, t] : targets_) {
+    glDeleteTextures(1, &t.tex);
+    glDeleteRenderbuffers(1, &t.depth);
+    glDeleteFramebuffers(1, &t.fbo);
+  }
+  glDeleteTextures(1, &whiteTex_);
+  glDeleteVertexArrays(1, &looseVao_);
+  glDeleteBuffers(1, &looseVbo_);
+  glDeleteVertexArrays(1, &overlayVao_);
+  glDeleteBuffers(1, &overlayVbo_);
+  glDeleteProgram(meshProgram_);
+  glDeleteProgram(looseProgram_);
+  glDeleteProgram(overlayProgram_);
+}
+
+GlRenderer::GpuMesh& GlRenderer::meshFor(const Mesh& mesh) {
+  GpuMesh& g = meshes_[mesh.id()];
+  g.lastUsed = frame_;
+  if (g.vao != 0 && g.version == mesh.version) return g;
+  if (g.vao == 0) {
+    glGenVertexArrays(1, &g.vao);
+    glGenBuffers(1, &g.vbo);
+    glGenBuffers(1, &g.ebo);
+  }
+  Mesh m = mesh;
+  m.completeAttributes();
+  std::vector<float> data;
+  data.reserve(m.positions.size() * 12);
+  for (size_t i = 0; i < m.positions.size(); ++i) {
+    const Vec3 p = m.positions[i], n = m.normals[i];
+    const Vec2 uv = m.uvs[i];
+    const Color c = m.colors[i];
+    data.insert(data.end(), {p.x, p.y, p.z, n.x, n.y, n.z, uv.x, uv.y, c.r, c.g, c.b, c.a});
+  }
+  glBindVertexArray(g.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(),
+               GL_STATIC_DRAW);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ebo);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.indices.size() * 4),
+               m.indices.data(), GL_STATIC_DRAW);
+  const GLsizei stride = 12 * sizeof(float);
+  const int sizes[4] = {3, 3, 2, 4};
+  size_t offset = 0;
+  for (GLuint a = 0; a < 4; ++a) {
+    glEnableVertexAttribArray(a);
+    glVertexAttribPointer(a, sizes[a], GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offset * sizeof(float)));
+    offset += static_cast<size_t>(sizes[a]);
+  }
+  glBindVertexArray(0);
+  g.version = mesh.version;
+  return g;
+}
+
+GlRenderer::GpuTexture* GlRenderer::textureFor(const std::shared_ptr<Texture>& t) {
+  if (!t) return nullptr;
+  if (t->renderTarget) return targetFor(t);
+  if (t->width <= 0 || t->height <= 0 ||
+      t->rgba.size() < static_cast<size_t>(t->width) * static_cast<size_t>(t->height) * 4)
+    return nullptr;
+  auto it = textures_.find(t.get());
+  if (it != textures_.end() && it->second.owner.expired()) {
+    // Same address, new texture: the old GPU copy is stale.
+    glDeleteTextures(1, &it->second.tex);
+    textures_.erase(it);
+    it = textures_.end();
+  }
+  GpuTexture& g = textures_[t.get()];
+  g.lastUsed = frame_;
+  if (g.tex != 0 && g.version == t->version) return &g;
+  g.owner = t;
+  if (g.tex == 0) glGenTextures(1, &g.tex);
+  glBindTexture(GL_TEXTURE_2D, g.tex);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width, t->height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+               t->rgba.data());
+  const GLint filter = t->linearFilter ? GL_LINEAR : GL_NEAREST;
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  g.version = t->version;
+  t->gpuHandle = g.tex;
+  return &g;
+}
+
+GlRenderer::GpuTexture* GlRenderer::targetFor(const std::shared_ptr<Texture>& t) {
+  if (!t || t->width <= 0 || t->height <= 0) return nullptr;
+  auto it = targets_.find(t.get());
+  if (it != targets_.end() && (it->second.owner.expired() || it->second.width != t->width ||
+                               it->second.height != t->height)) {
+    glDeleteTextures(1, &it->second.tex);
+    glDeleteRenderbuffers(1, &it->second.depth);
+    glDeleteFramebuffers(1, &it->second.fbo);
+    targets_.erase(it);
+  }
+  GpuTexture& g = targets_[t.get()];
+  g.lastUsed = frame_;
+  if (g.fbo != 0) return &g;
+  g.owner = t;
+  g.width = t->width;
+  g.height = t->height;
+  glGenTextures(1, &g.tex);
+  glBindTexture(GL_TEXTURE_2D, g.tex);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, g.width, g.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+               nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glGenRenderbuffers(1, &g.depth);
+  glBindRenderbuffer(GL_RENDERBUFFER, g.depth);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, g.width, g.height);
+  glGenFramebuffers(1, &g.fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, g.fbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, g.tex, 0);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, g.depth);
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+    logWarning("GL renderer: render target {}x{} is incomplete", g.width, g.height);
+  // Start from transparent black so a target never shows garbage.
+  glClearColor(0, 0, 0, 0);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  t->gpuHandle = g.tex;
+  return &g;
+}
+
+uint32_t GlRenderer::glTexture(const std::shared_ptr<Texture>& texture) {
+  GpuTexture* g = textureFor(texture);
+  return g ? g->tex : 0;
+}
+
+void GlRenderer::draw(World& world, const std::vector<CameraPass>& passes) {
+  ++frame_;
+  if (!ok_) return;
+  GLint samples = 0;
+  glGetIntegerv(GL_SAMPLES, &samples);
+  if (samples > 0) glEnable(GL_MULTISAMPLE);
+  glEnable(GL_SCISSOR_TEST);
+
+  // With no screen camera the screen still starts clean every frame.
+  bool screenCleared = false;
+  for (const CameraPass& p : passes) screenCleared |= !p.target;
+  if (!screenCleared) {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    setViewport({0, 0, static_cast<float>(width()), static_cast<float>(height())}, height());
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  }
+  for (const CameraPass& p : passes) drawPass(world, p);
+
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  drawOverlay();
+  glDisable(GL_SCISSOR_TEST);
+  glBindVertexArray(0);
+  drewFrame_ = true;
+  if (frame_ % 120 == 0) collectGarbage();
+}
+
+void GlRenderer::drawPass(World& world, const CameraPass& pass) {
+  int surfaceHeight = height();
+  if (pass.target) {
+    GpuTexture* t = targetFor(pass.target);
+    if (!t) return;
+    glBindFramebuffer(GL_FRAMEBUFFER, t->fbo);
+    surfaceHeight = t->height;
+  } else {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  }
+  setViewport(pass.viewport, surfaceHeight);
+  glDepthMask(GL_TRUE);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  switch (pass.camera->clearFlags) {
+    case ClearFlags::Color: {
+      const Color c = pass.camera->backgroundColor;
+      glClearColor(c.r, c.g, c.b, c.a);
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+      break;
+    }
+    case ClearFlags::DepthOnly:
+      glClear(GL_DEPTH_BUFFER_BIT);
+      break;
+    case ClearFlags::Nothing:
+      break;
+  }
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  const Light* light = mainLight(world);
+  for (const DrawItem& it : pass.items) {
+    if (it.kind == DrawItem::Kind::Mesh) {
+      drawMesh(pass, it, light);
+    } else {
+      drawLoose(pass, it);
+    }
+  }
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+}
+
+void GlRenderer::drawMesh(const CameraPass& pass, const DrawItem& item, const Light* light) {
+  const Material& mat = item.material ? *item.material : *defaultMaterial_;
+  const ShaderInfo& sh = mat.shaderInfo();
+  const std::string& id = mat.shader();
+  const int mode = id == "unlit" ? 1 : (id == "xray" ? 2 : (sh.lit ? 0 : 1));
+  GpuMesh& gm = meshFor(*item.mesh);
+  const GLuint p = meshProgram_;
+  glUseProgram(p);
+  setMat4(p, "uModel", item.model);
+  setMat4(p, "uViewProj", pass.projection * pass.view);
+  const glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(item.model)));
+  glUniformMatrix3fv(loc(p, "uNormalMat"), 1, GL_FALSE, glm::value_ptr(nm));
+  setFloat(p, "uOutlineWidth", 0.0f);
+  glUniform1i(loc(p, "uMode"), mode);
+  setColor(p, "uColor", mat.getColor("_Color"));
+  setColor(p, "uColor1", mat.getColor("_Color1"));
+  setColor(p, "uColor2", mat.getColor("_Color2"));
+  setColor(p, "uColor3", mat.getColor("_Color3"));
+  setFloat(p, "uPalette", mat.getFloat("_Palette"));
+  setColor(p, "uEmission", mat.getColor("_EmissionColor"));
+  setColor(p, "uRimColor", mat.getColor("_RimColor"));
+  setFloat(p, "uRimPower", std::max(mat.getFloat("_RimPower"), 0.01f));
+  setVec3(p, "uEye", pass.eye);
+  const Vec3 ld = light ? glm::normalize(light->direction()) : glm::normalize(Vec3(0.3f, -1, 0.5f));
+  const Color lc = light ? light->color * light->intensity : Color(0.0f);
+  setVec3(p, "uLightDir", ld);
+  setVec3(p, "uLightColor", Vec3(lc));
+  setVec3(p, "uSky", Vec3(settings.ambientSky));
+  setVec3(p, "uGround", Vec3(settings.ambientGround));
+  setVec3(p, "uFogColor", Vec3(settings.fogColor));
+  setVec3(p, "uFog",
+          Vec3(settings.fogStart, settings.fogEnd, settings.fog ? settings.fogDensity : 0.0f));
+  glActiveTexture(GL_TEXTURE0);
+  GpuTexture* tex = textureFor(mat.mainTexture);
+  glBindTexture(GL_TEXTURE_2D, tex ? tex->tex : whiteTex_);
+  glUniform1i(loc(p, "uTex"), 0);
+  // CPU images store their top row first while mesh uvs start at the bottom.
+  setFloat(p, "uFlipV", (tex && !mat.mainTexture->renderTarget) ? 1.0f : 0.0f);
+
+  setBlend(sh.blend);
+  glDepthMask(sh.depthWrite ? GL_TRUE : GL_FALSE);
+  // Camera space is mirrored against GL's (x right while looking along +z), so a
+  // front face winds clockwise on screen; a mirroring model matrix swaps it back.
+  const bool mirrored = glm::determinant(glm::mat3(item.model)) < 0.0f;
+  glFrontFace(mirrored ? GL_CCW : GL_CW);
+  if (sh.blend == BlendMode::Additive) glDisable(GL_CULL_FACE);
+  glBindVertexArray(gm.vao);
+  const auto count = static_cast<GLsizei>(item.submesh.indexCount);
+  const void* first =
+      reinterpret_cast<const void*>(static_cast<size_t>(item.submesh.firstIndex) * 4);
+  glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT, first);
+
+  const float outline = mode == 0 ? mat.getFloat("_Outline") : 0.0f;
+  if (outline > 0.0f) {
+    // Inverted hull: back faces pushed out along the normals, in a flat colour.
+    glUniform1i(loc(p, "uMode"), 3);
+    setColor(p, "uColor", mat.getColor("_OutlineColor"));
+    setFloat(p, "uOutlineWidth", outline * 0.02f);
+    glCullFace(GL_FRONT);
+    glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT, first);
+    glCullFace(GL_BACK);
+  }
+  glEnable(GL_CULL_FACE);
+}
+
+void GlRenderer::drawLoose(const CameraPass& pass, const DrawItem& item) {
+  std::vector<ColoredVertex> verts;
+  const Material* mat = item.material;
+  bool spot = false;
+  bool defaultAdditive = false;
+  if (auto* lr = dynamic_cast<LineRenderer*>(item.component)) {
+    verts = buildRibbon(lr->worldPositions(), lr->startWidth, lr->endWidth, lr->startColor,
+                        lr->endColor, pass.eye);
+  } else if (auto* tr = dynamic_cast<TrailRenderer*>(item.component)) {
+    // Oldest first in drawPoints(); the head (start colour and width) is the last point.
+    auto pts = tr->drawPoints();
+    std::reverse(pts.begin(), pts.end());
+    verts = buildRibbon(pts, tr->startWidth, tr->endWidth, tr->startColor, tr->endColor, pass.eye);
+  } else if (auto* ps = dynamic_cast<ParticleSystem*>(item.component)) {
+    const glm::mat3 camRot = glm::transpose(glm::mat3(pass.view));
+    verts = buildParticleQuads(*ps, camRot[0], camRot[1]);
+    spot = !(mat && mat->mainTexture);
+    defaultAdditive = mat == nullptr;
+  }
+  if (verts.empty()) return;
+  const GLuint p = looseProgram_;
+  glUseProgram(p);
+  setMat4(p, "uViewProj", pass.projection * pass.view);
+  setColor(p, "uColor", mat ? mat->getColor("_Color") : Color(1.0f));
+  setFloat(p, "uSpot", spot ? 1.0f : 0.0f);
+  BlendMode blend = mat ? mat->shaderInfo().blend : BlendMode::Alpha;
+  if (defaultAdditive) blend = BlendMode::Additive;
+  if (blend == BlendMode::Opaque) blend = BlendMode::Alpha;  // ribbons fade at their ends
+  setFloat(p, "uAdditive", blend == BlendMode::Additive ? 1.0f : 0.0f);
+  setBlend(blend);
+  glActiveTexture(GL_TEXTURE0);
+  GpuTexture* tex = mat ? textureFor(mat->mainTexture) : nullptr;
+  glBindTexture(GL_TEXTURE_2D, tex ? tex->tex : whiteTex_);
+  glUniform1i(loc(p, "uTex"), 0);
+  glDepthMask(GL_FALSE);
+  glDisable(GL_CULL_FACE);
+  glBindVertexArray(looseVao_);
+  glBindBuffer(GL_ARRAY_BUFFER, looseVbo_);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(ColoredVertex)),
+               verts.data(), GL_STREAM_DRAW);
+  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(verts.size()));
+  glEnable(GL_CULL_FACE);
+  glDepthMask(GL_TRUE);
+}
+
+void GlRenderer::drawOverlay() {
+  const DrawList2D& list = overlay();
+  if (list.quads.empty()) return;
+  setViewport({0, 0, static_cast<float>(width()), static_cast<float>(height())}, height());
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glDepthMask(GL_FALSE);
+  setBlend(BlendMode::Alpha);
+  const GLuint p = overlayProgram_;
+  glUseProgram(p);
+  // The list is laid out for its own canvas size; stretch it over the drawable.
+  const Vec2 canvas = (list.size.x > 0 && list.size.y > 0)
+                          ? list.size
+                          : Vec2(static_cast<float>(width()), static_cast<float>(height()));
+  glUniform2f(loc(p, "uScreen"), canvas.x, canvas.y);
+  glUniform1i(loc(p, "uTex"), 0);
+  glActiveTexture(GL_TEXTURE0);
+  glBindVertexArray(overlayVao_);
+  glBindBuffer(GL_ARRAY_BUFFER, overlayVbo_);
+
+  std::vector<float> batch;
+  const Texture* batchTex = nullptr;
+  bool batchCoverage = false;
+  auto flush = [&](const std::shared_ptr<Texture>& tex) {
+    if (batch.empty()) return;
+    GpuTexture* g = textureFor(tex);
+    glBindTexture(GL_TEXTURE_2D, g ? g->tex : whiteTex_);
+    setFloat(p, "uCoverage", batchCoverage ? 1.0f : 0.0f);
+    setFloat(p, "uFlipV", (g && tex->renderTarget) ? 1.0f : 0.0f);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch.size() * sizeof(float)),
+                 batch.data(), GL_STREAM_DRAW);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(batch.size() / 8));
+    batch.clear();
+  };
+  std::shared_ptr<Texture> current;
+  for (const Quad2D& q : list.quads) {
+    if (!batch.empty() && (q.texture.get() != batchTex || q.alphaIsCoverage != batchCoverage))
+      flush(current);
+    current = q.texture;
+    batchTex = q.texture.get();
+    batchCoverage = q.alphaIsCoverage;
+    for (int k : {0, 1, 2, 0, 2, 3})
+      batch.insert(batch.end(), {q.p[k].x, q.p[k].y, q.uv[k].x, q.uv[k].y, q.color.r, q.color.g,
+                                 q.color.b, q.color.a});
+  }
+  flush(current);
+  glDepthMask(GL_TRUE);
+  glEnable(GL_DEPTH_TEST);
+}
+
+void GlRenderer::collectGarbage() {
+  // Not drawn for ten seconds or so at 60 frames per second: free the GPU copy.
+  const int64_t old = frame_ - 600;
+  for (auto it = meshes_.begin(); it != meshes_.end();) {
+    if (it->second.lastUsed < old) {
+      glDeleteVertexArrays(1, &it->second.vao);
+      glDeleteBuffers(1, &it->second.vbo);
+      glDeleteBuffers(1, &it->second.ebo);
+      it = meshes_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (auto it = textures_.begin(); it != textures_.end();) {
+    if (it->second.owner.expired() || it->second.lastUsed < old) {
+      glDeleteTextures(1, &it->second.tex);
+      if (auto t = it->second.owner.lock()) t->gpuHandle = 0;
+      it = textures_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (auto it = targets_.begin(); it != targets_.end();) {
+    if (it->second.owner.expired()) {
+      glDeleteTextures(1, &it->second.tex);
+      glDeleteRenderbuffers(1, &it->second.depth);
+      glDeleteFramebuffers(1, &it->second.fbo);
+      it = targets_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+std::vector<uint8_t> GlRenderer::readPixels() {
+  std::vector<uint8_t> px;
+  if (!drewFrame_) return px;
+  px.resize(static_cast<size_t>(width()) * static_cast<size_t>(height()) * 4);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glReadBuffer(GL_BACK);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, width(), height(), GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+  flipRows(px, width(), height());
+  return px;
+}
+
+std::vector<uint8_t> GlRenderer::readTexture(const Texture& target) {
+  std::vector<uint8_t> px;
+  auto it = targets_.find(&target);
+  if (it == targets_.end() || it->second.owner.expired()) return px;
+  const GpuTexture& g = it->second;
+  px.resize(static_cast<size_t>(g.width) * static_cast<size_t>(g.height) * 4);
+  glBindFramebuffer(GL_FRAMEBUFFER, g.fbo);
+  glReadBuffer(GL_COLOR_ATTACHMENT0);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, g.width, g.height, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  flipRows(px, g.width, g.height);
+  return px;
+}
+
+bool GlRenderer::screenshot(const std::string& path) {
+  std::vector<uint8_t> px = readPixels();
+  if (px.empty()) return false;
+  // The picture is opaque; a stray alpha from blending must not punch holes in the file.
+  for (size_t i = 3; i < px.size(); i += 4) px[i] = 255;
+  const int okFlag = stbi_write_png(path.c_str(), width(), height(), 4, px.data(), width() * 4);
+  if (!okFlag) logWarning("Screenshot: could not write {}", path);
+  return okFlag != 0;
+}
+
+}  // namespace eng

@@ -1,0 +1,87 @@
+// The OpenGL 3.3 core renderer.
+//
+// It assumes a current GL context (the window driver makes one) for its whole
+// life, construction and destruction included, and is told the drawable size
+// each frame with setDrawableSize(). Meshes and textures are uploaded on first use
+// and again when their version changes; GPU copies of things not drawn for a
+// while are freed.
+//
+// The look: colours are taken as sRGB, lighting and fog are computed in linear
+// light and encoded back, MSAA is used when the context has samples.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/render/renderer.h"
+
+namespace eng {
+
+class GlRenderer : public Renderer {
+ public:
+  /// Compiles the shaders; ok() tells whether that worked.
+  GlRenderer();
+  ~GlRenderer() override;
+  GlRenderer(const GlRenderer&) = delete;
+  GlRenderer& operator=(const GlRenderer&) = delete;
+
+  bool ok() const { return ok_; }
+
+  /// Reads the screen's back buffer as it was last drawn (call before the swap):
+  /// RGBA8 rows from the top. Empty before the first frame.
+  std::vector<uint8_t> readPixels();
+  /// Reads what a camera last drew into `target` (a render-target texture): RGBA8
+  /// rows from the top. Empty when it was never drawn.
+  std::vector<uint8_t> readTexture(const Texture& target);
+  /// Writes readPixels() as a PNG. False when nothing was drawn or writing failed.
+  bool screenshot(const std::string& path) override;
+
+  /// The GL texture name behind a texture (uploading it if needed), for the window
+  /// driver's tools. 0 when it cannot be made.
+  uint32_t glTexture(const std::shared_ptr<Texture>& texture);
+
+ protected:
+  void draw(World& world, const std::vector<CameraPass>& passes) override;
+
+ private:
+  struct GpuMesh {
+    uint32_t vao = 0, vbo = 0, ebo = 0;
+    uint64_t version = 0;
+    int64_t lastUsed = 0;
+  };
+  struct GpuTexture {
+    std::weak_ptr<Texture> owner;
+    uint32_t tex = 0;
+    uint64_t version = 0;
+    int64_t lastUsed = 0;
+    // Render targets only.
+    uint32_t fbo = 0, depth = 0;
+    int width = 0, height = 0;
+  };
+
+  GpuMesh& meshFor(const Mesh& mesh);
+  GpuTexture* textureFor(const std::shared_ptr<Texture>& t);
+  GpuTexture* targetFor(const std::shared_ptr<Texture>& t);
+  void drawPass(World& world, const CameraPass& pass);
+  void drawMesh(const CameraPass& pass, const DrawItem& item, const Light* light);
+  void drawLoose(const CameraPass& pass, const DrawItem& item);
+  void drawOverlay();
+  void collectGarbage();
+
+  bool ok_ = false;
+  int64_t frame_ = 0;
+  bool drewFrame_ = false;
+  uint32_t meshProgram_ = 0, looseProgram_ = 0, overlayProgram_ = 0;
+  uint32_t looseVao_ = 0, looseVbo_ = 0;
+  uint32_t overlayVao_ = 0, overlayVbo_ = 0;
+  uint32_t whiteTex_ = 0;
+  std::unordered_map<uint64_t, GpuMesh> meshes_;
+  std::unordered_map<const Texture*, GpuTexture> textures_;
+  std::unordered_map<const Texture*, GpuTexture> targets_;
+  std::shared_ptr<Material> defaultMaterial_;
+};
+
+}  // namespace eng
