@@ -1,5 +1,6 @@
 // Clips, sources and the silent backend's bookkeeping, inside a real World.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
@@ -199,7 +200,7 @@ TEST(AudioClipTest, FromPcm16AndSamples) {
 
 TEST(AudioClipTest, LoadsWavConvertedTo44100) {
   namespace fs = std::filesystem;
-  fs::path dir = fs::temp_directory_path() / "eng_audio_clip_test";
+  fs::path dir = fs::temp_directory_path() / ("eng_audio_clip_test_" + std::to_string(getpid()));
   fs::create_directories(dir);
   // 0.25 s of a stereo 220 Hz sine at 22050 Hz.
   std::vector<int16_t> pcm(22050 / 4 * 2);

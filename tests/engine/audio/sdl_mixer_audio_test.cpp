@@ -1,6 +1,7 @@
 // The SDL_mixer backend with SDL's dummy and disk drivers (no sound card needed), and
 // with a driver that cannot open.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -67,7 +68,8 @@ TEST(SdlMixerAudioTest, VoicesUseMixerChannels) {
 
 TEST(SdlMixerAudioTest, DiskDriverReceivesTheMixedSound) {
   namespace fs = std::filesystem;
-  fs::path out = fs::temp_directory_path() / "eng_audio_disk_test.raw";
+  fs::path out =
+      fs::temp_directory_path() / ("eng_audio_disk_test_" + std::to_string(getpid()) + ".raw");
   fs::remove(out);
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);

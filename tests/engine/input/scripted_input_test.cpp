@@ -1,5 +1,6 @@
 // The script file format: what it produces, and what its errors say.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -106,7 +107,7 @@ TEST(ScriptFile, ErrorsNameTheLineAndWhatWasExpected) {
 
 TEST(ScriptFile, LoadNamesTheFile) {
   namespace fs = std::filesystem;
-  fs::path dir = fs::temp_directory_path() / "eng_input_script_test";
+  fs::path dir = fs::temp_directory_path() / ("eng_input_script_test_" + std::to_string(getpid()));
   fs::create_directories(dir);
   fs::path good = dir / "good.txt", bad = dir / "bad.txt";
   std::ofstream(good) << "1 down 2 3\n2 up 2 3\n";

@@ -11,6 +11,13 @@
 #include "engine/input/input.h"
 #include "engine/input/sdl_window.h"
 
+// Mesa's GL driver keeps allocations until it is unloaded, and it is unloaded before
+// the leak checker runs, so its reports cannot be suppressed by name. Memory errors
+// are still caught; only the leak report is off in this executable.
+extern "C" const char* __lsan_default_options() {
+  return "detect_leaks=0";
+}
+
 namespace eng {
 namespace {
 
