@@ -24,7 +24,8 @@ namespace {
 class SdlWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    // Offscreen unless the caller picked a driver (SDL_VIDEODRIVER=x11 under Xvfb).
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
     WindowOptions o;
     o.title = "window test";
     o.hidden = true;
@@ -44,6 +45,10 @@ TEST_F(SdlWindowTest, OpensPortraitGl33CoreAndDraws) {
   glGetIntegerv(GL_CONTEXT_PROFILE_MASK, &profile);
   EXPECT_GE(major * 10 + minor, 33) << window->glVersion();
   EXPECT_TRUE(profile & GL_CONTEXT_CORE_PROFILE_BIT);
+  GLint samples = 0;
+  glGetIntegerv(GL_SAMPLES, &samples);
+  EXPECT_EQ(samples, window->samples());
+  RecordProperty("msaa_samples", window->samples());
 
   glClearColor(0.0f, 1.0f, 0.0f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT);
