@@ -96,6 +96,29 @@ void SdlWindow::setTitle(const std::string& title) {
   SDL_SetWindowTitle(window_, title.c_str());
 }
 
+double SdlWindow::pace(int targetFrameRate) {
+  const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+  const uint64_t now = SDL_GetPerformanceCounter();
+  if (lastPace_ == 0) {
+    lastPace_ = now;
+    return 0.0;
+  }
+  if (targetFrameRate > 0) {
+    const auto period = static_cast<uint64_t>(freq / targetFrameRate);
+    const uint64_t due = lastPace_ + period;
+    // Sleep in whole milliseconds while more than two remain (SDL_Delay can oversleep by
+    // about one), then spin the rest for an even pace.
+    for (uint64_t t = SDL_GetPerformanceCounter(); t < due; t = SDL_GetPerformanceCounter()) {
+      const double leftMs = static_cast<double>(due - t) * 1000.0 / freq;
+      if (leftMs > 2.0) SDL_Delay(static_cast<Uint32>(leftMs - 1.0));
+    }
+  }
+  const uint64_t end = SDL_GetPerformanceCounter();
+  const double elapsed = static_cast<double>(end - lastPace_) / freq;
+  lastPace_ = end;
+  return elapsed;
+}
+
 std::string SdlWindow::glVersion() const {
   const auto* v = reinterpret_cast<const char*>(glGetString(GL_VERSION));
   return v ? v : "";

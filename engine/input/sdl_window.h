@@ -5,6 +5,7 @@
 // and Xvfb. One window per process; it owns SDL's video subsystem while it lives.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -51,6 +52,10 @@ class SdlWindow {
   /// False when the driver refused to change the swap interval.
   bool setVsync(bool on);
   void setTitle(const std::string& title);
+  /// Waits until at least 1/targetFrameRate real seconds have passed since the previous
+  /// call (no wait when targetFrameRate <= 0), then returns the real seconds since the
+  /// previous call (0 on the first). The frame loop calls it once per frame.
+  double pace(int targetFrameRate);
   /// MSAA samples of the default framebuffer (0 when none).
   int samples() const { return samples_; }
   /// "3.3 (Core Profile) Mesa ..." as GL reports it.
@@ -67,6 +72,7 @@ class SdlWindow {
   SDL_Window* window_ = nullptr;
   void* context_ = nullptr;
   int samples_ = 0;
+  uint64_t lastPace_ = 0;  // performance counter at the previous pace(), 0 before
 };
 
 /// Pumps SDL events. Mouse button 1 and the first finger down drive the pointer (other

@@ -161,6 +161,12 @@ TEST_F(SdlWindowTest, EventPumpDrivesInput) {
   EXPECT_TRUE(input->quitRequested());
 }
 
+TEST_F(SdlWindowTest, PaceKeepsFramesApart) {
+  EXPECT_EQ(window->pace(100), 0.0);
+  for (int i = 0; i < 3; ++i) EXPECT_GE(window->pace(100), 0.0099);
+  EXPECT_GE(window->pace(0), 0.0);  // no target: no wait, still measured
+}
+
 TEST(SdlKeys, MapsLettersDigitsAndNamedKeys) {
   EXPECT_EQ(keyFromSdl(SDLK_a), Key::A);
   EXPECT_EQ(keyFromSdl(SDLK_z), Key::Z);
