@@ -48,6 +48,9 @@ class ScriptedInput : public InputSource {
     At& down(Vec2 p);
     At& move(Vec2 p);
     At& up(Vec2 p);
+    At& down(float x, float y) { return down(Vec2(x, y)); }
+    At& move(float x, float y) { return move(Vec2(x, y)); }
+    At& up(float x, float y) { return up(Vec2(x, y)); }
     /// Key down on this frame, up on the next.
     At& key(Key k);
     At& keyDown(Key k);

@@ -97,7 +97,7 @@ TEST_F(InputTest, PressDragReleaseOnExactlyTheScriptedFrames) {
 }
 
 TEST_F(InputTest, PressAndReleaseInOneFrameAreBothSeen) {
-  script->at(5).down({10, 20}).up({12, 22});
+  script->at(5).down(10, 20).up(12, 22);
   run(7);
   EXPECT_TRUE(at(5).pressed);
   EXPECT_TRUE(at(5).released);
