@@ -1,0 +1,96 @@
+// Templates: checked definitions of object trees, instantiable any number of times.
+//
+// A Template is what a document becomes once every nested template has been copied
+// in, every override applied, every component type and field checked, every
+// reference resolved to a place in the tree and every asset loaded. Instantiating it
+// cannot fail on content; the only check left is that the world knows the layer
+// names used. See content/README.md for the document format.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/content/error.h"
+#include "engine/content/registry.h"
+#include "engine/core/math.h"
+
+namespace eng {
+
+class World;
+class Object;
+
+namespace content_detail {
+
+/// A designer field after checking. References inside `value` are rewritten to
+/// {"$node": i} / {"$node": i, "$comp": k} (indices into the template's nodes) and
+/// assets to {"$asset": j} (index into `assets`).
+struct FieldDef {
+  std::string name;
+  nlohmann::json value;
+  std::vector<std::shared_ptr<void>> assets;
+  bool checked = false;
+  std::string file;
+  std::string place;
+  int line = 0;
+};
+
+struct ComponentDef {
+  std::string type;
+  std::shared_ptr<const ComponentRegistry::Factory> factory;
+  bool enabled = true;
+  std::vector<FieldDef> fields;
+};
+
+struct NodeDef {
+  std::string name;
+  std::string tag;        // empty: leave the default
+  std::string layerName;  // empty: use `layer`
+  int layer = 0;
+  std::string file;  // where the layer was written, for the one instantiation-time check
+  std::string layerPlace;
+  int layerLine = 0;
+  bool active = true;
+  Vec3 position{0.0f};
+  Vec3 rotation{0.0f};  // Euler degrees
+  Vec3 scale{1.0f};
+  bool dontDestroyOnLoad = false;
+  bool sceneRoot = false;  // the invisible root of a scene; its children are the roots
+  int parent = -1;
+  std::vector<int> children;
+  std::vector<ComponentDef> components;
+};
+
+}  // namespace content_detail
+
+class Template {
+ public:
+  /// Resource path of the document it was made from.
+  const std::string& path() const { return path_; }
+  /// A scene document: several root objects instead of one.
+  bool isScene() const { return !nodes_.empty() && nodes_[0].sceneRoot; }
+
+  /// Builds a fresh copy under `parent` (root level when null) and returns its root;
+  /// for a scene, the first root. The whole tree, nested templates included, is
+  /// built inside one World::beginConstruction/endConstruction, so every awake sees
+  /// all fields and references already set. nullptr, with errors appended and nothing
+  /// left in the world, when a layer name is unknown to the world.
+  Object* instantiate(World& world, Object* parent = nullptr,
+                      ContentErrors* errors = nullptr) const;
+  /// The same, handing back every root (one for a template, each object of a scene).
+  bool instantiateRoots(World& world, Object* parent, std::vector<Object*>* roots,
+                        ContentErrors* errors = nullptr) const;
+
+  /// The checked definition, for tools and tests. Node 0 is the root.
+  const std::vector<content_detail::NodeDef>& nodes() const { return nodes_; }
+
+ private:
+  friend class TemplateCompiler;
+  friend class ContentLibrary;
+  std::string path_;
+  std::vector<content_detail::NodeDef> nodes_;
+};
+
+}  // namespace eng
