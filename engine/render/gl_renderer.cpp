@@ -100,7 +100,7 @@ void main() {
   if (uMode == 1) { oColor = base; return; }
   if (uMode == 2) {
     float rim = pow(1.0 - abs(dot(n, toEye)), uRimPower);
-    vec3 glow = toLinear(uColor.rgb) * 0.35 + toLinear(uRimColor.rgb) * rim * 1.6;
+    vec3 glow = toLinear(uColor.rgb) * 0.35 + toLinear(uRimColor.rgb) * rim * 1.2;
     oColor = vec4(toSrgb(glow) * uColor.a, 1.0);
     return;
   }
@@ -730,12 +730,28 @@ void GlRenderer::collectGarbage() {
 std::vector<uint8_t> GlRenderer::readPixels() {
   std::vector<uint8_t> px;
   if (!drewFrame_) return px;
-  px.resize(static_cast<size_t>(width()) * static_cast<size_t>(height()) * 4);
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  const int w = width(), h = height();
+  px.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+  // A multisampled back buffer is resolved into a plain one first, which reads the
+  // same whether the context has samples or not.
+  GLuint fbo = 0, rb = 0;
+  glGenFramebuffers(1, &fbo);
+  glGenRenderbuffers(1, &rb);
+  glBindRenderbuffer(GL_RENDERBUFFER, rb);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
+  glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
   glReadBuffer(GL_BACK);
+  glDisable(GL_SCISSOR_TEST);
+  glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, width(), height(), GL_RGBA, GL_UNSIGNED_BYTE, px.data());
-  flipRows(px, width(), height());
+  glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glDeleteRenderbuffers(1, &rb);
+  glDeleteFramebuffers(1, &fbo);
+  flipRows(px, w, h);
   return px;
 }
 

@@ -1,0 +1,247 @@
+// The GL renderer on a real context: SDL's offscreen driver (or Xvfb) on Mesa.
+// Every test skips when no GL 3.3 core context can be made here.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+
+#include "engine/core/world.h"
+#include "engine/render/gl_renderer.h"
+#include "engine/render/line_renderer.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/particle_system.h"
+
+// Mesa keeps its allocations until it is unloaded, after the leak checker has run;
+// memory errors are still caught, only the leak report is off in this executable.
+extern "C" const char* __lsan_default_options() {
+  return "detect_leaks=0";
+}
+
+namespace eng {
+namespace {
+
+constexpr int kW = 180, kH = 320;
+
+struct Rgb {
+  int r, g, b;
+  int sum() const { return r + g + b; }
+  bool operator<(const Rgb& o) const { return r != o.r ? r < o.r : (g != o.g ? g < o.g : b < o.b); }
+};
+
+Rgb at(const std::vector<uint8_t>& px, int w, int x, int y) {
+  const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4;
+  return {px[i], px[i + 1], px[i + 2]};
+}
+
+class GlRenderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no SDL video: " << SDL_GetError();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    window_ = SDL_CreateWindow("render test", 0, 0, kW, kH, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (!window_) GTEST_SKIP() << "no GL window: " << SDL_GetError();
+    context_ = SDL_GL_CreateContext(window_);
+    if (!context_) GTEST_SKIP() << "no GL 3.3 core context: " << SDL_GetError();
+    SDL_GL_MakeCurrent(window_, context_);
+    auto r = std::make_unique<GlRenderer>();
+    ASSERT_TRUE(r->ok());
+    renderer = addRenderer(world, std::move(r));
+    renderer->setDrawableSize(kW, kH);
+    renderer->settings.fog = false;
+
+    Object* camObj = world.createObject("Main Camera");
+    camObj->setTag("MainCamera");
+    camObj->transform().setPosition({0, 0, -6});
+    cam = camObj->addComponent<Camera>();
+    cam->backgroundColor = {0.1f, 0.1f, 0.2f, 1};
+    Object* sun = world.createObject("sun");
+    sun->transform().setRotation(eulerDegrees(40, 20, 0));
+    sun->addComponent<Light>();
+  }
+  void TearDown() override {
+    // The renderer frees its GL objects, so it goes while the context is current.
+    worldOwner.reset();
+    if (context_) SDL_GL_DeleteContext(context_);
+    if (window_) SDL_DestroyWindow(window_);
+    SDL_Quit();
+  }
+
+  MeshRenderer* addMesh(Mesh mesh, Vec3 pos, std::shared_ptr<Material> mat, Vec3 euler = {}) {
+    Object* o = world.createObject("mesh");
+    o->transform().setPosition(pos);
+    o->transform().setRotation(eulerDegrees(euler));
+    auto* mr = o->addComponent<MeshRenderer>();
+    mr->mesh = std::make_shared<Mesh>(std::move(mesh));
+    mr->setSharedMaterial(std::move(mat));
+    return mr;
+  }
+
+  std::vector<uint8_t> frame() {
+    world.step(1.0f / 60.0f);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    auto px = renderer->readPixels();
+    EXPECT_EQ(px.size(), static_cast<size_t>(kW * kH * 4));
+    // RENDER_TEST_SHOTS=dir keeps each test's last picture for a look by eye.
+    if (const char* dir = std::getenv("RENDER_TEST_SHOTS")) {
+      const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+      renderer->screenshot(std::string(dir) + "/" + info->name() + ".png");
+    }
+    return px;
+  }
+
+  SDL_Window* window_ = nullptr;
+  SDL_GLContext context_ = nullptr;
+  std::unique_ptr<World> worldOwner = std::make_unique<World>();
+  World& world = *worldOwner;
+  GlRenderer* renderer = nullptr;
+  Camera* cam = nullptr;
+};
+
+TEST_F(GlRenderTest, LitBoxIsShadedFacetedAndTheRightWayUp) {
+  auto orange = std::make_shared<Material>("orange", "lit");
+  orange->setColor({1.0f, 0.55f, 0.2f, 1});
+  addMesh(makeBox({1.6f, 1.6f, 1.6f}), {0, -0.3f, 0}, orange, {-25, 40, 0});
+  auto marker = std::make_shared<Material>("marker", "unlit");
+  marker->setColor({0, 1, 0, 1});
+  // A green marker up and to the right: it must land in the top-right of the picture.
+  addMesh(makeBox({0.4f, 0.4f, 0.4f}), {1.0f, 2.2f, 0}, marker);
+
+  const auto px = frame();
+  const Rgb bg = at(px, kW, 2, kH - 3);
+  EXPECT_NEAR(bg.r, 26, 2);  // the background colour, untouched by lighting
+  EXPECT_NEAR(bg.b, 51, 2);
+
+  // The box covers the middle; its visible faces are lit differently (faceted).
+  std::set<Rgb> boxColours;
+  int covered = 0;
+  for (int y = kH / 2 - 20; y < kH / 2 + 40; y += 2)
+    for (int x = kW / 2 - 30; x < kW / 2 + 30; x += 2) {
+      const Rgb c = at(px, kW, x, y);
+      if (c.r > c.b + 40) {
+        ++covered;
+        boxColours.insert({c.r / 8, c.g / 8, c.b / 8});
+      }
+    }
+  EXPECT_GT(covered, 300);
+  EXPECT_GE(boxColours.size(), 3u);
+  int brightest = 0;
+  for (const Rgb& c : boxColours) brightest = std::max(brightest, c.r * 8);
+  EXPECT_GT(brightest, 200);  // a lit face reads bright, not murky
+
+  int greenTopRight = 0, greenElsewhere = 0;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      const Rgb c = at(px, kW, x, y);
+      if (c.g > 200 && c.r < 60) (y < kH / 3 && x > kW / 2 ? greenTopRight : greenElsewhere)++;
+    }
+  EXPECT_GT(greenTopRight, 20);
+  EXPECT_EQ(greenElsewhere, 0);
+}
+
+TEST_F(GlRenderTest, RenderTextureIsReadBackAndShownInTheOverlay) {
+  auto target = std::make_shared<Texture>();
+  target->width = 64;
+  target->height = 64;
+  target->renderTarget = true;
+  Object* xrayObj = world.createObject("xray camera");
+  xrayObj->transform().setPosition({50, 0, -5});
+  auto* xray = xrayObj->addComponent<Camera>();
+  xray->targetTexture = target;
+  xray->backgroundColor = {1, 0, 0, 1};
+  xray->cullingMask = 1u << 9;
+  auto green = std::make_shared<Material>("g", "unlit");
+  green->setColor({0, 1, 0, 1});
+  // Only the texture camera sees layer 9; the quad sits in the top half of its view.
+  auto* quad = addMesh(makeQuad({2, 2}), {50, 1.2f, 0}, green);
+  quad->object().setLayer(9);
+  cam->cullingMask = ~(1u << 9);
+
+  DrawList2D list;
+  list.size = {static_cast<float>(kW), static_cast<float>(kH)};
+  Quad2D q;
+  q.p[0] = {0, 0};
+  q.p[1] = {kW / 2.0f, 0};
+  q.p[2] = {kW / 2.0f, kH / 2.0f};
+  q.p[3] = {0, kH / 2.0f};
+  q.uv[0] = {0, 0};
+  q.uv[1] = {1, 0};
+  q.uv[2] = {1, 1};
+  q.uv[3] = {0, 1};
+  q.texture = target;
+  list.quads.push_back(q);
+  renderer->submitOverlay(list);
+
+  const auto screen = frame();
+  const auto tex = renderer->readTexture(*target);
+  ASSERT_EQ(tex.size(), 64u * 64u * 4u);
+  const Rgb top = at(tex, 64, 32, 12), bottom = at(tex, 64, 32, 60);
+  EXPECT_GT(top.g, 200);
+  EXPECT_LT(top.r, 40);
+  EXPECT_GT(bottom.r, 200);
+  EXPECT_LT(bottom.g, 40);
+  // The overlay shows the texture the right way up: green above red, in the top-left.
+  const Rgb oTop = at(screen, kW, kW / 4, kH / 2 * 12 / 64);
+  const Rgb oBottom = at(screen, kW, kW / 4, kH / 2 * 60 / 64);
+  EXPECT_GT(oTop.g, 200);
+  EXPECT_GT(oBottom.r, 200);
+  // The main camera did not draw the layer-9 quad: the rest of the screen is background.
+  const Rgb rest = at(screen, kW, kW * 3 / 4, kH * 3 / 4);
+  EXPECT_LT(rest.g, 60);
+  EXPECT_LT(rest.r, 60);
+}
+
+TEST_F(GlRenderTest, SeeThroughLinesAndParticlesAddLight) {
+  const auto before = frame();
+  auto glow = std::make_shared<Material>("skeleton", "xray");
+  addMesh(makeSphere(1.0f, 16, 10), {0, 1.5f, 0}, glow);
+  auto* line = world.createObject("aim")->addComponent<LineRenderer>();
+  line->setPositions({{-2, -1, 0}, {2, -1, 0}});
+  line->startWidth = line->endWidth = 0.2f;
+  auto* fx = world.createObject("sparks")->addComponent<ParticleSystem>();
+  fx->transform().setPosition({0, -2.5f, 0});
+  fx->rateOverTime = 0;
+  fx->startSpeed = 0.0f;
+  fx->startSize = 0.6f;
+  fx->shape.type = EmitShape::Point;
+  fx->emit(5);
+  const auto after = frame();
+  auto brighter = [&](int x, int y) {
+    return at(after, kW, x, y).sum() > at(before, kW, x, y).sum() + 60;
+  };
+  const Vec3 glowPx = cam->worldToScreenPoint({0, 1.5f, 0});
+  const Vec3 linePx = cam->worldToScreenPoint({0, -1, 0});
+  const Vec3 fxPx = cam->worldToScreenPoint({0, -2.5f, 0});
+  EXPECT_TRUE(brighter(static_cast<int>(glowPx.x), static_cast<int>(glowPx.y)));
+  EXPECT_TRUE(brighter(static_cast<int>(linePx.x), static_cast<int>(linePx.y)));
+  EXPECT_TRUE(brighter(static_cast<int>(fxPx.x), static_cast<int>(fxPx.y)));
+  EXPECT_FALSE(brighter(5, 5));
+}
+
+TEST_F(GlRenderTest, ScreenshotWritesAPng) {
+  addMesh(makeBox(), {0, 0, 0}, std::make_shared<Material>());
+  frame();
+  const std::string path =
+      ::testing::TempDir() + "render_shot_" + std::to_string(::getpid()) + ".png";
+  ASSERT_TRUE(renderer->screenshot(path));
+  std::ifstream in(path, std::ios::binary);
+  char sig[8] = {};
+  in.read(sig, 8);
+  EXPECT_EQ(std::string(sig + 1, 3), "PNG");
+  in.seekg(0, std::ios::end);
+  EXPECT_GT(in.tellg(), 200);
+  std::remove(path.c_str());
+  EXPECT_FALSE(renderer->screenshot("/nonexistent-dir/x.png"));
+}
+
+}  // namespace
+}  // namespace eng
