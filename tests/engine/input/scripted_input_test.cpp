@@ -19,7 +19,7 @@ std::vector<InputEvent> pollFrame(ScriptedInput& s, int64_t frame) {
 
 TEST(ScriptFile, ParsesEveryCommand) {
   const char* text =
-      "# a fling, then developer keys\n"
+      "# a press-drag-release, then keys\n"
       "30 down 540 1200\n"
       "31-50 drag 540 1200 300 1500   # comment after a command\n"
       "\n"
@@ -30,7 +30,7 @@ TEST(ScriptFile, ParsesEveryCommand) {
       "80 move 1 2\n"
       "100 quit\n";
   std::string error;
-  auto s = ScriptedInput::parse(text, "fling.txt", &error);
+  auto s = ScriptedInput::parse(text, "swipe.txt", &error);
   ASSERT_TRUE(s) << error;
   EXPECT_EQ(s->lastFrame(), 100);
 
