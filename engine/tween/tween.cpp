@@ -162,7 +162,7 @@ struct Anim {
   std::string id;
   float delay = 0.0f;
   float duration = 0.0f;  // one loop; a speed until start for speed-based tweens
-  float elapsed = 0.0f;
+  double elapsed = 0.0;
   int loops = 1;  // -1 forever
   LoopType loopType = LoopType::Restart;
   Ease ease = Ease::OutQuad;
@@ -179,7 +179,7 @@ struct Anim {
   bool killed = false;
   bool fresh = false;
   bool childDone = false;  // inside a sequence: reached its end in this loop
-  float lastPos = -1.0f;
+  double lastPos = -1.0;
   int completedLoops = 0;
 
   std::unique_ptr<TrackBase> track;
@@ -187,18 +187,23 @@ struct Anim {
   std::vector<Item> items;
   bool laidOut = false;
   int seqLoop = 0;
-  float cursor = -1.0f;
+  double cursor = -1.0;
 
   bool targetGone() const { return hasTarget && !(target && target->alive); }
   // Settings that shape the timeline are fixed once it runs.
   bool timingLocked() const { return started || (parent != nullptr && parent->started); }
-  float span() const { return delay + duration * static_cast<float>(std::max(1, loops)); }
+  double span() const { return delay + static_cast<double>(duration) * std::max(1, loops); }
 };
 
 }  // namespace detail
 
 using detail::Anim;
 using detail::Item;
+
+namespace {
+// Frame times are sums of floats: this close to the end counts as the end.
+constexpr double kEndSlack = 1e-5;
+}  // namespace
 
 // ============================================================================
 // TweenHandle
@@ -376,7 +381,7 @@ float TweenHandle::duration() const {
 }
 float TweenHandle::elapsed() const {
   Anim* a = anim();
-  return a ? a->elapsed : 0.0f;
+  return a ? static_cast<float>(a->elapsed) : 0.0f;
 }
 int TweenHandle::completedLoops() const {
   Anim* a = anim();
@@ -702,13 +707,13 @@ void TweenSystem::completeAndKill(Anim& a) {
   if (!a.started) {
     // Starting fixes what the end depends on: a sequence's layout, a speed-based
     // duration, the start values.
-    render(a, std::max(a.delay, a.lastPos));
+    render(a, std::max<double>(a.delay, a.lastPos));
     if (a.killed) return;
   }
   a.elapsed = a.span();
-  const bool done = render(a, a.elapsed);
+  render(a, a.elapsed);
   if (a.killed) return;
-  if (done && a.onComplete) a.onComplete();
+  if (a.onComplete) a.onComplete();
   retire(a);
 }
 
@@ -759,12 +764,12 @@ void TweenSystem::layout(Anim& s) {
                    [](const Item& a, const Item& b) { return a.start < b.start; });
 }
 
-bool TweenSystem::render(Anim& a, float pos) {
+bool TweenSystem::render(Anim& a, double pos) {
   if (a.targetGone()) {
     retire(a);
     return false;
   }
-  const float prev = a.lastPos;
+  const double prev = a.lastPos;
   a.lastPos = pos;
   if (!a.started) {
     if (pos < a.delay || pos < prev) return false;
@@ -785,32 +790,35 @@ bool TweenSystem::render(Anim& a, float pos) {
     }
   }
 
-  const float p = std::max(0.0f, pos - a.delay);
+  const double p = std::max(0.0, pos - a.delay);
+  const double d = a.duration;
   bool done;
   int loop;
-  float frac;
-  if (a.duration <= 0.0f) {
+  double frac;
+  if (d <= 0.0) {
     // Zero length lands at once; a forever zero-length loop would never end.
     if (a.loops < 0) a.loops = 1;
     done = true;
     loop = a.loops - 1;
-    frac = 1.0f;
-  } else if (a.loops >= 0 && p >= a.duration * static_cast<float>(a.loops)) {
+    frac = 1.0;
+  } else if (a.loops >= 0 && p >= d * a.loops - kEndSlack) {
     done = true;
     loop = a.loops - 1;
-    frac = 1.0f;
+    frac = 1.0;
   } else {
+    loop = static_cast<int>(std::floor(p / d));
     done = false;
-    loop = static_cast<int>(std::floor(p / a.duration));
-    frac = std::clamp((p - static_cast<float>(loop) * a.duration) / a.duration, 0.0f, 1.0f);
+    frac = std::clamp((p - loop * d) / d, 0.0, 1.0);
   }
   a.completedLoops = done ? a.loops : loop;
   const bool backwards = a.loopType == LoopType::Yoyo && (loop % 2) == 1;
-  const float f = backwards ? 1.0f - frac : frac;
-  const float e = evaluateEase(a.ease, f);
+  const double f = backwards ? 1.0 - frac : frac;
+  const float e = evaluateEase(a.ease, static_cast<float>(f));
 
   if (a.isSequence) {
-    renderSequence(a, loop, e * a.duration);
+    // A linear timeline keeps double precision, so items on frame boundaries start
+    // in that frame.
+    renderSequence(a, loop, (a.ease == Ease::Linear ? f : static_cast<double>(e)) * d);
   } else {
     a.track->apply(e);
   }
@@ -822,25 +830,25 @@ bool TweenSystem::render(Anim& a, float pos) {
   return done;
 }
 
-void TweenSystem::renderSequence(Anim& s, int loop, float time) {
+void TweenSystem::renderSequence(Anim& s, int loop, double time) {
   if (loop != s.seqLoop) {
     // Finish the loop that was playing, in its direction, then for Restart rewind the
     // children (last first) so every value is back at its start before the new loop.
     const bool wasBackwards = s.loopType == LoopType::Yoyo && (s.seqLoop % 2) == 1;
-    moveChildren(s, wasBackwards ? 0.0f : s.duration);
+    moveChildren(s, wasBackwards ? 0.0 : static_cast<double>(s.duration));
     if (s.killed) return;
     if (s.loopType == LoopType::Restart) {
-      moveChildren(s, 0.0f);
+      moveChildren(s, 0.0);
       if (s.killed) return;
-      s.cursor = -1.0f;  // callbacks at 0 run again
+      s.cursor = -1.0;  // callbacks at 0 run again
     }
     s.seqLoop = loop;
   }
   moveChildren(s, time);
 }
 
-void TweenSystem::moveChildren(Anim& s, float time) {
-  const float prev = s.cursor;
+void TweenSystem::moveChildren(Anim& s, double time) {
+  const double prev = s.cursor;
   s.cursor = time;
   const bool forward = time >= prev;
   const int n = static_cast<int>(s.items.size());
@@ -859,7 +867,7 @@ void TweenSystem::moveChildren(Anim& s, float time) {
     Anim* c = it.child.anim();
     if (!c) continue;
     if (!c->started && time < it.start) continue;
-    const float cpos = std::clamp(time - it.start, 0.0f, c->span());
+    const double cpos = std::clamp(time - it.start, 0.0, c->span());
     if (cpos == c->lastPos) continue;
     const bool done = render(*c, cpos);
     if (s.killed) return;

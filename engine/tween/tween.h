@@ -143,7 +143,8 @@ class TweenHandle {
   // ---- Sequences only (on a tween handle these log a line and do nothing) --------
   /// Places `t` after everything placed so far. `t` must be a fresh tween or
   /// sequence of the same system that is not in another sequence; from now on the
-  /// sequence drives it and kills it with itself. Refused (logged) otherwise.
+  /// sequence drives it and kills it with itself. Refused with a log line otherwise
+  /// (also once the sequence has started); a refused tween plays on its own.
   TweenHandle append(TweenHandle t) const;
   /// Places `t` at the start time of the item placed last (0 when none).
   TweenHandle join(TweenHandle t) const;
@@ -292,9 +293,9 @@ class TweenSystem : public System {
   TweenHandle create(std::unique_ptr<detail::TrackBase> track, float seconds, bool isSequence);
   detail::Anim* resolve(uint32_t index, uint32_t generation) const;
   TweenHandle bound(TweenHandle h, Transform& t, Ease ease);
-  bool render(detail::Anim& a, float pos);
-  void renderSequence(detail::Anim& s, int loop, float time);
-  void moveChildren(detail::Anim& s, float time);
+  bool render(detail::Anim& a, double pos);
+  void renderSequence(detail::Anim& s, int loop, double time);
+  void moveChildren(detail::Anim& s, double time);
   void layout(detail::Anim& s);
   void completeAndKill(detail::Anim& a);
   void retire(detail::Anim& a);

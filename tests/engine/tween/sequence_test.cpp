@@ -42,8 +42,8 @@ TEST_F(SequenceTest, AppendJoinAndInsertPlaceItemsOnOneTimeline) {
   EXPECT_TRUE(done);
   EXPECT_FALSE(s.active());
   EXPECT_EQ(c, 1.0f);
-  // Starts come in the first frame at or after each item's place.
-  EXPECT_EQ(events, (std::vector<std::string>{"a@5", "b@5", "d@30", "c@105"}));
+  // Each item starts in the first frame at or after its place.
+  EXPECT_EQ(events, (std::vector<std::string>{"a@5", "b@5", "d@25", "c@100"}));
 }
 
 TEST_F(SequenceTest, IntervalsAndCallbacksRunAtTheirPlaces) {
@@ -57,7 +57,7 @@ TEST_F(SequenceTest, IntervalsAndCallbacksRunAtTheirPlaces) {
                .insertCallback(0.35f, [&] { events.push_back("mid" + at()); });
   play(1.0f);
   EXPECT_EQ(events,
-            (std::vector<std::string>{"first@5", "after-gap@20", "a@25", "mid@35", "end@50"}));
+            (std::vector<std::string>{"first@5", "after-gap@20", "a@20", "mid@35", "end@50"}));
   EXPECT_FALSE(s.active());
 }
 
@@ -83,9 +83,12 @@ TEST_F(SequenceTest, RestartLoopsRewindChildrenAndRepeatCallbacks) {
                .append(noted(v, 3, 0.5f, "more"))
                .appendCallback([&] { ++calls; })
                .setLoops(2);
-  play(1.0f);
-  EXPECT_FLOAT_EQ(v, 3.0f);
+  play(0.95f);
+  EXPECT_NEAR(v, 2.8f, 1e-3f);
+  EXPECT_EQ(calls, 0);
+  play(0.05f);  // the second loop starts in the frame the first one ends
   EXPECT_EQ(calls, 1);
+  EXPECT_NEAR(v, 0.0f, 1e-3f);
   play(0.25f);
   EXPECT_NEAR(v, 0.5f, 1e-3f);  // rewound to the first tween's start
   play(0.75f);
@@ -173,22 +176,25 @@ TEST_F(SequenceTest, UnscaledSequenceDrivesItsChildrenOnRealTime) {
 }
 
 TEST_F(SequenceTest, PlacingIsRefusedWhenItWouldBreakOwnership) {
-  float v = 0;
+  float v = 0, alone = 0, late = 0;
   auto placed = noted(v, 1, 0.5f, "a");
   auto s1 = tweens->sequence().append(placed);
   auto s2 = tweens->sequence().append(placed);  // already in s1
-  auto plain = noted(v, 1, 0.5f, "b");
-  plain.append(noted(v, 2, 0.5f, "c"));  // not a sequence
-  s1.append(s1);                         // into itself
+  auto plain = noted(alone, 1, 0.5f, "b");
+  plain.append(noted(alone, 2, 0.5f, "c"));  // not a sequence
+  s1.append(s1);                             // into itself
   play(0.1f);
-  s1.append(noted(v, 3, 0.5f, "late"));  // s1 has started
+  auto refused = noted(late, 3, 0.5f, "late");
+  s1.append(refused);  // s1 has started
   EXPECT_TRUE(Log::get().contains("already placed"));
   EXPECT_TRUE(Log::get().contains("not a sequence"));
   EXPECT_TRUE(Log::get().contains("has started"));
+  EXPECT_FLOAT_EQ(s1.duration(), 0.5f);
   play(1.0f);
   EXPECT_FALSE(s1.active());
   EXPECT_FALSE(s2.active());
-  EXPECT_FLOAT_EQ(v, 1.0f);  // "late" never ran; "c" ran as a plain tween
+  EXPECT_FLOAT_EQ(v, 1.0f);
+  EXPECT_FLOAT_EQ(late, 3.0f);  // a refused tween plays on its own
 }
 
 TEST_F(SequenceTest, NestedSequencePlaysInsideItsParent) {
