@@ -1,0 +1,174 @@
+#include "engine/ui/graphic.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/reflect.h"
+
+namespace eng {
+
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+
+struct UvMap {
+  Rect box;
+  Vec4 uv;
+  // v0 is the top of the picture and local y grows upwards.
+  Vec2 operator()(Vec2 p) const {
+    const float fx = box.width() > 0.0f ? (p.x - box.min.x) / box.width() : 0.0f;
+    const float fy = box.height() > 0.0f ? (box.max.y - p.y) / box.height() : 0.0f;
+    return Vec2(uv.x + fx * (uv.z - uv.x), uv.y + fy * (uv.w - uv.y));
+  }
+};
+
+Quad2D makeQuad(const Vec2 (&p)[4], const UvMap& map, Color c,
+                const std::shared_ptr<Texture>& tex) {
+  Quad2D q;
+  for (int i = 0; i < 4; ++i) {
+    q.p[i] = p[i];
+    q.uv[i] = map(p[i]);
+  }
+  q.color = c;
+  q.texture = tex;
+  return q;
+}
+
+void addRect(const Rect& r, const UvMap& map, Color c, const std::shared_ptr<Texture>& tex,
+             std::vector<Quad2D>& out) {
+  const Vec2 p[4] = {{r.min.x, r.max.y}, r.max, {r.max.x, r.min.y}, r.min};
+  out.push_back(makeQuad(p, map, c, tex));
+}
+
+// Where the ray from the centre at `angle` leaves the square [-1, 1]^2.
+Vec2 squarePoint(float angle) {
+  const Vec2 d(std::cos(angle), std::sin(angle));
+  return d / std::max(std::abs(d.x), std::abs(d.y));
+}
+
+}  // namespace
+
+Vec2 Sprite::pixelSize() const {
+  if (!texture) return Vec2(1.0f);
+  return Vec2(std::abs(uv.z - uv.x) * static_cast<float>(texture->width),
+              std::abs(uv.w - uv.y) * static_cast<float>(texture->height));
+}
+
+std::shared_ptr<Sprite> Sprite::fromTexture(std::shared_ptr<Texture> texture, std::string name) {
+  auto s = std::make_shared<Sprite>();
+  s->name = std::move(name);
+  s->texture = std::move(texture);
+  return s;
+}
+
+std::shared_ptr<Sprite> Sprite::solid(int w, int h, Color c, std::string name) {
+  auto t = std::make_shared<Texture>();
+  t->width = w;
+  t->height = h;
+  t->rgba.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+  for (size_t i = 0; i < t->rgba.size(); i += 4)
+    for (int k = 0; k < 4; ++k)
+      t->rgba[i + static_cast<size_t>(k)] =
+          static_cast<uint8_t>(std::clamp(c[k], 0.0f, 1.0f) * 255.0f + 0.5f);
+  return fromTexture(std::move(t), std::move(name));
+}
+
+void Graphic::reflect(FieldVisitor& v) {
+  field(v, "color", color);
+  field(v, "raycastTarget", raycastTarget);
+}
+
+Rect Image::drawRect(const Rect& rect) const {
+  if (!preserveAspect || !sprite) return rect;
+  const Vec2 px = sprite->pixelSize();
+  if (px.x <= 0.0f || px.y <= 0.0f || rect.width() <= 0.0f || rect.height() <= 0.0f) return rect;
+  const float spriteAspect = px.x / px.y;
+  Vec2 size = rect.size();
+  if (size.x / size.y > spriteAspect)
+    size.x = size.y * spriteAspect;
+  else
+    size.y = size.x / spriteAspect;
+  const Vec2 c = rect.center();
+  return Rect{c - size * 0.5f, c + size * 0.5f};
+}
+
+void Image::buildQuads(const Rect& rect, Color finalColor, float /*pixelsPerUnit*/,
+                       std::vector<Quad2D>& out) const {
+  const Rect box = drawRect(rect);
+  const std::shared_ptr<Texture> tex = sprite ? sprite->texture : nullptr;
+  const UvMap map{box, sprite ? sprite->uv : Vec4(0.0f, 0.0f, 1.0f, 1.0f)};
+  if (type == ImageType::Simple) {
+    addRect(box, map, finalColor, tex, out);
+    return;
+  }
+  const float f = std::clamp(fillAmount, 0.0f, 1.0f);
+  if (f <= 0.0f) return;
+  switch (fillMethod) {
+    case FillMethod::Horizontal: {
+      Rect r = box;
+      const float w = box.width() * f;
+      if (fillOrigin == kFillOriginRight)
+        r.min.x = box.max.x - w;
+      else
+        r.max.x = box.min.x + w;
+      addRect(r, map, finalColor, tex, out);
+      return;
+    }
+    case FillMethod::Vertical: {
+      Rect r = box;
+      const float h = box.height() * f;
+      if (fillOrigin == kFillOriginTop)
+        r.min.y = box.max.y - h;
+      else
+        r.max.y = box.min.y + h;
+      addRect(r, map, finalColor, tex, out);
+      return;
+    }
+    case FillMethod::Radial360: {
+      if (f >= 1.0f) {
+        addRect(box, map, finalColor, tex, out);
+        return;
+      }
+      // A fan from the centre to the edge points between the start and end angles,
+      // with every corner of the box passed on the way. Angles are measured in the
+      // box's normalised square, so each quarter of the fill is one quadrant.
+      static constexpr float kStart[4] = {-kPi / 2, 0.0f, kPi / 2, kPi};  // bottom right top left
+      const float a0 = kStart[std::clamp(fillOrigin, 0, 3)];
+      const float sweep = f * 2.0f * kPi;
+      const float sign = fillClockwise ? -1.0f : 1.0f;
+      std::vector<float> ts{0.0f};
+      for (int k = 0; k < 4; ++k) {
+        const float corner = kPi / 4 + static_cast<float>(k) * kPi / 2;
+        float t = std::fmod((corner - a0) * sign, 2.0f * kPi);
+        if (t < 0.0f) t += 2.0f * kPi;
+        if (t > 1e-6f && t < sweep - 1e-6f) ts.push_back(t);
+      }
+      std::sort(ts.begin(), ts.end());
+      ts.push_back(sweep);
+      const Vec2 c = box.center();
+      const Vec2 half = box.size() * 0.5f;
+      auto at = [&](float t) { return c + squarePoint(a0 + sign * t) * half; };
+      for (size_t i = 0; i + 1 < ts.size(); ++i) {
+        Vec2 a = at(ts[i]), b = at(ts[i + 1]);
+        // Keep the corners in screen order (clockwise as seen) whichever way we turn.
+        if (!fillClockwise) std::swap(a, b);
+        const Vec2 p[4] = {c, a, b, b};
+        out.push_back(makeQuad(p, map, finalColor, tex));
+      }
+      return;
+    }
+  }
+}
+
+void Image::reflect(FieldVisitor& v) {
+  Graphic::reflect(v);
+  field(v, "sprite", sprite);
+  field(v, "type", type);
+  field(v, "fillMethod", fillMethod);
+  field(v, "fillOrigin", fillOrigin);
+  field(v, "fillAmount", fillAmount);
+  field(v, "fillClockwise", fillClockwise);
+  field(v, "preserveAspect", preserveAspect);
+}
+
+}  // namespace eng

@@ -1,0 +1,107 @@
+// Things an interface object draws: the Graphic base, sprites and images.
+//
+// A Graphic draws inside its object's RectTransform. Its final colour is
+//   color * selectable tint * render alpha * canvas-group alpha
+// where the tint comes from a Button/Toggle/Slider that targets it and the render
+// alpha from a Toggle showing or hiding its mark. Game code owns `color`; the widgets
+// never overwrite it.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/render/draw2d.h"
+#include "engine/ui/rect_transform.h"
+
+namespace eng {
+
+/// A picture: a region of a texture. Shared asset (std::shared_ptr<Sprite>).
+struct Sprite {
+  std::string name;
+  std::shared_ptr<Texture> texture;
+  /// Texture coordinates (u0, v0, u1, v1), v0 at the top of the picture.
+  Vec4 uv{0.0f, 0.0f, 1.0f, 1.0f};
+
+  /// The region's size in texture pixels (1x1 without a texture).
+  Vec2 pixelSize() const;
+  /// A sprite covering the whole of `texture`.
+  static std::shared_ptr<Sprite> fromTexture(std::shared_ptr<Texture> texture,
+                                             std::string name = "");
+  /// A w x h texture filled with one colour (tests, placeholders).
+  static std::shared_ptr<Sprite> solid(int w, int h, Color c, std::string name = "");
+};
+
+class Graphic : public Component {
+ public:
+  /// Tint of the whole graphic (vertex colour), linear 0..1.
+  Color color{1.0f};
+  /// Hit by the pointer (and so blocks what is under it).
+  bool raycastTarget = true;
+
+  RectTransform* rectTransform() const { return object().getComponent<RectTransform>(); }
+
+  /// Set by a selectable targeting this graphic (state colour); 1 when none.
+  Color tint() const { return tint_; }
+  void setTint(Color c) { tint_ = c; }
+  /// Extra alpha factor a widget uses to show or hide a graphic (a toggle's mark).
+  float renderAlpha() const { return renderAlpha_; }
+  void setRenderAlpha(float a) { renderAlpha_ = a; }
+
+  /// Appends this graphic's quads in its local space (canvas units, y up, origin at
+  /// the pivot; corner order top-left, top-right, bottom-right, bottom-left as seen on
+  /// screen) with `finalColor` already combined. `pixelsPerUnit` is how many window
+  /// pixels one local unit covers (to pick a glyph bake). The UiSystem maps the quads
+  /// to the screen.
+  virtual void buildQuads(const Rect& rect, Color finalColor, float pixelsPerUnit,
+                          std::vector<Quad2D>& out) const = 0;
+
+  void reflect(FieldVisitor& v) override;
+
+ private:
+  Color tint_{1.0f};
+  float renderAlpha_ = 1.0f;
+};
+
+enum class ImageType { Simple, Filled };
+enum class FillMethod { Horizontal, Vertical, Radial360 };
+/// fillOrigin values. Horizontal: 0 left, 1 right. Vertical: 0 bottom, 1 top.
+/// Radial360: 0 bottom, 1 right, 2 top, 3 left.
+enum : int {
+  kFillOriginLeft = 0,
+  kFillOriginRight = 1,
+  kFillOriginBottom = 0,
+  kFillOriginTop = 1,
+  kRadialOriginBottom = 0,
+  kRadialOriginRight = 1,
+  kRadialOriginTop = 2,
+  kRadialOriginLeft = 3,
+};
+
+/// A sprite (or a plain colour without one) stretched over the rectangle.
+class Image : public Graphic {
+  ENG_COMPONENT(Image)
+
+ public:
+  std::shared_ptr<Sprite> sprite;
+  ImageType type = ImageType::Simple;
+  FillMethod fillMethod = FillMethod::Radial360;
+  /// See the kFillOrigin / kRadialOrigin values.
+  int fillOrigin = 0;
+  /// 0..1 of the picture shown (Filled only).
+  float fillAmount = 1.0f;
+  /// Radial fills turn clockwise (as seen on screen) when true.
+  bool fillClockwise = true;
+  /// Fit the sprite's aspect inside the rectangle, centred, instead of stretching.
+  bool preserveAspect = false;
+
+  void buildQuads(const Rect& rect, Color finalColor, float pixelsPerUnit,
+                  std::vector<Quad2D>& out) const override;
+  void reflect(FieldVisitor& v) override;
+
+  /// The part of `rect` the picture covers (after preserveAspect).
+  Rect drawRect(const Rect& rect) const;
+};
+
+}  // namespace eng

@@ -1,0 +1,169 @@
+#include "engine/ui/ui_system.h"
+
+#include <algorithm>
+
+#include "engine/input/input.h"
+#include "engine/ui/widgets.h"
+
+namespace eng {
+
+namespace {
+
+void walk(Object& o, GroupState state, const std::function<void(Graphic&, const GroupState&)>& fn) {
+  if (!o.activeSelf()) return;
+  for (auto* g : o.getComponents<CanvasGroup>()) {
+    if (!g->enabled()) continue;
+    if (g->ignoreParentGroups) state = GroupState{};
+    state.alpha *= g->alpha;
+    state.interactable = state.interactable && g->interactable;
+    state.blocksRaycasts = state.blocksRaycasts && g->blocksRaycasts;
+  }
+  for (auto* gr : o.getComponents<Graphic>())
+    if (gr->enabled()) fn(*gr, state);
+  // Children may be re-parented by callbacks elsewhere, never during this walk.
+  for (Object* ch : o.children()) walk(*ch, state, fn);
+}
+
+// The first object from `o` up with an enabled PointerHandler.
+Object* handlerFor(Object* o) {
+  for (; o != nullptr; o = o->parent())
+    for (auto& c : o->components())
+      if (c->isActiveAndEnabled() && dynamic_cast<PointerHandler*>(c.get()) != nullptr) return o;
+  return nullptr;
+}
+
+template <class Fn>
+void send(Object* o, Fn&& fn) {
+  if (o == nullptr) return;
+  std::vector<Ref<Component>> targets;
+  for (auto& c : o->components())
+    if (c->isActiveAndEnabled() && dynamic_cast<PointerHandler*>(c.get()) != nullptr)
+      targets.emplace_back(c.get());
+  for (auto& r : targets)
+    if (Component* c = r.get(); c != nullptr && c->isActiveAndEnabled())
+      fn(*dynamic_cast<PointerHandler*>(c));
+}
+
+}  // namespace
+
+std::vector<Canvas*> UiSystem::rootCanvases(const World& world) {
+  std::vector<Canvas*> out;
+  for (Canvas* c : world.findObjectsOfType<Canvas>())
+    if (c->enabled() && c->isRootCanvas()) out.push_back(c);
+  std::stable_sort(out.begin(), out.end(),
+                   [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
+  return out;
+}
+
+void UiSystem::forEachGraphic(const Canvas& canvas,
+                              const std::function<void(Graphic&, const GroupState&)>& fn) {
+  if (!canvas.object().activeInHierarchy()) return;
+  walk(canvas.object(), GroupState{}, fn);
+}
+
+DrawList2D UiSystem::build(World& world) {
+  DrawList2D list;
+  list.size = screenSize_;
+  std::vector<Quad2D> local;
+  for (Canvas* canvas : rootCanvases(world)) {
+    canvas->applyScreen();
+    for (Selectable* s : canvas->object().getComponentsInChildren<Selectable>())
+      if (s->isActiveAndEnabled()) s->refreshVisuals();
+    forEachGraphic(*canvas, [&](Graphic& g, const GroupState& state) {
+      RectTransform* rt = g.rectTransform();
+      if (rt == nullptr) return;
+      Color c = g.color * g.tint();
+      c.a *= g.renderAlpha() * state.alpha;
+      if (c.a <= 0.0f) return;
+      const Rect r = rt->rect();
+      const Mat4 m = g.transform().localToWorld();
+      auto toScreen = [&](Vec2 p, Vec2& out) {
+        Vec3 s;
+        if (!canvas->worldToScreen(Vec3(m * Vec4(p, 0.0f, 1.0f)), s)) return false;
+        out = Vec2(s);
+        return true;
+      };
+      Vec2 o, ux;
+      const float ppu =
+          toScreen(Vec2(0.0f), o) && toScreen(Vec2(1.0f, 0.0f), ux) ? glm::length(ux - o) : 1.0f;
+      local.clear();
+      g.buildQuads(r, c, ppu, local);
+      for (Quad2D& q : local) {
+        bool ok = true;
+        for (Vec2& p : q.p) ok = ok && toScreen(p, p);
+        if (ok) list.quads.push_back(std::move(q));
+      }
+    });
+  }
+  return list;
+}
+
+void UiSystem::render(World& world) {
+  last_ = build(world);
+  if (sink_) sink_(last_);
+}
+
+std::vector<Graphic*> UiSystem::raycastAll(const World& world, Vec2 point) const {
+  std::vector<Graphic*> hits;
+  for (Canvas* canvas : rootCanvases(world))
+    forEachGraphic(*canvas, [&](Graphic& g, const GroupState& state) {
+      if (!g.raycastTarget || !state.blocksRaycasts) return;
+      if (RectTransform* rt = g.rectTransform(); rt && rectangleContainsScreenPoint(*rt, point))
+        hits.push_back(&g);
+    });
+  std::reverse(hits.begin(), hits.end());
+  return hits;
+}
+
+Graphic* UiSystem::raycast(const World& world, Vec2 point) const {
+  auto hits = raycastAll(world, point);
+  return hits.empty() ? nullptr : hits.front();
+}
+
+Object* UiSystem::handlerObjectAt(const World& world, Vec2 point) const {
+  Graphic* top = raycast(world, point);
+  return top ? handlerFor(&top->object()) : nullptr;
+}
+
+void UiSystem::processPointer(World& world, const PointerState& p) {
+  Object* target = handlerObjectAt(world, p.position);
+  PointerEventData e;
+  e.position = p.position;
+  e.pressPosition = pressPosition_;
+  e.delta = havePosition_ ? p.position - lastPosition_ : Vec2(0.0f);
+  lastPosition_ = p.position;
+  havePosition_ = true;
+
+  if (target != hovered_.get()) {
+    send(hovered_.get(), [&](PointerHandler& h) { h.onPointerExit(e); });
+    hovered_ = target;
+    send(target, [&](PointerHandler& h) { h.onPointerEnter(e); });
+  }
+  if (p.pressed) {
+    pressPosition_ = e.pressPosition = p.position;
+    pressed_ = target;
+    send(target, [&](PointerHandler& h) { h.onPointerDown(e); });
+  }
+  if (p.held && !p.pressed && e.delta != Vec2(0.0f))
+    send(pressed_.get(), [&](PointerHandler& h) { h.onPointerDrag(e); });
+  if (p.released) {
+    Object* down = pressed_.get();
+    send(down, [&](PointerHandler& h) { h.onPointerUp(e); });
+    // A click needs the release over the object that took the press.
+    if (down != nullptr && down == handlerObjectAt(world, p.position))
+      send(down, [&](PointerHandler& h) { h.onPointerClick(e); });
+    pressed_.reset();
+  }
+  // A press that began on a widget (a slider being dragged) keeps the pointer on it.
+  overUi_ = target != nullptr || pressed_.get() != nullptr;
+  if (auto* input = world.get<Input>()) input->pointerOverUi = overUi_;
+}
+
+void UiSystem::beginFrame(World& world) {
+  Input* input = world.get<Input>();
+  if (input == nullptr) return;
+  processPointer(world, PointerState{input->pointerPosition(), input->pointerPressed(),
+                                     input->pointerHeld(), input->pointerReleased()});
+}
+
+}  // namespace eng
