@@ -96,7 +96,7 @@ class Input : public System {
   bool quitRequested() const { return quit_; }
 
   /// Set by the interface when the pointer is over an interactive widget this frame,
-  /// so world input (the fling) can ignore it.
+  /// so input aimed at the scene can ignore it.
   bool pointerOverUi = false;
 
  private:
