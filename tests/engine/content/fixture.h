@@ -21,9 +21,9 @@ inline std::filesystem::path fixtureRoot(const char* which) {
 /// A scratch content root, unique to the running test and removed afterwards.
 class ScratchContent {
  public:
-  ScratchContent() {
+  explicit ScratchContent(const std::string& suffix = "") {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "." + info->name();
+    std::string name = std::string(info->test_suite_name()) + "." + info->name() + suffix;
     for (char& c : name)
       if (c == '/') c = '_';
     root_ = std::filesystem::temp_directory_path() / ("bonecrux-content-" + name);

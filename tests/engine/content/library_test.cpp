@@ -31,7 +31,7 @@ TEST(ResourcePath, RefusesPathsThatCouldLeaveTheRoot) {
 }
 
 TEST(ResourcePath, ASymbolicLinkOutOfTheRootIsRefused) {
-  ScratchContent outside;
+  ScratchContent outside("-outside");
   outside.write("secret", R"({"name": "secret"})");
   ScratchContent content;
   std::filesystem::create_directory_symlink(outside.root(), content.root() / "link");
