@@ -227,6 +227,34 @@ TEST_F(GlRenderTest, SeeThroughLinesAndParticlesAddLight) {
   EXPECT_FALSE(brighter(5, 5));
 }
 
+TEST_F(GlRenderTest, FogPullsFarSurfacesTowardsTheFogColour) {
+  // A little room seen from inside: floor, back wall, and two equal crates, one near
+  // and one deep in the room.
+  auto wall = std::make_shared<Material>("wall", "lit");
+  wall->setColor({0.55f, 0.75f, 0.95f, 1});
+  auto crate = std::make_shared<Material>("crate", "lit");
+  crate->setColor({0.9f, 0.3f, 0.25f, 1});
+  addMesh(makePlane({12, 60}), {0, -2.5f, 24}, wall);
+  addMesh(makeBox({12, 12, 0.2f}), {0, 3, 54}, wall);
+  addMesh(makeBox({1, 1, 1}), {-1, -1.5f, 2}, crate);
+  addMesh(makeBox({1, 1, 1}), {0.6f, -1.5f, 40}, crate);
+  renderer->settings.fog = true;
+  renderer->settings.fogColor = {0.9f, 0.9f, 0.9f, 1};
+  renderer->settings.fogStart = 5;
+  renderer->settings.fogEnd = 50;
+  renderer->settings.fogDensity = 0.8f;
+  const auto px = frame();
+  auto crateColour = [&](Vec3 centre) {
+    const Vec3 s = cam->worldToScreenPoint(centre + Vec3(0, 0, -0.5f));
+    return at(px, kW, static_cast<int>(s.x), static_cast<int>(s.y));
+  };
+  const Rgb nearC = crateColour({-1, -1.5f, 2}), farC = crateColour({0.6f, -1.5f, 40});
+  // Same surface, same light: only the fog tells them apart.
+  EXPECT_GT(nearC.r - nearC.g, 100);
+  EXPECT_LT(farC.r - farC.g, (nearC.r - nearC.g) / 2);
+  EXPECT_GT(farC.g, nearC.g + 60);
+}
+
 TEST_F(GlRenderTest, ScreenshotWritesAPng) {
   addMesh(makeBox(), {0, 0, 0}, std::make_shared<Material>());
   frame();
