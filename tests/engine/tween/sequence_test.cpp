@@ -62,16 +62,16 @@ TEST_F(SequenceTest, IntervalsAndCallbacksRunAtTheirPlaces) {
 }
 
 TEST_F(SequenceTest, LaterTweenStartsFromWhereTheEarlierOneLeftTheValue) {
-  Object* coin = world.createObject("coin");
+  Object* piece = world.createObject("piece");
   auto s =
       tweens->sequence()
-          .append(tweens->moveLocal(coin->transform(), Vec3(0, 2, 0), 0.3f))
-          .append(tweens->moveLocal(coin->transform(), Vec3(4, 2, 0), 0.4f).setEase(Ease::Linear));
+          .append(tweens->moveLocal(piece->transform(), Vec3(0, 2, 0), 0.3f))
+          .append(tweens->moveLocal(piece->transform(), Vec3(4, 2, 0), 0.4f).setEase(Ease::Linear));
   play(0.5f);  // 0.2 into the second move
-  EXPECT_NEAR(coin->transform().localPosition().x, 2.0f, 1e-3f);
-  EXPECT_NEAR(coin->transform().localPosition().y, 2.0f, 1e-3f);
+  EXPECT_NEAR(piece->transform().localPosition().x, 2.0f, 1e-3f);
+  EXPECT_NEAR(piece->transform().localPosition().y, 2.0f, 1e-3f);
   play(0.2f);
-  EXPECT_EQ(coin->transform().localPosition(), Vec3(4, 2, 0));
+  EXPECT_EQ(piece->transform().localPosition(), Vec3(4, 2, 0));
   EXPECT_FALSE(s.active());
 }
 
@@ -134,13 +134,13 @@ TEST_F(SequenceTest, IdKillStopsTheSequenceAndItsChildren) {
   float v = 0;
   auto child = noted(v, 1, 1.0f, "a");
   bool done = false;
-  auto s = tweens->sequence().append(child).setId("meter").onComplete([&] { done = true; });
+  auto s = tweens->sequence().append(child).setId("swing").onComplete([&] { done = true; });
   child.setId("inner");
   play(0.5f);
-  EXPECT_TRUE(tweens->isTweening("meter"));
+  EXPECT_TRUE(tweens->isTweening("swing"));
   EXPECT_FALSE(tweens->isTweening("inner"));  // ids inside a sequence are not looked up
   EXPECT_EQ(tweens->activeSequences(), 1);
-  EXPECT_EQ(tweens->kill("meter"), 1);
+  EXPECT_EQ(tweens->kill("swing"), 1);
   EXPECT_FALSE(s.active());
   EXPECT_FALSE(child.active());
   const float frozen = v;

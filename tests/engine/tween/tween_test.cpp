@@ -234,18 +234,18 @@ TEST_F(TweenTest, RunningIdDropsTheSecondRequest) {
     ++made;
     return tweens->to<float>([&] { return value; }, [&](float v) { value = v; }, 1.0f, 0.5f);
   };
-  TweenHandle first = tweens->ifIdle("timerId", make);
+  TweenHandle first = tweens->ifIdle("pulse", make);
   EXPECT_TRUE(first.active());
-  EXPECT_TRUE(tweens->isTweening("timerId"));
+  EXPECT_TRUE(tweens->isTweening("pulse"));
   play(0.2f);
-  TweenHandle second = tweens->ifIdle("timerId", make);
+  TweenHandle second = tweens->ifIdle("pulse", make);
   EXPECT_FALSE(second.active());
   EXPECT_EQ(second, TweenHandle());
   EXPECT_EQ(made, 1);
   EXPECT_FALSE(tweens->isTweening("other"));
   play(0.3f);
-  EXPECT_FALSE(tweens->isTweening("timerId"));
-  EXPECT_TRUE(tweens->ifIdle("timerId", make).active());  // idle again: honoured
+  EXPECT_FALSE(tweens->isTweening("pulse"));
+  EXPECT_TRUE(tweens->ifIdle("pulse", make).active());  // idle again: honoured
   EXPECT_EQ(made, 2);
 }
 
@@ -253,13 +253,13 @@ TEST_F(TweenTest, IdIsTweeningDuringDelayAndKillByIdSkipsCompletion) {
   bool completed = false;
   auto h = tweens->to<float>([&] { return value; }, [&](float v) { value = v; }, 1.0f, 1.0f)
                .setDelay(1.0f)
-               .setId("tut_1")
+               .setId("hint")
                .onComplete([&] { completed = true; });
-  tweens->to<float>([&] { return value; }, [&](float) {}, 1.0f, 1.0f).setId("tut_1");
+  tweens->to<float>([&] { return value; }, [&](float) {}, 1.0f, 1.0f).setId("hint");
   play(0.5f);
-  EXPECT_TRUE(tweens->isTweening("tut_1"));
-  EXPECT_EQ(tweens->kill("tut_1"), 2);
-  EXPECT_FALSE(tweens->isTweening("tut_1"));
+  EXPECT_TRUE(tweens->isTweening("hint"));
+  EXPECT_EQ(tweens->kill("hint"), 2);
+  EXPECT_FALSE(tweens->isTweening("hint"));
   EXPECT_FALSE(h.active());
   play(2.0f);
   EXPECT_FALSE(completed);
@@ -441,7 +441,7 @@ TEST_F(TweenTest, ShakeIsRepeatableFromTheSameSeed) {
 }
 
 TEST_F(TweenTest, PunchScaleSwingsAndEndsAtTheStartScale) {
-  Object* o = world.createObject("coins");
+  Object* o = world.createObject("badge");
   o->transform().setLocalScale(Vec3(1.0f));
   float lo = 1.0f, hi = 1.0f;
   tweens->punchScale(o->transform(), Vec3(0.2f), 0.3f, 10, 1.0f).onUpdate([&] {
