@@ -303,7 +303,9 @@ bool canPlace(Anim* s, Anim* c, const char* what) {
   }
   if (c == nullptr) return true;
   if (c->parent != nullptr || c->started || isAncestor(c, s)) {
-    logLine("tween: {} of a tween that has started or is already placed, ignored", what);
+    logLine(
+        "tween: {} of a tween that has started, is already placed or holds the sequence, ignored",
+        what);
     return false;
   }
   return true;

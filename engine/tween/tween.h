@@ -7,7 +7,7 @@
 //
 //   auto* tweens = world.emplace<eng::TweenSystem>();
 //   tweens->moveLocal(obj->transform(), {0, 2, 0}, 0.5f).setEase(eng::Ease::OutBack);
-//   tweens->ifIdle("shaking", [&] { return tweens->shakePosition(cam, 0.3f, 0.125f); });
+//   tweens->ifIdle("shake", [&] { return tweens->shakePosition(cam, 0.3f, 0.125f); });
 //   auto s = tweens->sequence();
 //   s.append(tweens->scale(t, 2.0f, 0.2f)).join(tweens->move(t, dest, 0.2f))
 //    .appendInterval(0.1f).appendCallback([] { ... });

@@ -347,6 +347,22 @@ TEST_F(TweenTest, DestroyedTargetKillsItsTweenSilently) {
   EXPECT_EQ(tweens->activeTweens(), 0);
 }
 
+TEST_F(TweenTest, KillBoundAndKillAllReachOnlyWhatTheyName) {
+  Object* a = world.createObject("a");
+  Object* b = world.createObject("b");
+  int completes = 0;
+  tweens->moveX(a->transform(), 1.0f, 1.0f).onComplete([&] { ++completes; });
+  tweens->scale(a->transform(), 2.0f, 1.0f);
+  auto other = tweens->moveX(b->transform(), 1.0f, 1.0f);
+  EXPECT_EQ(tweens->killBound(*a, true), 2);
+  EXPECT_EQ(completes, 1);
+  EXPECT_FLOAT_EQ(a->transform().position().x, 1.0f);
+  EXPECT_TRUE(other.active());
+  tweens->sequence().append(tweens->delay(1.0f));
+  EXPECT_EQ(tweens->killAll(), 2);  // b's tween and the sequence (its child goes with it)
+  EXPECT_EQ(tweens->activeTweens() + tweens->activeSequences(), 0);
+}
+
 TEST_F(TweenTest, BindingAnAlreadyEmptyTargetNeverCallsTheSetter) {
   Ref<Object> gone;
   bool touched = false;
