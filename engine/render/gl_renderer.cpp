@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
 #include "engine/platform/log.h"
@@ -217,9 +218,15 @@ GLuint link(const char* vs, const char* fs) {
   return p;
 }
 
-// Uniform locations, looked up once per program and name.
-GLint loc(GLuint program, const char* name) {
+// Uniform locations, looked up once per program and name. Program names can be
+// reused by a later renderer, so each renderer starts the cache afresh.
+std::map<std::pair<GLuint, std::string>, GLint>& uniformCache() {
   static std::map<std::pair<GLuint, std::string>, GLint> cache;
+  return cache;
+}
+
+GLint loc(GLuint program, const char* name) {
+  auto& cache = uniformCache();
   auto key = std::make_pair(program, std::string(name));
   auto it = cache.find(key);
   if (it != cache.end()) return it->second;
@@ -281,6 +288,7 @@ void flipRows(std::vector<uint8_t>& px, int w, int h) {
 }  // namespace
 
 GlRenderer::GlRenderer() {
+  uniformCache().clear();
   meshProgram_ = link(kMeshVs, kMeshFs);
   looseProgram_ = link(kLooseVs, kLooseFs);
   overlayProgram_ = link(kOverlayVs, kOverlayFs);
@@ -344,6 +352,7 @@ GlRenderer::~GlRenderer() {
   glDeleteProgram(meshProgram_);
   glDeleteProgram(looseProgram_);
   glDeleteProgram(overlayProgram_);
+  uniformCache().clear();
 }
 
 GlRenderer::GpuMesh& GlRenderer::meshFor(const Mesh& mesh) {
@@ -526,7 +535,7 @@ void GlRenderer::drawPass(World& world, const CameraPass& pass) {
     if (it.kind == DrawItem::Kind::Mesh) {
       drawMesh(pass, it, light);
     } else {
-      drawLoose(pass, it);
+      drawLoose(pass, it, light);
     }
   }
   glDepthMask(GL_TRUE);
@@ -598,7 +607,29 @@ void GlRenderer::drawMesh(const CameraPass& pass, const DrawItem& item, const Li
   glEnable(GL_CULL_FACE);
 }
 
-void GlRenderer::drawLoose(const CameraPass& pass, const DrawItem& item) {
+void GlRenderer::drawMeshParticles(const CameraPass& pass, const ParticleSystem& ps,
+                                   const Light* light) {
+  // Each particle is the mesh scaled by its size, tinted by its colour.
+  auto tinted =
+      ps.material ? ps.material->instantiate() : std::make_shared<Material>("particle mesh", "lit");
+  const Color tint = tinted->color();
+  DrawItem it;
+  it.kind = DrawItem::Kind::Mesh;
+  it.mesh = ps.renderMesh.get();
+  it.material = tinted.get();
+  for (size_t s = 0; s < ps.renderMesh->submeshCount(); ++s) {
+    it.submesh = ps.renderMesh->submesh(s);
+    for (const Particle& p : ps.particles()) {
+      it.model = glm::translate(Mat4(1.0f), ps.worldPosition(p)) *
+                 glm::mat4_cast(ps.transform().rotation()) *
+                 glm::scale(Mat4(1.0f), Vec3(ps.currentSize(p)));
+      tinted->setColor(tint * ps.currentColor(p));
+      drawMesh(pass, it, light);
+    }
+  }
+}
+
+void GlRenderer::drawLoose(const CameraPass& pass, const DrawItem& item, const Light* light) {
   std::vector<ColoredVertex> verts;
   const Material* mat = item.material;
   bool spot = false;
@@ -612,6 +643,10 @@ void GlRenderer::drawLoose(const CameraPass& pass, const DrawItem& item) {
     std::reverse(pts.begin(), pts.end());
     verts = buildRibbon(pts, tr->startWidth, tr->endWidth, tr->startColor, tr->endColor, pass.eye);
   } else if (auto* ps = dynamic_cast<ParticleSystem*>(item.component)) {
+    if (ps->renderMesh) {
+      drawMeshParticles(pass, *ps, light);
+      return;
+    }
     const glm::mat3 camRot = glm::transpose(glm::mat3(pass.view));
     verts = buildParticleQuads(*ps, camRot[0], camRot[1]);
     spot = !(mat && mat->mainTexture);

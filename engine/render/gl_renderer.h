@@ -6,6 +6,8 @@
 // and again when their version changes; GPU copies of things not drawn for a
 // while are freed.
 //
+// One GlRenderer at a time per process.
+//
 // The look: colours are taken as sRGB, lighting and fog are computed in linear
 // light and encoded back, MSAA is used when the context has samples.
 #pragma once
@@ -67,7 +69,8 @@ class GlRenderer : public Renderer {
   GpuTexture* targetFor(const std::shared_ptr<Texture>& t);
   void drawPass(World& world, const CameraPass& pass);
   void drawMesh(const CameraPass& pass, const DrawItem& item, const Light* light);
-  void drawLoose(const CameraPass& pass, const DrawItem& item);
+  void drawLoose(const CameraPass& pass, const DrawItem& item, const Light* light);
+  void drawMeshParticles(const CameraPass& pass, const ParticleSystem& ps, const Light* light);
   void drawOverlay();
   void collectGarbage();
 

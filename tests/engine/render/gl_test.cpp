@@ -214,6 +214,17 @@ TEST_F(GlRenderTest, SeeThroughLinesAndParticlesAddLight) {
   fx->startSize = 0.6f;
   fx->shape.type = EmitShape::Point;
   fx->emit(5);
+  // Particles drawn as small lit meshes instead of quads.
+  auto* chunks = world.createObject("chunks")->addComponent<ParticleSystem>();
+  chunks->transform().setPosition({-1.5f, -2.5f, 0});
+  chunks->rateOverTime = 0;
+  chunks->startSpeed = 0.0f;
+  chunks->startSize = 0.5f;
+  chunks->startColor = Color(1, 1, 0, 1);
+  chunks->shape.type = EmitShape::Point;
+  chunks->renderMesh = std::make_shared<Mesh>(makeBox());
+  chunks->material = std::make_shared<Material>("chunk", "unlit");
+  chunks->emit(1);
   const auto after = frame();
   auto brighter = [&](int x, int y) {
     return at(after, kW, x, y).sum() > at(before, kW, x, y).sum() + 60;
@@ -224,6 +235,11 @@ TEST_F(GlRenderTest, SeeThroughLinesAndParticlesAddLight) {
   EXPECT_TRUE(brighter(static_cast<int>(glowPx.x), static_cast<int>(glowPx.y)));
   EXPECT_TRUE(brighter(static_cast<int>(linePx.x), static_cast<int>(linePx.y)));
   EXPECT_TRUE(brighter(static_cast<int>(fxPx.x), static_cast<int>(fxPx.y)));
+  const Vec3 chunkPx = cam->worldToScreenPoint({-1.5f, -2.5f, 0});
+  const Rgb chunk = at(after, kW, static_cast<int>(chunkPx.x), static_cast<int>(chunkPx.y));
+  EXPECT_GT(chunk.r, 200);
+  EXPECT_GT(chunk.g, 200);
+  EXPECT_LT(chunk.b, 80);
   EXPECT_FALSE(brighter(5, 5));
 }
 
