@@ -1,0 +1,80 @@
+// Saved progress as typed key-value pairs: ints, floats and strings by key.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace eng {
+
+enum class PreferenceType { Int, Float, String };
+
+/// A stored value; the alternative is the type it was written with.
+using PreferenceValue = std::variant<int, float, std::string>;
+
+/// One key as listed by PreferenceStore::entries().
+struct PreferenceEntry {
+  std::string key;
+  PreferenceValue value;
+
+  PreferenceType type() const { return static_cast<PreferenceType>(value.index()); }
+  /// The value as text ("12", "0.5", "\"abc\""), for reports.
+  std::string valueText() const;
+};
+
+/// "int", "float" or "string".
+std::string_view preferenceTypeName(PreferenceType type);
+
+/// A persistent key-value store. Keys are case-sensitive and any string is a valid key.
+/// A key holds one value at a time and that value keeps the type it was written with:
+/// reading it with another type's getter returns the caller's default (an int key read
+/// with getFloat gives the default, never a conversion). Writing a key with another type
+/// replaces the old value and its type. Main thread only.
+class PreferenceStore {
+ public:
+  virtual ~PreferenceStore() = default;
+
+  /// The value of `key`, or `defaultValue` when the key is absent or holds another type.
+  int getInt(std::string_view key, int defaultValue = 0) const;
+  float getFloat(std::string_view key, float defaultValue = 0.0f) const;
+  std::string getString(std::string_view key, std::string_view defaultValue = {}) const;
+
+  void setInt(std::string_view key, int value) { write(key, PreferenceValue(value)); }
+  void setFloat(std::string_view key, float value) { write(key, PreferenceValue(value)); }
+  void setString(std::string_view key, std::string_view value) {
+    write(key, PreferenceValue(std::string(value)));
+  }
+
+  /// True when `key` holds a value of any type.
+  bool hasKey(std::string_view key) const { return read(key).has_value(); }
+  /// Removes `key`; absent keys are ignored.
+  virtual void deleteKey(std::string_view key) = 0;
+  /// Removes every key.
+  virtual void deleteAll() = 0;
+  /// Every key with its type and value, sorted by key.
+  virtual std::vector<PreferenceEntry> entries() const = 0;
+
+  /// The stored value of `key` with its type, or nothing when absent.
+  virtual std::optional<PreferenceValue> read(std::string_view key) const = 0;
+  /// Stores `value` under `key`, replacing any value of any type.
+  virtual void write(std::string_view key, PreferenceValue value) = 0;
+};
+
+/// A store that lives only as long as the object: tests, and the fallback when no file
+/// can be opened.
+class MemoryPreferenceStore : public PreferenceStore {
+ public:
+  void deleteKey(std::string_view key) override;
+  void deleteAll() override { values_.clear(); }
+  std::vector<PreferenceEntry> entries() const override;
+  std::optional<PreferenceValue> read(std::string_view key) const override;
+  void write(std::string_view key, PreferenceValue value) override;
+
+ private:
+  std::map<std::string, PreferenceValue, std::less<>> values_;
+};
+
+}  // namespace eng

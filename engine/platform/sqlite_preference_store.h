@@ -1,0 +1,57 @@
+// The preference store kept in one SQLite database file.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+
+#include "engine/platform/preference_store.h"
+
+namespace eng {
+
+/// A PreferenceStore on one SQLite file (WAL journal, synchronous=FULL). Every set and
+/// delete is its own committed transaction before the call returns, so a crash or a kill
+/// at any moment keeps every write that returned. Reads come from a copy in memory that
+/// is loaded at open and kept in step with every write.
+///
+/// Opening never fails and never throws:
+/// - a file that is not a database or is damaged is moved aside to "<file>.damaged-<n>"
+///   (the first n from 1 that is free; its WAL goes along as "<file>.damaged-<n>-wal"),
+///   with one warning naming both paths, and the store starts empty in a fresh file;
+/// - a file that cannot be opened at all (no such directory, no permission) gives a store
+///   that keeps its values in memory only for the life of the object, with one warning.
+/// A write that the database refuses later (disk full) is logged and kept in memory.
+/// Main thread only; one store per file per process.
+class SqlitePreferenceStore : public PreferenceStore {
+ public:
+  explicit SqlitePreferenceStore(std::filesystem::path path);
+  ~SqlitePreferenceStore() override;
+  SqlitePreferenceStore(const SqlitePreferenceStore&) = delete;
+  SqlitePreferenceStore& operator=(const SqlitePreferenceStore&) = delete;
+
+  /// The database file asked for.
+  const std::filesystem::path& path() const { return path_; }
+  /// False when the file could not be opened and values live in memory only.
+  bool persistent() const;
+  /// Where a damaged file found at open was moved; empty when none was.
+  const std::filesystem::path& damagedCopy() const { return damagedCopy_; }
+
+  void deleteKey(std::string_view key) override;
+  void deleteAll() override;
+  std::vector<PreferenceEntry> entries() const override { return cache_.entries(); }
+  std::optional<PreferenceValue> read(std::string_view key) const override {
+    return cache_.read(key);
+  }
+  void write(std::string_view key, PreferenceValue value) override;
+
+ private:
+  struct Database;
+  std::filesystem::path path_;
+  std::filesystem::path damagedCopy_;
+  std::unique_ptr<Database> db_;
+  MemoryPreferenceStore cache_;
+};
+
+/// The file name of the preference database inside the data directory.
+inline constexpr const char* kPreferenceFileName = "preferences.sqlite";
+
+}  // namespace eng

@@ -1,0 +1,357 @@
+#include <sqlite3.h>
+
+#include <climits>
+#include <fstream>
+#include <functional>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "engine/platform/data_directory.h"
+#include "engine/platform/log.h"
+#include "engine/platform/preference_store.h"
+#include "engine/platform/sqlite_preference_store.h"
+#include "temp_dir.h"
+
+namespace eng {
+namespace {
+
+std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeFile(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// ---------------------------------------------------------------------------------------
+// The typed contract, run on both stores.
+
+struct StoreKind {
+  const char* name;
+  std::function<std::unique_ptr<PreferenceStore>(const std::filesystem::path& dir)> make;
+};
+
+class PreferenceContractTest : public ::testing::TestWithParam<StoreKind> {
+ protected:
+  void SetUp() override {
+    Log::get().setEcho(false);
+    store_ = GetParam().make(dir_.path());
+  }
+  void TearDown() override { Log::get().setEcho(true); }
+  test::TempDir dir_;
+  std::unique_ptr<PreferenceStore> store_;
+};
+
+TEST_P(PreferenceContractTest, AbsentKeysGiveTheCallersDefault) {
+  PreferenceStore& s = *store_;
+  EXPECT_FALSE(s.hasKey("level"));
+  EXPECT_EQ(s.getInt("level", 1), 1);
+  EXPECT_EQ(s.getInt("level"), 0);
+  EXPECT_EQ(s.getFloat("_charProgress", 0.25f), 0.25f);
+  EXPECT_EQ(s.getString("_unlockedCharIds", ",0"), ",0");
+  EXPECT_TRUE(s.entries().empty());
+}
+
+TEST_P(PreferenceContractTest, ValuesKeepTheTypeTheyWereWrittenWith) {
+  PreferenceStore& s = *store_;
+  s.setInt("i", 42);
+  s.setFloat("f", 0.1f);
+  s.setString("s", "abc");
+  EXPECT_EQ(s.getInt("i", -1), 42);
+  EXPECT_EQ(s.getFloat("f", -1.0f), 0.1f);
+  EXPECT_EQ(s.getString("s", "x"), "abc");
+  // Another type's getter never converts: it gives the default.
+  EXPECT_EQ(s.getFloat("i", -1.0f), -1.0f);
+  EXPECT_EQ(s.getString("i", "d"), "d");
+  EXPECT_EQ(s.getInt("f", -1), -1);
+  EXPECT_EQ(s.getString("f", "d"), "d");
+  EXPECT_EQ(s.getInt("s", -1), -1);
+  EXPECT_EQ(s.getFloat("s", -1.0f), -1.0f);
+  // Writing with another type replaces value and type.
+  s.setString("i", "now text");
+  EXPECT_EQ(s.getInt("i", -1), -1);
+  EXPECT_EQ(s.getString("i"), "now text");
+}
+
+TEST_P(PreferenceContractTest, DeleteKeyAndDeleteAll) {
+  PreferenceStore& s = *store_;
+  s.setInt("sessionCount", 3);
+  s.setInt("ratingGiven", 0);
+  s.setString("day", "2026-01-01 10:00:00");
+  s.deleteKey("sessionCount");
+  s.deleteKey("never-written");
+  EXPECT_FALSE(s.hasKey("sessionCount"));
+  EXPECT_TRUE(s.hasKey("ratingGiven"));  // a stored 0 is present
+  EXPECT_EQ(s.entries().size(), 2u);
+  s.deleteAll();
+  EXPECT_TRUE(s.entries().empty());
+  EXPECT_FALSE(s.hasKey("day"));
+  s.setInt("level", 2);  // still writable after deleteAll
+  EXPECT_EQ(s.getInt("level", 1), 2);
+}
+
+TEST_P(PreferenceContractTest, EntriesListEveryKeySortedWithTypeAndValue) {
+  PreferenceStore& s = *store_;
+  s.setString("b", "x");
+  s.setFloat("c", 1.5f);
+  s.setInt("a", -7);
+  std::vector<PreferenceEntry> e = s.entries();
+  ASSERT_EQ(e.size(), 3u);
+  EXPECT_EQ(e[0].key, "a");
+  EXPECT_EQ(e[0].type(), PreferenceType::Int);
+  EXPECT_EQ(e[0].valueText(), "-7");
+  EXPECT_EQ(e[1].key, "b");
+  EXPECT_EQ(e[1].type(), PreferenceType::String);
+  EXPECT_EQ(e[1].valueText(), "\"x\"");
+  EXPECT_EQ(e[2].key, "c");
+  EXPECT_EQ(preferenceTypeName(e[2].type()), "float");
+  EXPECT_EQ(e[2].valueText(), "1.5");
+}
+
+TEST_P(PreferenceContractTest, AwkwardKeysAndValuesSurviveExactly) {
+  PreferenceStore& s = *store_;
+  const std::string nul("a\0b", 3);
+  s.setString("", "empty key");
+  s.setString("'; DROP TABLE preferences; --", "quoted");
+  s.setString("Skin_12", nul);
+  s.setString("ключ", "значение");
+  s.setInt("max", INT_MAX);
+  s.setInt("min", INT_MIN);
+  s.setFloat("tiny", 1e-38f);
+  s.setFloat("third", 1.0f / 3.0f);
+  s.setString("emptyValue", "");
+  EXPECT_EQ(s.getString("", "d"), "empty key");
+  EXPECT_EQ(s.getString("'; DROP TABLE preferences; --"), "quoted");
+  EXPECT_EQ(s.getString("Skin_12"), nul);
+  EXPECT_EQ(s.getString("ключ"), "значение");
+  EXPECT_EQ(s.getInt("max"), INT_MAX);
+  EXPECT_EQ(s.getInt("min"), INT_MIN);
+  EXPECT_EQ(s.getFloat("tiny"), 1e-38f);
+  EXPECT_EQ(s.getFloat("third"), 1.0f / 3.0f);
+  EXPECT_TRUE(s.hasKey("emptyValue"));
+  EXPECT_EQ(s.getString("emptyValue", "d"), "");
+  // Keys are case-sensitive.
+  EXPECT_FALSE(s.hasKey("skin_12"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stores, PreferenceContractTest,
+    ::testing::Values(StoreKind{"Memory",
+                                [](const std::filesystem::path&) {
+                                  return std::make_unique<MemoryPreferenceStore>();
+                                }},
+                      StoreKind{"Sqlite",
+                                [](const std::filesystem::path& dir) {
+                                  return std::make_unique<SqlitePreferenceStore>(
+                                      dir / kPreferenceFileName);
+                                }}),
+    [](const ::testing::TestParamInfo<StoreKind>& p) { return p.param.name; });
+
+// ---------------------------------------------------------------------------------------
+// The SQLite file.
+
+class SqliteStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Log::get().clear();
+    Log::get().setEcho(false);
+  }
+  void TearDown() override { Log::get().setEcho(true); }
+  test::TempDir dir_;
+  std::filesystem::path file_ = dir_ / kPreferenceFileName;
+};
+
+TEST_F(SqliteStoreTest, ValuesDeletesAndTypesSurviveReopening) {
+  {
+    SqlitePreferenceStore s(file_);
+    ASSERT_TRUE(s.persistent());
+    s.setInt("level", 12);
+    s.setFloat("_charProgress", 0.75f);
+    s.setString("_unlockedCharIds", ",0,3");
+    s.setInt("gone", 1);
+    s.deleteKey("gone");
+    s.setInt("retyped", 5);
+    s.setFloat("retyped", 2.5f);
+  }
+  SqlitePreferenceStore s(file_);
+  EXPECT_EQ(s.getInt("level", 1), 12);
+  EXPECT_EQ(s.getFloat("_charProgress"), 0.75f);
+  EXPECT_EQ(s.getString("_unlockedCharIds", ",0"), ",0,3");
+  EXPECT_FALSE(s.hasKey("gone"));
+  EXPECT_EQ(s.getInt("retyped", -1), -1);
+  EXPECT_EQ(s.getFloat("retyped"), 2.5f);
+  EXPECT_EQ(s.entries().size(), 4u);
+  EXPECT_TRUE(s.damagedCopy().empty());
+  EXPECT_TRUE(Log::get().lines().empty());
+
+  s.deleteAll();
+  SqlitePreferenceStore again(file_);
+  EXPECT_TRUE(again.entries().empty());
+}
+
+TEST_F(SqliteStoreTest, FileUsesWriteAheadJournal) {
+  { SqlitePreferenceStore s(file_); }
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file_.c_str(), &db), SQLITE_OK);
+  sqlite3_stmt* stmt = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &stmt, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+  EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), "wal");
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
+}
+
+// Writes a real store with enough keys to span several pages, then damages page 2.
+std::string storeWithDamagedPage(const std::filesystem::path& file) {
+  {
+    SqlitePreferenceStore s(file);
+    for (int i = 0; i < 400; ++i) s.setString(fmt::format("key-{}", i), std::string(40, 'v'));
+  }
+  std::string bytes = readFile(file);
+  for (size_t i = 4096; i < 8192 && i < bytes.size(); ++i) {
+    bytes[i] = static_cast<char>((i * 2654435761u) >> 13);
+  }
+  return bytes;
+}
+
+std::string pseudoRandomBytes(size_t n) {
+  std::string out(n, '\0');
+  uint32_t x = 2463534242u;
+  for (char& c : out) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    c = static_cast<char>(x);
+  }
+  return out;
+}
+
+std::string foreignDatabase(const std::filesystem::path& file) {
+  sqlite3* db = nullptr;
+  sqlite3_open(file.c_str(), &db);
+  sqlite3_exec(db, "CREATE TABLE preferences(a); INSERT INTO preferences VALUES(1);", nullptr,
+               nullptr, nullptr);
+  sqlite3_close(db);
+  return readFile(file);
+}
+
+struct DamageCase {
+  const char* name;
+  std::function<std::string(const std::filesystem::path&)> bytes;
+};
+
+class SqliteDamageTest : public SqliteStoreTest,
+                         public ::testing::WithParamInterface<DamageCase> {};
+
+TEST_P(SqliteDamageTest, DamagedFileIsMovedAsideAndTheStoreStartsFresh) {
+  std::string damaged = GetParam().bytes(file_);
+  writeFile(file_, damaged);
+  Log::get().clear();
+
+  std::filesystem::path aside = file_;
+  aside += ".damaged-1";
+  {
+    SqlitePreferenceStore s(file_);
+    EXPECT_TRUE(s.persistent());
+    EXPECT_TRUE(s.entries().empty());
+    EXPECT_EQ(s.damagedCopy(), aside);
+    EXPECT_TRUE(readFile(aside) == damaged) << "the damaged copy is kept as it was";
+    // One warning that names the file and where it went.
+    ASSERT_EQ(Log::get().lines().size(), 1u);
+    const LogLine& line = Log::get().lines()[0];
+    EXPECT_TRUE(line.warning);
+    EXPECT_NE(line.text.find(file_.string()), std::string::npos) << line.text;
+    EXPECT_NE(line.text.find(aside.string()), std::string::npos) << line.text;
+    EXPECT_NE(line.text.find("damaged"), std::string::npos) << line.text;
+    s.setInt("level", 3);
+  }
+  SqlitePreferenceStore reopened(file_);
+  EXPECT_EQ(reopened.getInt("level", 1), 3);
+  EXPECT_TRUE(reopened.damagedCopy().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damage, SqliteDamageTest,
+    ::testing::Values(
+        DamageCase{"ShortText", [](const std::filesystem::path&) { return "not a database"; }},
+        DamageCase{"GarbageBytes",
+                   [](const std::filesystem::path&) { return pseudoRandomBytes(16384); }},
+        DamageCase{"CorruptPage", storeWithDamagedPage},
+        DamageCase{"ForeignTable", foreignDatabase}),
+    [](const ::testing::TestParamInfo<DamageCase>& p) { return p.param.name; });
+
+TEST_F(SqliteStoreTest, EarlierDamagedCopiesAreNotOverwritten) {
+  writeFile(file_, "first garbage");
+  { SqlitePreferenceStore s(file_); }
+  writeFile(file_, pseudoRandomBytes(8192));
+  SqlitePreferenceStore s(file_);
+  std::filesystem::path first = file_, second = file_;
+  first += ".damaged-1";
+  second += ".damaged-2";
+  EXPECT_EQ(s.damagedCopy(), second);
+  EXPECT_EQ(readFile(first), "first garbage");
+  EXPECT_TRUE(readFile(second) == pseudoRandomBytes(8192));
+}
+
+TEST_F(SqliteStoreTest, UnopenableFileFallsBackToMemory) {
+  writeFile(dir_ / "plain-file", "x");
+  std::filesystem::path impossible = dir_ / "plain-file" / kPreferenceFileName;
+  SqlitePreferenceStore s(impossible);
+  EXPECT_FALSE(s.persistent());
+  ASSERT_EQ(Log::get().lines().size(), 1u);
+  EXPECT_NE(Log::get().lines()[0].text.find(impossible.string()), std::string::npos);
+  EXPECT_NE(Log::get().lines()[0].text.find("memory"), std::string::npos);
+  s.setInt("level", 4);
+  EXPECT_EQ(s.getInt("level", 1), 4);
+  EXPECT_EQ(readFile(dir_ / "plain-file"), "x");
+}
+
+// ---------------------------------------------------------------------------------------
+// The data directory.
+
+TEST(DataDirectoryTest, ResolvesOverrideThenXdgThenHome) {
+  struct Case {
+    const char* overridePath;
+    const char* xdg;
+    const char* home;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"/custom/dir", "/xdg", "/home/u", "/custom/dir"},
+      {"", "/xdg", "/home/u", "/xdg/bonecrux"},
+      {nullptr, "/xdg", "/home/u", "/xdg/bonecrux"},
+      {nullptr, nullptr, "/home/u", "/home/u/.local/share/bonecrux"},
+      {nullptr, "", "/home/u", "/home/u/.local/share/bonecrux"},
+      {nullptr, "relative/xdg", "/home/u", "/home/u/.local/share/bonecrux"},
+      {nullptr, nullptr, nullptr, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(resolveDataDirectory("bonecrux", c.overridePath, c.xdg, c.home).string(), c.expected)
+        << (c.overridePath ? c.overridePath : "null") << " " << (c.xdg ? c.xdg : "null");
+  }
+}
+
+TEST(DataDirectoryTest, CreatesTheDirectoryWithItsParents) {
+  test::TempDir dir;
+  std::filesystem::path wanted = dir / "a" / "b" / "data";
+  EXPECT_EQ(dataDirectory("bonecrux", wanted.c_str()), wanted);
+  EXPECT_TRUE(std::filesystem::is_directory(wanted));
+
+  const char* oldXdg = std::getenv("XDG_DATA_HOME");
+  std::string saved = oldXdg ? oldXdg : "";
+  setenv("XDG_DATA_HOME", (dir / "xdg").c_str(), 1);
+  std::filesystem::path fromEnv = dataDirectory("bonecrux");
+  if (oldXdg) {
+    setenv("XDG_DATA_HOME", saved.c_str(), 1);
+  } else {
+    unsetenv("XDG_DATA_HOME");
+  }
+  EXPECT_EQ(fromEnv, dir / "xdg" / "bonecrux");
+  EXPECT_TRUE(std::filesystem::is_directory(fromEnv));
+}
+
+}  // namespace
+}  // namespace eng
