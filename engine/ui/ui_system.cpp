@@ -160,6 +160,8 @@ void UiSystem::processPointer(World& world, const PointerState& p) {
 }
 
 void UiSystem::beginFrame(World& world) {
+  // Hooks this frame read interface transforms directly: bring them to this screen.
+  for (Canvas* c : rootCanvases(world)) c->applyScreen();
   Input* input = world.get<Input>();
   if (input == nullptr) return;
   processPointer(world, PointerState{input->pointerPosition(), input->pointerPressed(),

@@ -5,7 +5,8 @@
 //   ui->setScreenSize({540, 960});                  // each frame from the drawable size
 //   ui->setSink([&](const eng::DrawList2D& l) { renderer.submitOverlay(l); });
 //
-// beginFrame (World step 2, after Input's): finds the pointer's target, delivers
+// beginFrame (World step 2, after Input's): applies the screen size to every root
+// canvas (so hooks read current interface transforms), finds the pointer's target, delivers
 // enter/exit/down/drag/up/click (pointer.h) and sets Input::pointerOverUi when the
 // topmost raycast target under the pointer belongs to an interactive object (one
 // with an enabled PointerHandler). render (step 10): refreshes widget visuals, lays

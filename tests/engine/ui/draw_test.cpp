@@ -1,0 +1,212 @@
+// What the interface hands to the renderer: order, colours, fills, transforms.
+#include <cmath>
+
+#include "engine/ui/ui_tween.h"
+#include "tests/engine/ui/ui_fixture.h"
+
+namespace eng::test {
+namespace {
+
+float triangleArea(Vec2 a, Vec2 b, Vec2 c) {
+  return std::abs((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y)) * 0.5f;
+}
+float quadArea(const Quad2D& q) {
+  return triangleArea(q.p[0], q.p[1], q.p[2]) + triangleArea(q.p[0], q.p[2], q.p[3]);
+}
+float totalArea(const DrawList2D& l) {
+  float a = 0.0f;
+  for (const Quad2D& q : l.quads) a += quadArea(q);
+  return a;
+}
+
+class DrawTest : public UiFixture {
+ protected:
+  // A 200x200-pixel image at the screen centre (400 units at scale 0.5).
+  Image* filled(FillMethod method, int origin, float amount) {
+    Image* img = image(centred("fill", {0, 0}, {400, 400}));
+    img->type = ImageType::Filled;
+    img->fillMethod = method;
+    img->fillOrigin = origin;
+    img->fillAmount = amount;
+    return img;
+  }
+  const Rect kScreen{{170, 380}, {370, 580}};
+};
+
+TEST_F(DrawTest, ChildrenDrawOverParentsAndCanvasesBySortOrder) {
+  RectTransform* parent = centred("parent", {0, 0}, {400, 400});
+  image(parent, Color(1, 0, 0, 1));
+  image(centred("child", {0, 0}, {100, 100}, &parent->object()), Color(0, 1, 0, 1));
+  image(centred("sibling", {0, 0}, {50, 50}), Color(0, 0, 1, 1));
+  Canvas* top = createCanvas(world, "top");
+  top->sortOrder = 5;
+  image(centred("on top", {0, 0}, {10, 10}, &top->object()), Color(1, 1, 0, 1));
+  Canvas* below = createCanvas(world, "below");
+  below->sortOrder = -5;
+  image(centred("below", {0, 0}, {10, 10}, &below->object()), Color(0, 1, 1, 1));
+  std::vector<Color> order;
+  ui->setSink([&](const DrawList2D& l) {
+    for (const Quad2D& q : l.quads) order.push_back(q.color);
+  });
+  frame();
+  EXPECT_EQ(order, (std::vector<Color>{
+                       {0, 1, 1, 1}, {1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 0, 1}}));
+  EXPECT_EQ(ui->lastDrawList().size, Vec2(540, 960));
+  // Inactive objects and disabled graphics draw nothing, their subtrees neither.
+  parent->object().setActive(false);
+  top->setEnabled(false);
+  order.clear();
+  frame();
+  EXPECT_EQ(order, (std::vector<Color>{{0, 1, 1, 1}, {0, 0, 1, 1}}));
+}
+
+TEST_F(DrawTest, CanvasGroupAlphaMultipliesDownTheTree) {
+  RectTransform* panel = centred("panel", {0, 0}, {400, 400});
+  panel->object().addComponent<CanvasGroup>()->alpha = 0.5f;
+  RectTransform* inner = centred("inner", {0, 0}, {200, 200}, &panel->object());
+  auto* innerGroup = inner->object().addComponent<CanvasGroup>();
+  innerGroup->alpha = 0.5f;
+  image(inner, Color(1, 1, 1, 0.8f));
+  EXPECT_NEAR(ui->build(world).quads.at(0).color.a, 0.2f, 1e-6f);
+  EXPECT_NEAR(groupStateOf(inner->object()).alpha, 0.25f, 1e-6f);
+  innerGroup->ignoreParentGroups = true;
+  EXPECT_NEAR(ui->build(world).quads.at(0).color.a, 0.4f, 1e-6f);
+  // A faded-out group draws nothing but still blocks the pointer.
+  innerGroup->alpha = 0.0f;
+  EXPECT_TRUE(ui->build(world).quads.empty());
+  EXPECT_NE(ui->raycast(world, centreOf(inner)), nullptr);
+  // The shortcut tween fades it back in.
+  tweenAlpha(*tweens, *innerGroup, 1.0f, 0.25f);
+  for (int i = 0; i < 20; ++i) frame();
+  EXPECT_FLOAT_EQ(innerGroup->alpha, 1.0f);
+  EXPECT_NEAR(ui->lastDrawList().quads.at(0).color.a, 0.8f, 1e-6f);
+}
+
+TEST_F(DrawTest, SimpleImageCoversItsRectangleWithTheSpriteRegion) {
+  Image* img = image(centred("img", {0, 0}, {400, 400}));
+  img->sprite = Sprite::solid(8, 8, Color(1));
+  img->sprite->uv = Vec4(0.25f, 0.5f, 0.75f, 1.0f);
+  const DrawList2D l = ui->build(world);
+  ASSERT_EQ(l.quads.size(), 1u);
+  const Quad2D& q = l.quads[0];
+  EXPECT_EQ(q.texture, img->sprite->texture);
+  EXPECT_EQ(q.p[0], kScreen.min);
+  EXPECT_EQ(q.p[2], kScreen.max);
+  EXPECT_EQ(q.uv[0], Vec2(0.25f, 0.5f));
+  EXPECT_EQ(q.uv[2], Vec2(0.75f, 1.0f));
+  // preserveAspect fits a 2:1 picture inside, centred.
+  img->sprite = Sprite::solid(200, 100, Color(1));
+  img->preserveAspect = true;
+  expectRectNear(Rect{ui->build(world).quads[0].p[0], ui->build(world).quads[0].p[2]},
+                 {{170, 430}, {370, 530}});
+}
+
+TEST_F(DrawTest, LinearFillsCropGeometryAndTextureTogether) {
+  struct Case {
+    FillMethod method;
+    int origin;
+    Rect screen;
+    Vec2 uvMin, uvMax;
+  };
+  const Case cases[] = {
+      {FillMethod::Horizontal, kFillOriginLeft, {{170, 380}, {230, 580}}, {0, 0}, {0.3f, 1}},
+      {FillMethod::Horizontal, kFillOriginRight, {{310, 380}, {370, 580}}, {0.7f, 0}, {1, 1}},
+      {FillMethod::Vertical, kFillOriginBottom, {{170, 520}, {370, 580}}, {0, 0.7f}, {1, 1}},
+      {FillMethod::Vertical, kFillOriginTop, {{170, 380}, {370, 440}}, {0, 0}, {1, 0.3f}},
+  };
+  Image* img = filled(FillMethod::Horizontal, 0, 0.3f);
+  img->sprite = Sprite::solid(4, 4, Color(1));
+  for (const Case& c : cases) {
+    img->fillMethod = c.method;
+    img->fillOrigin = c.origin;
+    const DrawList2D l = ui->build(world);
+    ASSERT_EQ(l.quads.size(), 1u);
+    expectRectNear(Rect{l.quads[0].p[0], l.quads[0].p[2]}, c.screen, 1e-3f);
+    EXPECT_NEAR(l.quads[0].uv[0].x, c.uvMin.x, 1e-5f);
+    EXPECT_NEAR(l.quads[0].uv[0].y, c.uvMin.y, 1e-5f);
+    EXPECT_NEAR(l.quads[0].uv[2].x, c.uvMax.x, 1e-5f);
+    EXPECT_NEAR(l.quads[0].uv[2].y, c.uvMax.y, 1e-5f);
+  }
+  img->fillAmount = 0.0f;
+  EXPECT_TRUE(ui->build(world).quads.empty());
+}
+
+TEST_F(DrawTest, RadialFillSweepsQuadrantsFromItsOrigin) {
+  Image* img = filled(FillMethod::Radial360, kRadialOriginTop, 0.25f);
+  const float full = 200.0f * 200.0f;
+  const Vec2 c = kScreen.center();
+  // A quarter from the top, clockwise: exactly the top-right quadrant.
+  DrawList2D l = ui->build(world);
+  EXPECT_NEAR(totalArea(l), full / 4, 1e-2f);
+  for (const Quad2D& q : l.quads)
+    for (Vec2 p : q.p) {
+      EXPECT_GE(p.x, c.x - 1e-3f);
+      EXPECT_LE(p.y, c.y + 1e-3f);
+    }
+  // Counter-clockwise: the top-left one.
+  img->fillClockwise = false;
+  l = ui->build(world);
+  EXPECT_NEAR(totalArea(l), full / 4, 1e-2f);
+  for (const Quad2D& q : l.quads)
+    for (Vec2 p : q.p) EXPECT_LE(p.x, c.x + 1e-3f);
+  img->fillClockwise = true;
+  for (float amount : {0.125f, 0.5f, 0.75f, 0.875f}) {
+    img->fillAmount = amount;
+    EXPECT_NEAR(totalArea(ui->build(world)), full * amount, 1e-1f) << amount;
+  }
+  // Past a corner the edge point lies on the square: a timer at 3/8 from the top
+  // ends at the bottom-right corner.
+  img->fillAmount = 0.375f;
+  l = ui->build(world);
+  const Quad2D& last = l.quads.back();
+  EXPECT_NEAR(last.p[2].x, kScreen.max.x, 1e-2f);
+  EXPECT_NEAR(last.p[2].y, kScreen.max.y, 1e-2f);
+  img->fillAmount = 1.0f;
+  EXPECT_EQ(ui->build(world).quads.size(), 1u);
+  img->fillAmount = 0.0f;
+  EXPECT_TRUE(ui->build(world).quads.empty());
+  // The fill shortcut animates it.
+  tweenFillAmount(*tweens, *img, 0.5f, 0.2f).setEase(Ease::Linear);
+  for (int i = 0; i < 20; ++i) frame();
+  EXPECT_FLOAT_EQ(img->fillAmount, 0.5f);
+  EXPECT_NEAR(totalArea(ui->lastDrawList()), full / 2, 1e-1f);
+}
+
+TEST_F(DrawTest, RotationAndScaleOfTheTransformApply) {
+  RectTransform* rt = centred("spin", {0, 0}, {400, 200});
+  image(rt);
+  rt->transform().setLocalEulerAngles({0, 0, 90});
+  DrawList2D l = ui->build(world);
+  // 200x100 pixels turned a quarter: its top-left corner is now at the bottom-left as
+  // seen on the screen (y down), 50 px left and 100 px below the centre.
+  EXPECT_NEAR(l.quads[0].p[0].x, 270 - 50, 1e-3f);
+  EXPECT_NEAR(l.quads[0].p[0].y, 480 + 100, 1e-3f);
+  rt->transform().setLocalEulerAngles({0, 0, 0});
+  rt->transform().setLocalScale(Vec3(1.5f));
+  l = ui->build(world);
+  expectRectNear(Rect{l.quads[0].p[0], l.quads[0].p[2]}, {{120, 405}, {420, 555}});
+  // The punch the coin counter gets on every coin ends back at its size.
+  tweens->punchScale(rt->transform(), Vec3(0.2f), 0.3f, 10, 1.0f);
+  for (int i = 0; i < 30; ++i) frame();
+  EXPECT_NEAR(rt->transform().localScale().x, 1.5f, 1e-4f);
+}
+
+TEST_F(DrawTest, ColourTweensOnImagesAndLabels) {
+  Image* img = image(centred("img", {0, 0}, {100, 100}));
+  Text* label = centred("label", {0, 300}, {400, 100})->object().addComponent<Text>();
+  label->text = "x";
+  tweenColor(*tweens, *label, Color(1, 0, 0, 1), 0.1f);
+  tweenAlpha(*tweens, *img, 0.0f, 0.1f);
+  for (int i = 0; i < 10; ++i) frame();
+  EXPECT_EQ(label->color, Color(1, 0, 0, 1));
+  EXPECT_FLOAT_EQ(img->color.a, 0.0f);
+  // A tween bound to a destroyed widget stops silently.
+  auto h = tweenAlpha(*tweens, *img, 1.0f, 1.0f);
+  world.destroy(&img->object());
+  frame();
+  frame();
+  EXPECT_FALSE(h.active());
+}
+
+}  // namespace
+}  // namespace eng::test
