@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "engine/content/template.h"
+#include "engine/platform/log.h"
 
 namespace eng {
 
@@ -178,15 +179,29 @@ std::string ContentLibrary::assetPath(const void* asset) const {
   return it == assetPaths_.end() ? std::string() : it->second;
 }
 
+namespace {
+// With nobody to hand the errors to, they go to the log rather than nowhere.
+void logAll(const ContentErrors& errors) {
+  for (const ContentError& e : errors) logLine("{}", e.toString());
+}
+}  // namespace
+
 std::shared_ptr<Template> ContentLibrary::loadTemplate(std::string_view path,
                                                        ContentErrors* errors) {
-  return compile(path, errors, /*nesting=*/true);
+  ContentErrors mine;
+  auto t = compile(path, errors ? errors : &mine, /*nesting=*/true);
+  logAll(mine);
+  return t;
 }
 
 Object* ContentLibrary::instantiate(std::string_view path, World& world, Object* parent,
                                     ContentErrors* errors) {
-  auto t = loadTemplate(path, errors);
-  return t ? t->instantiate(world, parent, errors) : nullptr;
+  ContentErrors mine;
+  ContentErrors* sink = errors ? errors : &mine;
+  auto t = loadTemplate(path, sink);
+  Object* o = t ? t->instantiate(world, parent, sink) : nullptr;
+  logAll(mine);
+  return o;
 }
 
 void ContentLibrary::clearCache() {

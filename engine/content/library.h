@@ -121,7 +121,8 @@ class ContentLibrary {
 
   // ---- Templates -----------------------------------------------------------------
   /// The checked template (or scene) at `path`, cached. nullptr, with every problem
-  /// appended to `errors`, when the document or anything it nests has errors.
+  /// appended to `errors` (or written to the log when `errors` is null), when the
+  /// document or anything it nests has errors.
   std::shared_ptr<Template> loadTemplate(std::string_view path, ContentErrors* errors = nullptr);
   /// Loads and instantiates a template under `parent`; see Template::instantiate.
   Object* instantiate(std::string_view path, World& world, Object* parent = nullptr,

@@ -228,6 +228,12 @@ class TemplateCompiler {
     return p;
   }
   const NodeDef& node(int i) const { return nodes_[i]; }
+  /// True for a template still being compiled: this one or one that nests or holds it.
+  bool compilingTemplate(const void* asset) const {
+    for (auto& [path, t] : lib_.compiling_)
+      if (t.get() == asset) return true;
+    return false;
+  }
 
  private:
   int addNode(int parent) {
@@ -654,7 +660,7 @@ void FieldReader::visitAsset(const char* name, const AssetSlot& slot) {
   if (!begin(name, t)) return;
   json& j = *t.value;
   if (!checking()) {
-    slot.set(j.is_null() ? nullptr : current_->assets[j["$asset"].get<size_t>()]);
+    slot.set(j.is_null() ? nullptr : current_->assets[j["$asset"].get<size_t>()].get());
     return;
   }
   if (j.is_null()) return;
@@ -690,7 +696,10 @@ void FieldReader::visitAsset(const char* name, const AssetSlot& slot) {
                         : fmt::format("missing asset '{}'", path));
     return;
   }
-  current_->assets.push_back(asset);
+  if (compiler_->compilingTemplate(asset.get()))
+    current_->assets.push_back({nullptr, asset});
+  else
+    current_->assets.push_back({asset, {}});
   j = json{{"$asset", current_->assets.size() - 1}};
 }
 

@@ -24,13 +24,21 @@ class Object;
 
 namespace content_detail {
 
+/// An asset a field holds. A template that holds itself (or a template that holds it)
+/// keeps only a weak hold, so the two never keep each other alive.
+struct AssetHold {
+  std::shared_ptr<void> strong;
+  std::weak_ptr<void> weak;
+  std::shared_ptr<void> get() const { return strong ? strong : weak.lock(); }
+};
+
 /// A designer field after checking. References inside `value` are rewritten to
 /// {"$node": i} / {"$node": i, "$comp": k} (indices into the template's nodes) and
 /// assets to {"$asset": j} (index into `assets`).
 struct FieldDef {
   std::string name;
   nlohmann::json value;
-  std::vector<std::shared_ptr<void>> assets;
+  std::vector<AssetHold> assets;
   bool checked = false;
   std::string file;
   std::string place;

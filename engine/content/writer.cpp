@@ -1,9 +1,11 @@
 #include "engine/content/writer.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "engine/content/library.h"
 #include "engine/core/reflect.h"
@@ -27,25 +29,20 @@ std::vector<const Object*> chain(const Object* o) {
   return out;  // o, parent, ..., scene root
 }
 
-// Path from `from` to `to` through their closest common ancestor; false if none.
-bool relativePath(const Object* from, const Object* to, std::string& out) {
-  if (from == to) {
-    out = ".";
-    return true;
-  }
+// Path from `from` to `to` through their closest common ancestor; none if unrelated.
+std::optional<std::string> relativePath(const Object* from, const Object* to) {
+  if (from == to) return std::string(".");
   std::vector<const Object*> up = chain(from);
   std::vector<const Object*> down = chain(to);
   for (size_t u = 0; u < up.size(); ++u) {
     for (size_t d = 0; d < down.size(); ++d) {
       if (up[u] != down[d]) continue;
-      std::string p;
-      for (size_t k = 0; k < u; ++k) p += p.empty() ? ".." : "/..";
-      for (size_t k = d; k-- > 0;) p += (p.empty() ? "" : "/") + down[k]->name();
-      out = p.empty() ? "." : p;
-      return true;
+      std::vector<std::string_view> steps(u, "..");
+      for (size_t k = d; k-- > 0;) steps.push_back(down[k]->name());
+      return fmt::format("{}", fmt::join(steps, "/"));
     }
   }
-  return false;
+  return std::nullopt;
 }
 
 class FieldWriter final : public FieldVisitor {
@@ -112,8 +109,8 @@ class FieldWriter final : public FieldVisitor {
 
   json objectRef(const Object* o) const {
     if (!o) return nullptr;
-    std::string p;
-    if (root_ && relativePath(root_, o, p)) return json{{"ref", p}};
+    if (root_)
+      if (auto p = relativePath(root_, o)) return json{{"ref", *p}};
     return json{{"ref", nullptr}, {"outside", o->path()}};
   }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/content/template.h"
+#include "engine/platform/log.h"
 #include "tests/engine/content/fixture.h"
 
 namespace eng::testing {
@@ -287,6 +288,18 @@ TEST(ContentErrors, EveryProblemIsCollectedNotJustTheFirst) {
   EXPECT_EQ(lib.loadTemplate("A", &again), nullptr);
   EXPECT_EQ(again.size(), errors.size());
   EXPECT_EQ(errors[0].toString(), "A.json:2: /components/0/type: unknown component type 'Foo'");
+}
+
+TEST(ContentErrors, WithNoListToFillTheyGoToTheLog) {
+  ScratchContent content;
+  content.write("A", R"({"name": "a", "components": [{"type": "Foo"}]})");
+  ContentLibrary lib(content.root());
+  World world;
+  Log::get().setEcho(false);
+  Log::get().clear();
+  EXPECT_EQ(lib.instantiate("A", world), nullptr);
+  EXPECT_TRUE(Log::get().contains("A.json:1: /components/0/type: unknown component type 'Foo'"));
+  Log::get().setEcho(true);
 }
 
 TEST(ContentErrors, AnUnknownLayerDeepInASceneLeavesNoRootBehind) {
