@@ -1,4 +1,4 @@
-// The local wall clock: today's date and time where the player is.
+// The local wall clock: today's date and time on this machine.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-// Opening a web page in the player's browser.
+// Opening a web page in the user's browser.
 #pragma once
 
 #include <string>

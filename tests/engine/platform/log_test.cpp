@@ -19,12 +19,12 @@ class LogTest : public ::testing::Test {
 
 TEST_F(LogTest, KeepsLinesInOrderWithTheirKind) {
   logLine("game {} {}", "StartClick", 3);
-  logWarning("Unable to open URL, invalid OS");
+  logWarning("careful: disk nearly full");
   const auto& lines = Log::get().lines();
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0].text, "game StartClick 3");
   EXPECT_FALSE(lines[0].warning);
-  EXPECT_EQ(lines[1].text, "Unable to open URL, invalid OS");
+  EXPECT_EQ(lines[1].text, "careful: disk nearly full");
   EXPECT_TRUE(lines[1].warning);
   EXPECT_TRUE(Log::get().contains("StartClick"));
   EXPECT_FALSE(Log::get().contains("Warning:"));  // the prefix is for the echo only
