@@ -3,9 +3,12 @@
 // Each frame the UiSystem finds the topmost raycast-target graphic under the pointer
 // and walks up from its object to the first object with an enabled PointerHandler
 // component: that object is the pointer's target and every enabled PointerHandler on
-// it gets the events. Order within one frame: exit (old target), enter (new target),
-// down, drag, up, click. Up goes to the object that got the down; click follows only
-// when the release is over that same object.
+// it gets down, drag, up and click. Up goes to the object that got the down; click
+// follows only when the release is over that same object. Enter and exit go along the
+// hierarchy: every object from the hit one up counts as under the pointer, so a parent
+// sees one enter while the pointer moves among its children, and exits when it leaves
+// them all (or something not below it covers them). Order within one frame: exits
+// (deepest first), enters (deepest first), down, drag, up, click.
 #pragma once
 
 #include <functional>

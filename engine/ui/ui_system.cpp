@@ -134,11 +134,21 @@ void UiSystem::processPointer(World& world, const PointerState& p) {
   lastPosition_ = p.position;
   havePosition_ = true;
 
-  if (target != hovered_.get()) {
-    send(hovered_.get(), [&](PointerHandler& h) { h.onPointerExit(e); });
-    hovered_ = target;
-    send(target, [&](PointerHandler& h) { h.onPointerEnter(e); });
-  }
+  // Enter and exit run along the hierarchy: an object counts as hovered while the
+  // pointer is over it or any of its descendants, so a panel's trigger keeps its
+  // enter while the pointer moves between its children.
+  std::vector<Ref<Object>> chain;
+  if (Graphic* top = raycast(world, p.position))
+    for (Object* o = &top->object(); o != nullptr; o = o->parent()) chain.emplace_back(o);
+  auto contains = [](const std::vector<Ref<Object>>& v, const Ref<Object>& o) {
+    return std::find(v.begin(), v.end(), o) != v.end();
+  };
+  for (const Ref<Object>& o : hoverChain_)
+    if (o && !contains(chain, o)) send(o.get(), [&](PointerHandler& h) { h.onPointerExit(e); });
+  for (const Ref<Object>& o : chain)
+    if (!contains(hoverChain_, o)) send(o.get(), [&](PointerHandler& h) { h.onPointerEnter(e); });
+  hoverChain_ = std::move(chain);
+  hovered_ = target;
   if (p.pressed) {
     pressPosition_ = e.pressPosition = p.position;
     pressed_ = target;

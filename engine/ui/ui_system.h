@@ -86,6 +86,7 @@ class UiSystem : public System {
   UiCamera camera_;
   DrawList2D last_;
   Ref<Object> hovered_;
+  std::vector<Ref<Object>> hoverChain_;  // the top hit's object and its ancestors
   Ref<Object> pressed_;
   Vec2 lastPosition_{0.0f};
   Vec2 pressPosition_{0.0f};

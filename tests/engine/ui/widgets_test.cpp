@@ -198,6 +198,21 @@ TEST_F(WidgetTest, EventTriggerForwardsEnterAndExitWhileEnabled) {
   EXPECT_TRUE(onUi);
   move(outside);
   EXPECT_FALSE(onUi);
+  // Moving onto a button inside the panel keeps the panel entered.
+  int enters = 0;
+  trigger->onEnter.addListener([&] { ++enters; });
+  move(centreOf(panel) + Vec2(-60, 0));
+  int childClicks = 0;
+  RectTransform* child = centred("weapon button", {100, 0}, {100, 100}, &panel->object());
+  button(child, &childClicks);
+  move(centreOf(child));
+  EXPECT_TRUE(onUi);
+  EXPECT_EQ(enters, 1);
+  EXPECT_TRUE(child->object().getComponent<Button>()->isHovered());
+  move(centreOf(panel) + Vec2(-60, 0));
+  EXPECT_TRUE(onUi);
+  EXPECT_FALSE(child->object().getComponent<Button>()->isHovered());
+  move(outside);
   trigger->setEnabled(false);
   move(centreOf(panel));
   EXPECT_FALSE(onUi);
