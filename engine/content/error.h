@@ -9,7 +9,7 @@ namespace eng {
 /// One problem found while reading content. Loading collects every problem it finds
 /// instead of stopping at the first, so a checker can report them all at once.
 struct ContentError {
-  /// File relative to the content root ("Levels/Level-3.json"); empty when the
+  /// File relative to the content root ("Rooms/Hall-3.json"); empty when the
   /// problem is not about one file (an unknown layer in a world, say).
   std::string file;
   /// JSON pointer to the offending value ("/children/2/components/0/fields/force");
@@ -20,7 +20,7 @@ struct ContentError {
   /// What was expected and what was found.
   std::string message;
 
-  /// "Levels/Level-3.json:12: /children/2/components/0/fields/force: expected ..."
+  /// "Rooms/Hall-3.json:12: /children/2/components/0/fields/force: expected ..."
   std::string toString() const;
 };
 

@@ -1,8 +1,8 @@
 // The content library: documents and assets by resource path.
 //
 // A resource path names a resource the way the game does, relative to the content
-// root and without an extension: "Levels/Level-3" is <root>/Levels/Level-3.json,
-// "1/LowPolyInterior_MAIN Wall" is <root>/1/LowPolyInterior_MAIN Wall.json. Paths
+// root and without an extension: "Rooms/Hall-3" is <root>/Rooms/Hall-3.json,
+// "1/Stone Wall Tile" is <root>/1/Stone Wall Tile.json. Paths
 // are checked: no "..", "." or empty segments, no absolute paths, no backslashes,
 // and the file must lie inside the root (symbolic links included).
 //
@@ -35,7 +35,7 @@ class Template;
 
 /// A parsed JSON document with the line of every value, for messages.
 struct Document {
-  /// Resource path ("Levels/Level-3") and file relative to the root ("Levels/Level-3.json").
+  /// Resource path ("Rooms/Hall-3") and file relative to the root ("Rooms/Hall-3.json").
   std::string path;
   std::string file;
   nlohmann::json json;

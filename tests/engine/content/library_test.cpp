@@ -16,18 +16,18 @@ TEST(ResourcePath, RefusesPathsThatCouldLeaveTheRoot) {
       {"/etc/passwd", "absolute"},
       {"../secrets", "'..'"},
       {"Levels/../../x", "'..'"},
-      {"Levels/./Level-1", "'.'"},
-      {"Levels//Level-1", "empty name"},
+      {"Rooms/./Hall-1", "'.'"},
+      {"Rooms//Hall-1", "empty name"},
       {"Levels/", "empty name"},
-      {"Levels\\Level-1", "'/'"},
+      {"Rooms\\Hall-1", "'/'"},
       {"C:/x", "':'"},
   };
   for (const Case& c : cases) {
     std::string why = ContentLibrary::checkResourcePath(c.path);
     EXPECT_NE(why.find(c.why), std::string::npos) << "'" << c.path << "' gave: " << why;
   }
-  EXPECT_EQ(ContentLibrary::checkResourcePath("1/LowPolyInterior_MAIN Wall"), "");
-  EXPECT_EQ(ContentLibrary::checkResourcePath("Levels/Level-3"), "");
+  EXPECT_EQ(ContentLibrary::checkResourcePath("1/Stone Wall Tile"), "");
+  EXPECT_EQ(ContentLibrary::checkResourcePath("Rooms/Hall-3"), "");
 }
 
 TEST(ResourcePath, ASymbolicLinkOutOfTheRootIsRefused) {
@@ -81,7 +81,7 @@ TEST(Assets, LoadThroughTheirTypesLoaderAndAreCachedByPath) {
   EXPECT_EQ(red->color, Color(1, 0, 0, 1));
   EXPECT_EQ(lib.load<Swatch>("Colours/Red"), red);
   EXPECT_EQ(lib.assetPath(red.get()), "Colours/Red");
-  ASSERT_NE(lib.load<Swatch>("1/LowPolyInterior_MAIN Wall"), nullptr);
+  ASSERT_NE(lib.load<Swatch>("1/Stone Wall Tile"), nullptr);
 
   // A path that finds a document of another kind gives no asset, and says why.
   EXPECT_EQ(lib.load<Swatch>("Characters/Base", &why), nullptr);

@@ -37,7 +37,7 @@ TEST_F(Templates, ObjectsGetTheirNamesTransformsTagsAndComponents) {
   Object* c = make("Characters/Base");
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(c->name(), "Character");
-  EXPECT_EQ(c->tag(), "Player");
+  EXPECT_EQ(c->tag(), "Actor");
   Object* arm = c->find("body/arm");
   ASSERT_NE(arm, nullptr);
   EXPECT_TRUE(near(arm->transform().position(), Vec3(0, 1, 0)));
@@ -59,7 +59,7 @@ TEST_F(Templates, NestedTemplatesTakeTheOverridesOfTheDocumentThatNestsThem) {
   // Properties on the nesting entry and the "" override apply to the nested root.
   EXPECT_TRUE(near(hero->transform().localPosition(), Vec3(1, 2, 0)));
   EXPECT_EQ(hero->tag(), "Hero");
-  EXPECT_EQ(villain->tag(), "Player");
+  EXPECT_EQ(villain->tag(), "Actor");
   // A renamed, deactivated child; the other copy keeps the template's values.
   EXPECT_EQ(hero->find("body"), nullptr);
   ASSERT_NE(hero->find("torso/arm"), nullptr);
