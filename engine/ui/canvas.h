@@ -88,8 +88,20 @@ struct GroupState {
   float alpha = 1.0f;
   bool interactable = true;
   bool blocksRaycasts = true;
+  /// Set while walking a canvas below a RectMask: the screen rectangle (pixels, y
+  /// down) that drawing and hits are limited to. groupStateOf leaves it unset.
+  bool clipped = false;
+  Rect clip;
 };
 GroupState groupStateOf(const Object& o);
+
+/// Limits drawing and pointer hits of everything below it (not itself) to its own
+/// rectangle on the screen. Quads that are axis-aligned on the screen are cut exactly
+/// (texture coordinates follow); rotated ones are kept whole or dropped when wholly
+/// outside.
+class RectMask : public Component {
+  ENG_COMPONENT(RectMask)
+};
 
 /// A root overlay canvas object (Canvas + RectTransform), 1080x1920 reference.
 Canvas* createCanvas(World& world, std::string name = "Canvas");

@@ -97,8 +97,49 @@ void Image::buildQuads(const Rect& rect, Color finalColor, float /*pixelsPerUnit
   const Rect box = drawRect(rect);
   const std::shared_ptr<Texture> tex = sprite ? sprite->texture : nullptr;
   const UvMap map{box, sprite ? sprite->uv : Vec4(0.0f, 0.0f, 1.0f, 1.0f)};
-  if (type == ImageType::Simple) {
+  if (type == ImageType::Simple || (type == ImageType::Sliced && !sprite)) {
     addRect(box, map, finalColor, tex, out);
+    return;
+  }
+  if (type == ImageType::Sliced) {
+    const Vec2 texSize =
+        tex ? Vec2(static_cast<float>(tex->width), static_cast<float>(tex->height)) : Vec2(1.0f);
+    const float k = pixelsPerUnitMultiplier > 0.0f ? 1.0f / pixelsPerUnitMultiplier : 1.0f;
+    // Borders in units; shrunk together when the box is smaller than they are.
+    Vec2 lo(sprite->border.x * k, sprite->border.y * k);
+    Vec2 hi(sprite->border.z * k, sprite->border.w * k);
+    for (int a = 0; a < 2; ++a) {
+      const float need = lo[a] + hi[a], have = box.size()[a];
+      if (need > have && need > 0.0f) {
+        lo[a] *= have / need;
+        hi[a] *= have / need;
+      }
+    }
+    const Vec4 uv = sprite->uv;
+    const float xs[4] = {box.min.x, box.min.x + lo.x, box.max.x - hi.x, box.max.x};
+    const float ys[4] = {box.min.y, box.min.y + lo.y, box.max.y - hi.y, box.max.y};
+    const float us[4] = {uv.x, uv.x + sprite->border.x / texSize.x,
+                         uv.z - sprite->border.z / texSize.x, uv.z};
+    // v grows downwards: the bottom border sits at the v1 end.
+    const float vs[4] = {uv.w, uv.w - sprite->border.y / texSize.y,
+                         uv.y + sprite->border.w / texSize.y, uv.y};
+    for (int j = 0; j < 3; ++j)
+      for (int i = 0; i < 3; ++i) {
+        if (i == 1 && j == 1 && !fillCenter) continue;
+        if (xs[i + 1] <= xs[i] || ys[j + 1] <= ys[j]) continue;
+        Quad2D q;
+        q.p[0] = {xs[i], ys[j + 1]};
+        q.p[1] = {xs[i + 1], ys[j + 1]};
+        q.p[2] = {xs[i + 1], ys[j]};
+        q.p[3] = {xs[i], ys[j]};
+        q.uv[0] = {us[i], vs[j + 1]};
+        q.uv[1] = {us[i + 1], vs[j + 1]};
+        q.uv[2] = {us[i + 1], vs[j]};
+        q.uv[3] = {us[i], vs[j]};
+        q.color = finalColor;
+        q.texture = tex;
+        out.push_back(q);
+      }
     return;
   }
   const float f = std::clamp(fillAmount, 0.0f, 1.0f);
@@ -169,6 +210,19 @@ void Image::reflect(FieldVisitor& v) {
   field(v, "fillAmount", fillAmount);
   field(v, "fillClockwise", fillClockwise);
   field(v, "preserveAspect", preserveAspect);
+  field(v, "fillCenter", fillCenter);
+  field(v, "pixelsPerUnitMultiplier", pixelsPerUnitMultiplier);
+}
+
+void Shadow::reflect(FieldVisitor& v) {
+  field(v, "effectColor", effectColor);
+  field(v, "effectDistance", effectDistance);
+  field(v, "useGraphicAlpha", useGraphicAlpha);
+}
+
+std::vector<Vec2> Outline::offsets() const {
+  const Vec2 d = effectDistance;
+  return {d, {-d.x, d.y}, {d.x, -d.y}, -d};
 }
 
 }  // namespace eng

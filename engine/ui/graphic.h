@@ -23,6 +23,9 @@ struct Sprite {
   std::shared_ptr<Texture> texture;
   /// Texture coordinates (u0, v0, u1, v1), v0 at the top of the picture.
   Vec4 uv{0.0f, 0.0f, 1.0f, 1.0f};
+  /// Nine-slice borders in texture pixels: left, bottom, right, top. The corners keep
+  /// their size in a Sliced image; the edges and centre stretch.
+  Vec4 border{0.0f};
 
   /// The region's size in texture pixels (1x1 without a texture).
   Vec2 pixelSize() const;
@@ -64,7 +67,7 @@ class Graphic : public Component {
   float renderAlpha_ = 1.0f;
 };
 
-enum class ImageType { Simple, Filled };
+enum class ImageType { Simple, Sliced, Filled };
 enum class FillMethod { Horizontal, Vertical, Radial360 };
 /// fillOrigin values. Horizontal: 0 left, 1 right. Vertical: 0 bottom, 1 top.
 /// Radial360: 0 bottom, 1 right, 2 top, 3 left.
@@ -95,6 +98,10 @@ class Image : public Graphic {
   bool fillClockwise = true;
   /// Fit the sprite's aspect inside the rectangle, centred, instead of stretching.
   bool preserveAspect = false;
+  /// Sliced: draw the middle cell (false leaves a frame).
+  bool fillCenter = true;
+  /// Sliced: texture pixels per canvas unit of border (2 draws borders half as wide).
+  float pixelsPerUnitMultiplier = 1.0f;
 
   void buildQuads(const Rect& rect, Color finalColor, float pixelsPerUnit,
                   std::vector<Quad2D>& out) const override;
@@ -102,6 +109,29 @@ class Image : public Graphic {
 
   /// The part of `rect` the picture covers (after preserveAspect).
   Rect drawRect(const Rect& rect) const;
+};
+
+/// Draws copies of the Graphics on its object behind them, offset and recoloured: one
+/// copy (a drop shadow). Outline draws four, one per diagonal.
+class Shadow : public Component {
+  ENG_COMPONENT(Shadow)
+
+ public:
+  Color effectColor{0.0f, 0.0f, 0.0f, 0.5f};
+  /// Canvas units, y up.
+  Vec2 effectDistance{1.0f, -1.0f};
+  /// The copy's alpha is also multiplied by the graphic's own.
+  bool useGraphicAlpha = true;
+
+  virtual std::vector<Vec2> offsets() const { return {effectDistance}; }
+  void reflect(FieldVisitor& v) override;
+};
+
+class Outline : public Shadow {
+  ENG_COMPONENT(Outline)
+
+ public:
+  std::vector<Vec2> offsets() const override;
 };
 
 }  // namespace eng

@@ -20,6 +20,14 @@ void walk(Object& o, GroupState state, const std::function<void(Graphic&, const 
   }
   for (auto* gr : o.getComponents<Graphic>())
     if (gr->enabled()) fn(*gr, state);
+  for (auto* m : o.getComponents<RectMask>()) {
+    RectTransform* rt = o.getComponent<RectTransform>();
+    if (!m->enabled() || rt == nullptr) continue;
+    const Rect r = rt->screenRect();
+    state.clip =
+        state.clipped ? Rect{glm::max(state.clip.min, r.min), glm::min(state.clip.max, r.max)} : r;
+    state.clipped = true;
+  }
   // Children may be re-parented by callbacks elsewhere, never during this walk.
   for (Object* ch : o.children()) walk(*ch, state, fn);
 }
@@ -30,6 +38,34 @@ Object* handlerFor(Object* o) {
     for (auto& c : o->components())
       if (c->isActiveAndEnabled() && dynamic_cast<PointerHandler*>(c.get()) != nullptr) return o;
   return nullptr;
+}
+
+// Cuts a quad to `clip`. False when nothing is left. Only quads that are axis-aligned
+// on the screen are cut; others are kept whole unless their bounds miss the clip.
+bool clipQuad(Quad2D& q, const Rect& clip) {
+  Rect b{glm::min(glm::min(q.p[0], q.p[1]), glm::min(q.p[2], q.p[3])),
+         glm::max(glm::max(q.p[0], q.p[1]), glm::max(q.p[2], q.p[3]))};
+  if (b.max.x <= clip.min.x || b.min.x >= clip.max.x || b.max.y <= clip.min.y ||
+      b.min.y >= clip.max.y)
+    return false;
+  const bool aligned = q.p[0].y == q.p[1].y && q.p[1].x == q.p[2].x && q.p[2].y == q.p[3].y &&
+                       q.p[3].x == q.p[0].x && q.p[0].x < q.p[1].x && q.p[0].y < q.p[3].y;
+  if (!aligned) return true;
+  const Rect c{glm::max(b.min, clip.min), glm::min(b.max, clip.max)};
+  const Vec2 size = b.size();
+  auto frac = [&](Vec2 p) { return (p - b.min) / size; };
+  // uv at a fraction of the box, bilinear over the four corners.
+  const Vec2 uvTop[2] = {q.uv[0], q.uv[1]}, uvBottom[2] = {q.uv[3], q.uv[2]};
+  auto uvAt = [&](Vec2 f) {
+    return glm::mix(glm::mix(uvTop[0], uvTop[1], f.x), glm::mix(uvBottom[0], uvBottom[1], f.x),
+                    f.y);
+  };
+  const Vec2 corners[4] = {c.min, {c.max.x, c.min.y}, c.max, {c.min.x, c.max.y}};
+  for (int i = 0; i < 4; ++i) {
+    q.p[i] = corners[i];
+    q.uv[i] = uvAt(frac(corners[i]));
+  }
+  return true;
 }
 
 template <class Fn>
@@ -88,10 +124,24 @@ DrawList2D UiSystem::build(World& world) {
           toScreen(Vec2(0.0f), o) && toScreen(Vec2(1.0f, 0.0f), ux) ? glm::length(ux - o) : 1.0f;
       local.clear();
       g.buildQuads(r, c, ppu, local);
-      for (Quad2D& q : local) {
+      // Shadow and outline components draw recoloured copies behind the graphic.
+      std::vector<Quad2D> quads;
+      for (auto* fx : g.object().getComponents<Shadow>()) {
+        if (!fx->enabled()) continue;
+        for (Vec2 off : fx->offsets())
+          for (const Quad2D& q : local) {
+            Quad2D copy = q;
+            for (Vec2& p : copy.p) p += off;
+            copy.color = Color(Vec3(fx->effectColor),
+                               fx->effectColor.a * (fx->useGraphicAlpha ? q.color.a : state.alpha));
+            quads.push_back(std::move(copy));
+          }
+      }
+      quads.insert(quads.end(), local.begin(), local.end());
+      for (Quad2D& q : quads) {
         bool ok = true;
         for (Vec2& p : q.p) ok = ok && toScreen(p, p);
-        if (ok) list.quads.push_back(std::move(q));
+        if (ok && (!state.clipped || clipQuad(q, state.clip))) list.quads.push_back(std::move(q));
       }
     });
   }
@@ -108,6 +158,7 @@ std::vector<Graphic*> UiSystem::raycastAll(const World& world, Vec2 point) const
   for (Canvas* canvas : rootCanvases(world))
     forEachGraphic(*canvas, [&](Graphic& g, const GroupState& state) {
       if (!g.raycastTarget || !state.blocksRaycasts) return;
+      if (state.clipped && !state.clip.contains(point)) return;
       if (RectTransform* rt = g.rectTransform(); rt && rectangleContainsScreenPoint(*rt, point))
         hits.push_back(&g);
     });

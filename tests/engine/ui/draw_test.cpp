@@ -172,6 +172,71 @@ TEST_F(DrawTest, RadialFillSweepsQuadrantsFromItsOrigin) {
   EXPECT_NEAR(totalArea(ui->lastDrawList()), full / 2, 1e-1f);
 }
 
+TEST_F(DrawTest, SlicedImageKeepsCornersAndStretchesTheMiddle) {
+  Image* img = image(centred("panel", {0, 0}, {400, 400}));
+  img->type = ImageType::Sliced;
+  img->sprite = Sprite::solid(40, 40, Color(1));
+  img->sprite->border = Vec4(10, 20, 10, 20);  // left, bottom, right, top pixels
+  DrawList2D l = ui->build(world);
+  ASSERT_EQ(l.quads.size(), 9u);
+  EXPECT_NEAR(totalArea(l), 200.0f * 200.0f, 1e-1f);
+  // Bottom-left corner cell: 10x20 units = 5x10 pixels, the texture's bottom-left.
+  const Quad2D& corner = l.quads[0];
+  expectRectNear(Rect{corner.p[0], corner.p[2]}, {{170, 570}, {175, 580}});
+  EXPECT_EQ(corner.uv[0], Vec2(0.0f, 0.5f));
+  EXPECT_EQ(corner.uv[2], Vec2(0.25f, 1.0f));
+  img->fillCenter = false;
+  EXPECT_EQ(ui->build(world).quads.size(), 8u);
+  // Smaller than its borders: the borders shrink together and still cover the box.
+  img->rectTransform()->sizeDelta = Vec2(10, 20);
+  img->fillCenter = true;
+  l = ui->build(world);
+  EXPECT_NEAR(totalArea(l), 5.0f * 10.0f, 1e-3f);
+}
+
+TEST_F(DrawTest, RectMaskCutsChildrenAndTheirHits) {
+  RectTransform* button = centred("banner", {0, 0}, {400, 200});
+  image(button);
+  button->object().addComponent<RectMask>();
+  // A shine half outside the banner on the right.
+  RectTransform* shine = centred("shine", {200, 0}, {100, 400}, &button->object());
+  Image* shineImage = image(shine, Color(1, 1, 0, 1));
+  shineImage->sprite = Sprite::solid(2, 2, Color(1));
+  const DrawList2D l = ui->build(world);
+  ASSERT_EQ(l.quads.size(), 2u);
+  // The banner itself is not cut; the shine is cut to the banner: 25x100 pixels left.
+  const Quad2D& q = l.quads[1];
+  expectRectNear(Rect{q.p[0], q.p[2]}, {{345, 430}, {370, 530}});
+  EXPECT_NEAR(q.uv[0].x, 0.0f, 1e-5f);
+  EXPECT_NEAR(q.uv[2].x, 0.5f, 1e-5f);
+  EXPECT_NEAR(q.uv[0].y, 0.25f, 1e-5f);
+  EXPECT_NEAR(q.uv[2].y, 0.75f, 1e-5f);
+  // Outside the mask the child is not hit either.
+  EXPECT_EQ(ui->raycast(world, {380, 480}), nullptr);
+  EXPECT_EQ(ui->raycast(world, {360, 480}), shineImage);
+  // Moved wholly outside it draws nothing.
+  shine->setAnchoredPositionX(400);
+  EXPECT_EQ(ui->build(world).quads.size(), 1u);
+}
+
+TEST_F(DrawTest, ShadowAndOutlineDrawRecolouredCopiesBehind) {
+  RectTransform* rt = centred("card", {0, 0}, {100, 100});
+  image(rt, Color(1, 1, 1, 0.5f));
+  auto* outline = rt->object().addComponent<Outline>();
+  outline->effectColor = Color(1, 0, 0, 1);
+  outline->effectDistance = Vec2(4, -4);
+  DrawList2D l = ui->build(world);
+  ASSERT_EQ(l.quads.size(), 5u);
+  EXPECT_EQ(l.quads[0].color, Color(1, 0, 0, 0.5f));
+  // Units, y up: (4, -4) moves 2 px right and 2 px down.
+  EXPECT_EQ(l.quads[0].p[0], l.quads[4].p[0] + Vec2(2, 2));
+  EXPECT_EQ(l.quads[4].color, Color(1, 1, 1, 0.5f));
+  // The game removes the effect from a card: it stops drawing.
+  world.destroy(outline);
+  frame();
+  EXPECT_EQ(ui->lastDrawList().quads.size(), 1u);
+}
+
 TEST_F(DrawTest, RotationAndScaleOfTheTransformApply) {
   RectTransform* rt = centred("spin", {0, 0}, {400, 200});
   image(rt);
