@@ -1,0 +1,37 @@
+// The game's entry points for the host: registration, scenes and the exit report.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+namespace eng {
+class World;
+class ContentLibrary;
+class ComponentRegistry;
+}  // namespace eng
+
+namespace game {
+
+/// Registers every component and asset type, the engine's and the game's, and the
+/// layer table. What the content checker needs, without scenes.
+void registerTypes(eng::World& world, eng::ContentLibrary& content);
+
+/// registerTypes, then installs the scene list into the world and returns the build
+/// index to open first (-1 when the scene list cannot be installed).
+int install(eng::World& world, eng::ContentLibrary& content);
+
+/// The game's state for the exit report.
+nlohmann::json report(eng::World& world);
+
+// One per subsystem folder (register.cpp there).
+void registerFlow(eng::ComponentRegistry& registry);
+void registerRagdoll(eng::ComponentRegistry& registry);
+void registerWeapons(eng::ComponentRegistry& registry);
+void registerLevelObjects(eng::ComponentRegistry& registry);
+void registerCharacters(eng::ComponentRegistry& registry);
+void registerRewards(eng::ComponentRegistry& registry);
+void registerServices(eng::ComponentRegistry& registry);
+
+/// The game-state part of the report (flow/report.cpp).
+nlohmann::json flowReport(eng::World& world);
+
+}  // namespace game

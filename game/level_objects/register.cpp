@@ -1,0 +1,10 @@
+#include "engine/content/registry.h"
+#include "game/game.h"
+
+namespace game {
+
+void registerLevelObjects(eng::ComponentRegistry& registry) {
+  (void)registry;
+}
+
+}  // namespace game
