@@ -39,10 +39,14 @@ void RectTransform::sync() const {
     }
   };
   if (!synced_) {
-    // First look: the transform's position is the truth (it was set before the
-    // component, or by a copy).
-    anchoredPosition_ = local - ref;
+    // First look: a position read from content wins; otherwise the transform's
+    // position is the truth (it was set before the component, or by a copy).
+    if (pendingPosition_)
+      write(ref + anchoredPosition_);
+    else
+      anchoredPosition_ = local - ref;
     synced_ = true;
+    pendingPosition_ = false;
   } else {
     // Game code moved the transform since we last looked: read the move as a new
     // anchored position against the reference it was made against.
@@ -137,10 +141,18 @@ void RectTransform::reflect(FieldVisitor& v) {
   field(v, "anchorMax", anchorMax);
   field(v, "pivot", pivot);
   field(v, "sizeDelta", sizeDelta);
-  Vec2 ap = anchoredPosition();
+  // Content checks visit components that belong to no object yet: touch the
+  // transform only once a sync has shown there is one.
+  Vec2 ap = synced_ ? anchoredPosition() : anchoredPosition_;
   const Vec2 before = ap;
   field(v, "anchoredPosition", ap);
-  if (ap != before) setAnchoredPosition(ap);
+  if (ap == before) return;
+  if (synced_) {
+    setAnchoredPosition(ap);
+  } else {
+    anchoredPosition_ = ap;
+    pendingPosition_ = true;
+  }
 }
 
 bool screenPointToLocalPointInRectangle(const RectTransform& rect, Vec2 screenPoint, Vec2& local) {

@@ -78,6 +78,7 @@ class RectTransform : public Component {
   mutable Vec2 lastReference_{0.0f};
   mutable Vec2 lastLocal_{0.0f};
   mutable bool synced_ = false;
+  mutable bool pendingPosition_ = false;  // reflect set anchoredPosition before any sync
 };
 
 /// Converts a screen point (window pixels, y down) to a point in `rect`'s local space

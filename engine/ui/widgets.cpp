@@ -226,9 +226,12 @@ void Slider::reflect(FieldVisitor& v) {
   field(v, "direction", direction);
   field(v, "fillRect", fillRect);
   field(v, "handleRect", handleRect);
+  // No visuals here: content checks visit sliders that belong to no object yet (the
+  // fill and handle follow at the next draw).
   float val = value_;
   field(v, "value", val);
-  if (val != value_) setValueWithoutNotify(val);
+  val = std::clamp(val, std::min(minValue, maxValue), std::max(minValue, maxValue));
+  value_ = wholeNumbers ? std::round(val) : val;
 }
 
 }  // namespace eng

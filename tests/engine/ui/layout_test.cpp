@@ -1,7 +1,9 @@
 // Anchors, pivots and anchored positions on the 1080x1920 reference, screen
 // conversions, and how the layout follows the transform.
 #include <cmath>
+#include <map>
 
+#include "engine/core/reflect.h"
 #include "tests/engine/ui/ui_fixture.h"
 
 namespace eng::test {
@@ -174,6 +176,51 @@ TEST_F(LayoutTest, ScreenPointToLocalRoundTripsThroughRotationAndScale) {
   EXPECT_TRUE(rectangleContainsScreenPoint(*rt, screenOf(r.max - Vec2(1))));
   EXPECT_FALSE(rectangleContainsScreenPoint(*rt, screenOf(r.max + Vec2(1, -2))));
   EXPECT_FALSE(rectangleContainsScreenPoint(*rt, screenOf({r.min.x - 1, r.center().y})));
+}
+
+// Writes the named Vec2 and float fields it is given, like a content reader.
+class SetFields : public FieldVisitor {
+ public:
+  std::map<std::string, Vec2> vec2s;
+  std::map<std::string, float> floats;
+  void visit(const char*, bool&) override {}
+  void visit(const char*, int&) override {}
+  void visit(const char* n, float& v) override {
+    if (auto it = floats.find(n); it != floats.end()) v = it->second;
+  }
+  void visit(const char*, std::string&) override {}
+  void visit(const char* n, Vec2& v) override {
+    if (auto it = vec2s.find(n); it != vec2s.end()) v = it->second;
+  }
+  void visit(const char*, Vec3&) override {}
+  void visit(const char*, Vec4&) override {}
+  void visit(const char*, Quat&) override {}
+  void visitObject(const char*, Ref<Object>&) override {}
+  void visitComponent(const char*, const ComponentSlot&) override {}
+  void visitAsset(const char*, const AssetSlot&) override {}
+  void visitList(const char*, const ListSlot&) override {}
+};
+
+TEST_F(LayoutTest, FieldsReadFromContentBeforeAttachingApplyOnAttach) {
+  SetFields fields;
+  fields.vec2s = {{"anchorMin", {0, 1}},
+                  {"anchorMax", {0, 1}},
+                  {"pivot", {0, 1}},
+                  {"anchoredPosition", {20, -30}},
+                  {"sizeDelta", {200, 100}}};
+  fields.floats = {{"maxValue", 10}, {"value", 4}};
+  // A content check reads fields into components that have no object.
+  auto rt = std::make_unique<RectTransform>();
+  rt->reflect(fields);
+  auto slider = std::make_unique<Slider>();
+  slider->reflect(fields);
+  EXPECT_EQ(slider->value(), 4.0f);
+  // Built for real, the anchored position wins over the transform's own.
+  Object* o = world.createObject("from content", &canvas->object());
+  o->transform().setLocalPosition({999, 999, 0});
+  RectTransform* attached = o->addComponent<RectTransform>();
+  attached->reflect(fields);
+  expectRectNear(attached->screenRect(), {{10, 15}, {110, 65}});
 }
 
 TEST_F(LayoutTest, ConversionNeedsACanvas) {
