@@ -1,0 +1,167 @@
+// The character the player flings around the room: a ragdoll driven by a puppet, with
+// an animated body inside it, skin pieces over its eleven bones and a speech bubble.
+//
+// Lifecycle:
+//   awake    reads the shared piece material and the current skin colours.
+//   start    sets up the eleven joints (surface material, continuous collision, tag
+//            "Player", a "bone" child with a boneScript), restores skin colour 1, makes
+//            the speech bubble and picks an idle pose.
+//   update   the fling input: press, hold (aiming line), release (impulse on the spine).
+//   onDisable puts the skin colours and the skeleton material back.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/math.h"
+#include "engine/core/reflect.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/joint.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/render/line_renderer.h"
+#include "engine/render/material.h"
+#include "engine/render/mesh_renderer.h"
+#include "game/ragdoll/bodyParts.h"
+
+namespace eng {
+class PuppetMaster;
+class Animator;
+}  // namespace eng
+
+namespace game {
+
+class gameManager;
+class MiniRagdollPlayer;
+
+/// Number of bones of every character; index i of configureJoints, bones and
+/// _bodyParts is bone i of the bone table.
+inline constexpr int kBoneCount = 11;
+
+class Player : public eng::Component {
+  ENG_COMPONENT(Player)
+ public:
+  Player();
+  Player(const Player&) = default;
+  ~Player() override;
+
+  // ---- Designer fields (set on the character template) -----------------------------
+  /// The spine bone; its body takes the fling impulse and the camera follows it.
+  eng::Ref<eng::Object> spine;
+  /// The ragdoll puppet; state 0 alive, 1 dead (limp), 2 frozen.
+  eng::Ref<eng::PuppetMaster> puppet;
+  /// The animated body; parameters "terrified" (bool) and "idleValue" (float).
+  eng::Ref<eng::Animator> puppetAnimator;
+  /// Idle pose 0..5; -1 picks a random one each time.
+  int IdleAnimationIndex = -1;
+  /// The eleven ragdoll joints, bone-table order.
+  std::vector<eng::Ref<eng::ConfigurableJoint>> configureJoints;
+  /// The eleven skin pieces, bone-table order.
+  std::vector<eng::Ref<eng::SkinnedMeshRenderer>> bones;
+  /// Surface material given to every joint's collider.
+  std::shared_ptr<eng::PhysicMaterial> material;
+  /// The skin material: "_Color" overall tint, "_Color1".."_Color3" skin colours.
+  std::shared_ptr<eng::Material> characterMaterial;
+  /// Colour of blood effects; kept equal to skin colour 1.
+  eng::Color bloodColor{1.0f};
+  /// Per bone: the loose-piece object and its reference point on the ragdoll.
+  std::vector<bodyParts> _bodyParts;
+  /// Shared material of the first loose piece; recoloured with the skin (at creation).
+  std::shared_ptr<eng::Material> boneMaterial;
+  /// Fling strength: impulse = direction * force * min(drag length, 6).
+  float force = 100.0f;
+  /// The hint hand.
+  eng::Ref<eng::Object> tutorial;
+  /// The scene's gameManager (first frame).
+  eng::Ref<gameManager> gm;
+  /// The aiming line (two points).
+  eng::Ref<eng::LineRenderer> lineRenderer;
+  /// The bone table, index 0..10.
+  std::vector<std::string> boneNames;
+  /// This character's speech bubble (first frame, a copy of gameManager::chatObject).
+  eng::Ref<eng::Object> chatObject;
+  /// Height of the bubble above the spine, local units.
+  float chatYPos = 1.0f;
+  /// A copy of gameManager::skeletonMat taken on the first frame, to restore it.
+  std::shared_ptr<eng::Material> copySkeletonMat;
+  /// Current skin colours 1..3.
+  eng::Color myColor1{1.0f}, myColor2{1.0f}, myColor3{1.0f};
+  /// Normal local scales of the character and the hint hand before an enlargement;
+  /// zero until recorded.
+  eng::Vec3 playerScale{0.0f}, tutorialScale{0.0f};
+
+  // ---- Run state --------------------------------------------------------------------
+  /// Screen position of the character at the press; its z is the depth of every
+  /// pointer conversion.
+  eng::Vec3 screenPoint{0.0f};
+  /// Character position minus the pressed world point (not read).
+  eng::Vec3 offset{0.0f};
+  /// Current pointer position at depth screenPoint.z.
+  eng::Vec3 curScreenPoint{0.0f};
+  /// World point of the press.
+  eng::Vec3 mouseDownPoint{0.0f};
+  bool isTutorial = false;
+  bool startTutorial = false;
+  /// The last fling impulse (never has a z component).
+  eng::Vec3 dirForce{0.0f};
+  /// True while an attack power runs: the fling input is ignored.
+  bool blockControl = false;
+  bool weaponTutorialDone = false;
+  int t_id = 0;
+  std::array<int, 5> t_xPOs{0, 1, -1, 2, -2};
+  /// The y at which a woken character stands, minus 0.15.
+  float playerYPos = -2.0f;
+  eng::Vec3 startPos{0.0f};
+  int bombCount = 0;
+  /// Names of the bones already broken.
+  std::vector<std::string> alreadyBreaked;
+  bool getSecondImpact = true;
+  /// Mini players attached to this character, spawn order.
+  std::vector<eng::Ref<MiniRagdollPlayer>> miniPlayer_list;
+  bool isSpawn = true;
+  int alternator = 0;
+
+  // ---- Operations -------------------------------------------------------------------
+  /// Stands the character up at `pos` when the "Room" layer lies just below it.
+  void WeakUpPuppet(eng::Vec3 pos);
+  /// Sets an idle pose 0..5 (-1: a random one) and clears "terrified".
+  void PlayIdelAnimation(int animId);
+  /// Shows the speech bubble (popping in), or hides it when the puppet is not alive or
+  /// the level is special. Also callable by name, "EnableChat".
+  void EnableChat();
+  /// Undoes an enlargement recorded in playerScale / tutorialScale.
+  void resetScale();
+  /// Skin colour "_Color<index>" of characterMaterial.
+  eng::Color getMaterialColor(int index) const;
+  /// Writes "_Color<index>" on characterMaterial and boneMaterial; for 1..3 also keeps
+  /// it in myColor<index> (and index 1 in bloodColor).
+  void SetMaterialColor(int index, eng::Color clr);
+
+  /// Throws the selected thrown weapon at the tapped point (not built yet).
+  void ThrowWeapons();
+  /// Dismisses the drag hint (not built yet).
+  void disableTutorial();
+  /// Glides the hint hand along its path (not built yet).
+  void simulateTutorial();
+
+  /// The world point under a screen point at the press depth (screenPoint.z).
+  eng::Vec3 pointerWorldPoint(eng::Vec2 screen) const;
+
+  // ---- Hooks ------------------------------------------------------------------------
+  void awake() override;
+  void start() override;
+  void update() override;
+  void onDisable() override;
+  void reflect(eng::FieldVisitor& v) override;
+  const eng::MethodTable* methods() const override;
+
+ private:
+  void setUpJoints();
+  void flingInput();
+  bool puppetAlive() const;
+  void setPuppetState(int state);
+};
+
+}  // namespace game
