@@ -201,6 +201,13 @@ void Image::buildQuads(const Rect& rect, Color finalColor, float /*pixelsPerUnit
   }
 }
 
+void Image::setNativeSize() {
+  RectTransform* rt = rectTransform();
+  if (!sprite || rt == nullptr) return;
+  const float k = pixelsPerUnitMultiplier > 0.0f ? pixelsPerUnitMultiplier : 1.0f;
+  rt->setSize(sprite->pixelSize() / k);
+}
+
 void Image::reflect(FieldVisitor& v) {
   Graphic::reflect(v);
   field(v, "sprite", sprite);

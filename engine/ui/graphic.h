@@ -109,6 +109,9 @@ class Image : public Graphic {
 
   /// The part of `rect` the picture covers (after preserveAspect).
   Rect drawRect(const Rect& rect) const;
+  /// Sizes the rectangle to the sprite's pixels (one unit per pixel over
+  /// pixelsPerUnitMultiplier). Nothing without a sprite or a RectTransform.
+  void setNativeSize();
 };
 
 /// Draws copies of the Graphics on its object behind them, offset and recoloured: one

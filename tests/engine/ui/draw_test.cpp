@@ -96,6 +96,9 @@ TEST_F(DrawTest, SimpleImageCoversItsRectangleWithTheSpriteRegion) {
   EXPECT_EQ(q.uv[2], Vec2(0.75f, 1.0f));
   // preserveAspect fits a 2:1 picture inside, centred.
   img->sprite = Sprite::solid(200, 100, Color(1));
+  img->setNativeSize();
+  EXPECT_EQ(img->rectTransform()->size(), Vec2(200, 100));
+  img->rectTransform()->setSize({400, 400});
   img->preserveAspect = true;
   expectRectNear(Rect{ui->build(world).quads[0].p[0], ui->build(world).quads[0].p[2]},
                  {{170, 430}, {370, 530}});
