@@ -19,23 +19,19 @@ RectTransform* RectTransform::parentRect() const {
   return p ? p->getComponent<RectTransform>() : nullptr;
 }
 
-Vec2 RectTransform::anchorReference() const {
-  RectTransform* p = parentRect();
-  if (p == nullptr) return Vec2(0.0f);
-  const Rect pr = p->rect();
-  return pr.min + pr.size() * glm::mix(anchorMin, anchorMax, pivot);
-}
-
-void RectTransform::sync() const {
+Rect RectTransform::sync() const {
   if (auto* c = object().getComponent<Canvas>(); c != nullptr && c->isRootCanvas())
     c->applyScreen();
-  const Vec2 ref = anchorReference();
+  // The parent's rectangle is asked for once per level, so a query costs the depth.
+  RectTransform* p = parentRect();
+  const Rect pr = p ? p->rect() : Rect{};
+  const Vec2 ref = p ? pr.min + pr.size() * glm::mix(anchorMin, anchorMax, pivot) : Vec2(0.0f);
   Transform& t = transform();
   Vec2 local = xy(t.localPosition());
-  auto write = [&](Vec2 p) {
-    if (p != local) {
-      t.setLocalPosition(Vec3(p, t.localPosition().z));
-      local = p;
+  auto write = [&](Vec2 target) {
+    if (target != local) {
+      t.setLocalPosition(Vec3(target, t.localPosition().z));
+      local = target;
     }
   };
   if (!synced_) {
@@ -56,6 +52,7 @@ void RectTransform::sync() const {
   }
   lastReference_ = ref;
   lastLocal_ = local;
+  return pr;
 }
 
 Vec2 RectTransform::anchoredPosition() const {
@@ -80,9 +77,7 @@ void RectTransform::setAnchoredPositionY(float y) {
 }
 
 Rect RectTransform::rect() const {
-  sync();
-  RectTransform* p = parentRect();
-  const Vec2 parentSize = p ? p->rect().size() : Vec2(0.0f);
+  const Vec2 parentSize = sync().size();
   const Vec2 size = parentSize * (anchorMax - anchorMin) + sizeDelta;
   const Vec2 min = -pivot * size;
   return Rect{min, min + size};

@@ -70,9 +70,9 @@ class RectTransform : public Component {
 
  private:
   friend class Canvas;
-  // Reconciles anchoredPosition with the transform (see the file comment).
-  void sync() const;
-  Vec2 anchorReference() const;
+  // Reconciles anchoredPosition with the transform (see the file comment); returns
+  // the parent's rectangle (empty without a parent RectTransform).
+  Rect sync() const;
 
   mutable Vec2 anchoredPosition_{0.0f};
   mutable Vec2 lastReference_{0.0f};
