@@ -253,7 +253,7 @@ TEST_F(DrawTest, RotationAndScaleOfTheTransformApply) {
   rt->transform().setLocalScale(Vec3(1.5f));
   l = ui->build(world);
   expectRectNear(Rect{l.quads[0].p[0], l.quads[0].p[2]}, {{120, 405}, {420, 555}});
-  // The punch the coin counter gets on every coin ends back at its size.
+  // A punch on the scale ends back where it started.
   tweens->punchScale(rt->transform(), Vec3(0.2f), 0.3f, 10, 1.0f);
   for (int i = 0; i < 30; ++i) frame();
   EXPECT_NEAR(rt->transform().localScale().x, 1.5f, 1e-4f);

@@ -117,7 +117,7 @@ TEST_F(WidgetTest, ListenersAreAddedRemovedAndCleared) {
   tap(inside);
   EXPECT_EQ(calls.size(), 3u);
   EXPECT_EQ(clicks, 2);
-  // Replacing the handlers from inside a click (the offer buttons do this) is safe:
+  // Replacing the handlers from inside a click (a widget re-wiring itself) is safe:
   // the removed one is not called, the added one waits for the next click.
   int replaced = 0, later = 0;
   int first = 0;
@@ -203,7 +203,7 @@ TEST_F(WidgetTest, EventTriggerForwardsEnterAndExitWhileEnabled) {
   trigger->onEnter.addListener([&] { ++enters; });
   move(centreOf(panel) + Vec2(-60, 0));
   int childClicks = 0;
-  RectTransform* child = centred("weapon button", {100, 0}, {100, 100}, &panel->object());
+  RectTransform* child = centred("inner button", {100, 0}, {100, 100}, &panel->object());
   button(child, &childClicks);
   move(centreOf(child));
   EXPECT_TRUE(onUi);
