@@ -1,0 +1,202 @@
+#include "app/host.h"
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+
+#include "engine/audio/audio.h"
+#include "engine/audio/sdl_mixer_audio.h"
+#include "engine/content/library.h"
+#include "engine/input/input.h"
+#include "engine/input/scripted_input.h"
+#include "engine/input/sdl_window.h"
+#include "engine/physics/physics.h"
+#include "engine/platform/data_directory.h"
+#include "engine/platform/log.h"
+#include "engine/platform/preference_store.h"
+#include "engine/platform/random.h"
+#include "engine/platform/sqlite_preference_store.h"
+#include "engine/render/camera.h"
+#include "engine/render/gl_renderer.h"
+#include "engine/render/renderer.h"
+#include "engine/tween/tween.h"
+#include "engine/ui/ui_system.h"
+
+namespace app {
+
+Host::Host(Options options, GameHooks hooks)
+    : options_(std::move(options)), hooks_(std::move(hooks)) {}
+
+Host::~Host() {
+  // Objects first (they release GL and audio resources), then the window.
+  world_.reset();
+  window_.reset();
+}
+
+bool Host::init() {
+  const bool windowed = !options_.headless && (options_.botLevels == 0 || options_.botWindowed);
+  if (windowed) {
+    eng::WindowOptions wo;
+    wo.title = "Bonecrux";
+    wo.width = options_.width;
+    wo.height = options_.height;
+    wo.hidden = !options_.screenshotPath.empty() && options_.frames >= 0;
+    wo.vsync = options_.frames < 0;
+    std::string error;
+    window_ = eng::SdlWindow::open(wo, &error);
+    if (!window_) {
+      std::fprintf(stderr, "bonecrux: cannot open a window: %s\n", error.c_str());
+      std::fprintf(stderr, "bonecrux: use --headless, Xvfb, or SDL_VIDEODRIVER=offscreen\n");
+      return false;
+    }
+  }
+
+  world_ = std::make_unique<eng::World>();
+  eng::World& w = *world_;
+
+  // Services first, then systems in frame order: input, interface, tweens, audio,
+  // renderer (the interface hands its overlay to the renderer before it draws).
+  const std::filesystem::path dataDir =
+      eng::dataDirectory("bonecrux", options_.dataDir.empty() ? nullptr : options_.dataDir.c_str());
+  prefs_ = w.add<eng::PreferenceStore>(
+      std::make_unique<eng::SqlitePreferenceStore>(dataDir / "progress.db"));
+  if (!applyPrefOverrides()) return false;
+  if (options_.seed) eng::Random::shared().seed(*options_.seed);
+
+  content_ = std::make_unique<eng::ContentLibrary>();
+
+  auto* input = w.emplace<eng::Input>();
+  if (!options_.inputScriptPath.empty()) {
+    std::string error;
+    auto script = eng::ScriptedInput::load(options_.inputScriptPath, &error);
+    if (!script) {
+      std::fprintf(stderr, "bonecrux: %s\n", error.c_str());
+      return false;
+    }
+    input->setSource(std::move(script));
+  } else if (window_) {
+    input->setSource(window_->createInputSource());
+  }
+
+  auto* ui = w.emplace<eng::UiSystem>();
+  w.emplace<eng::Physics>();
+  w.emplace<eng::TweenSystem>();
+  if (window_ && !options_.mute)
+    eng::Audio::install(w, std::make_unique<eng::SdlMixerAudio>());
+  else
+    eng::Audio::install(w, std::make_unique<eng::SilentAudio>());
+
+  eng::Renderer* renderer = nullptr;
+  if (window_) {
+    auto gl = std::make_unique<eng::GlRenderer>();
+    if (!gl->ok()) {
+      std::fprintf(stderr, "bonecrux: the renderer could not start (shaders)\n");
+      return false;
+    }
+    renderer = eng::addRenderer(w, std::move(gl));
+    const glm::ivec2 size = window_->drawableSize();
+    renderer->setDrawableSize(size.x, size.y);
+  } else {
+    renderer = eng::addRenderer(w, std::make_unique<eng::HeadlessRenderer>());
+    renderer->setDrawableSize(options_.width * 2, options_.height * 2);
+  }
+  ui->setScreenSize(
+      {static_cast<float>(renderer->width()), static_cast<float>(renderer->height())});
+  ui->setSink([renderer](const eng::DrawList2D& list) { renderer->submitOverlay(list); });
+
+  int firstScene = -1;
+  if (hooks_.install) firstScene = hooks_.install(w, *content_);
+  if (firstScene >= 0) {
+    w.loadSceneNow(firstScene);
+  } else {
+    buildTestScene();
+  }
+  return true;
+}
+
+bool Host::applyPrefOverrides() {
+  for (const PrefOverride& p : options_.prefs) {
+    switch (p.type) {
+      case PrefOverride::Type::Int:
+        prefs_->setInt(p.key, std::stoi(p.value));
+        break;
+      case PrefOverride::Type::Float:
+        prefs_->setFloat(p.key, std::stof(p.value));
+        break;
+      case PrefOverride::Type::String:
+        prefs_->setString(p.key, p.value);
+        break;
+    }
+  }
+  if (options_.level) prefs_->setInt("level", *options_.level);
+  return true;
+}
+
+void Host::frame() {
+  eng::World& w = *world_;
+  if (window_) {
+    const glm::ivec2 size = window_->drawableSize();
+    if (auto* r = w.get<eng::Renderer>()) r->setDrawableSize(size.x, size.y);
+    if (auto* ui = w.get<eng::UiSystem>())
+      ui->setScreenSize({static_cast<float>(size.x), static_cast<float>(size.y)});
+  }
+  float dt = kHeadlessFrame;
+  if (window_ && options_.frames < 0) dt = window_->pace(w.time().targetFrameRate);
+  w.step(dt);
+  if (window_) window_->swap();
+  ++framesRun_;
+}
+
+int Host::run() {
+  eng::World& w = *world_;
+  auto* input = w.get<eng::Input>();
+  while (options_.frames < 0 || framesRun_ < options_.frames) {
+    if (hooks_.beforeFrame && !hooks_.beforeFrame(w)) break;
+    frame();
+    if (input && input->quitRequested()) break;
+  }
+  int code = 0;
+  if (!options_.screenshotPath.empty()) {
+    auto* r = w.get<eng::Renderer>();
+    if (!r || !r->screenshot(options_.screenshotPath)) {
+      std::fprintf(stderr, "bonecrux: could not write the screenshot %s\n",
+                   options_.screenshotPath.c_str());
+      code = 1;
+    }
+  }
+  if (!options_.reportPath.empty() && !writeReport(options_.reportPath)) {
+    std::fprintf(stderr, "bonecrux: could not write the report %s\n", options_.reportPath.c_str());
+    code = 1;
+  }
+  return code;
+}
+
+nlohmann::json Host::report() const {
+  nlohmann::json r;
+  r["frames"] = framesRun_;
+  r["time"] = world_->time().time;
+  r["scene"] = world_->activeSceneName();
+  nlohmann::json prefs = nlohmann::json::object();
+  for (const eng::PreferenceEntry& e : prefs_->entries()) {
+    nlohmann::json v;
+    v["type"] = std::string(eng::preferenceTypeName(e.type()));
+    std::visit([&](const auto& x) { v["value"] = x; }, e.value);
+    prefs[e.key] = v;
+  }
+  r["prefs"] = prefs;
+  nlohmann::json log = nlohmann::json::array();
+  for (const eng::LogLine& l : eng::Log::get().lines())
+    log.push_back(l.warning ? "Warning: " + l.text : l.text);
+  r["log"] = log;
+  r["game"] = hooks_.report ? hooks_.report(*world_) : nlohmann::json::object();
+  return r;
+}
+
+bool Host::writeReport(const std::string& path) const {
+  std::ofstream out(path, std::ios::trunc);
+  if (!out) return false;
+  out << report().dump(2) << "\n";
+  return static_cast<bool>(out);
+}
+
+}  // namespace app

@@ -1,0 +1,67 @@
+// The host: builds a world on the headless or the windowed backends, runs frames,
+// takes the screenshot and writes the exit report. The game plugs in through
+// GameHooks so this file never needs to know a game class.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "app/options.h"
+#include "engine/core/world.h"
+
+namespace eng {
+class ContentLibrary;
+class PreferenceStore;
+class SdlWindow;
+}  // namespace eng
+
+namespace app {
+
+/// What the game adds to a host. All optional.
+struct GameHooks {
+  /// Registers component and asset types, installs scenes; returns the first scene's
+  /// build index, or -1 when the host should show its own test scene.
+  std::function<int(eng::World&, eng::ContentLibrary&)> install;
+  /// The game's part of the exit report.
+  std::function<nlohmann::json(eng::World&)> report;
+  /// Runs before every frame (bots drive the game from here). Return false to stop.
+  std::function<bool(eng::World&)> beforeFrame;
+};
+
+class Host {
+ public:
+  explicit Host(Options options, GameHooks hooks = {});
+  ~Host();
+  Host(const Host&) = delete;
+  Host& operator=(const Host&) = delete;
+
+  /// Sets everything up. False (with a message on stderr) when it cannot.
+  bool init();
+  /// Runs until the frame budget is spent or the window closes; returns the exit code.
+  int run();
+
+  eng::World& world() { return *world_; }
+  /// The fixed real-time length of a headless frame.
+  static constexpr float kHeadlessFrame = 1.0f / 60.0f;
+
+  nlohmann::json report() const;
+  bool writeReport(const std::string& path) const;
+
+ private:
+  bool applyPrefOverrides();
+  void buildTestScene();
+  void frame();
+
+  Options options_;
+  GameHooks hooks_;
+  std::unique_ptr<eng::SdlWindow> window_;
+  std::unique_ptr<eng::World> world_;
+  std::unique_ptr<eng::ContentLibrary> content_;
+  eng::PreferenceStore* prefs_ = nullptr;
+  int framesRun_ = 0;
+};
+
+}  // namespace app
