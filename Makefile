@@ -1,27 +1,10 @@
-# The two commands of the README: `make play` and `make test`.
-BUILD ?= build
-JOBS  ?= $(shell nproc)
-CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
-
-.PHONY: deps configure build play test asan clean
-
-deps:
-	@tools/setup-deps.sh
-
-configure: deps
-	@cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) >/dev/null
-
-build: configure
-	@cmake --build $(BUILD) -j $(JOBS)
-
-play: build
-	$(BUILD)/app/bonecrux $(ARGS)
-
-test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
-
+# Shortcuts for ./play.sh and ./test.sh.
+.PHONY: play test asan clean
+play:
+	./play.sh $(ARGS)
+test:
+	./test.sh
 asan:
-	$(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DCMAKE_BUILD_TYPE=Debug -DBONECRUX_SANITIZE=ON"
-
+	BUILD=build-asan CMAKE_FLAGS="-DCMAKE_BUILD_TYPE=Debug -DBONECRUX_SANITIZE=ON" ./test.sh
 clean:
 	rm -rf build build-asan
