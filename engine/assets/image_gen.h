@@ -1,0 +1,21 @@
+// Generated pictures for sprites and textures: flat colours, anti-aliased rounded
+// rectangles, circles and rings, vertical gradients. RGBA8, top row first.
+#pragma once
+
+#include <memory>
+
+#include "engine/core/math.h"
+#include "engine/render/draw2d.h"
+
+namespace eng::image_gen {
+
+/// w x h pixels of one colour.
+std::shared_ptr<Texture> solid(int w, int h, Color c);
+/// A rounded rectangle filling w x h with corner `radius` (pixels, clamped to half the
+/// shorter side; a circle when it is that). With `thickness` > 0 only a frame of that
+/// width is drawn. Edges are anti-aliased; outside is transparent.
+std::shared_ptr<Texture> roundedRect(int w, int h, float radius, float thickness, Color c);
+/// `top` at the first row blending to `bottom` at the last.
+std::shared_ptr<Texture> verticalGradient(int w, int h, Color top, Color bottom);
+
+}  // namespace eng::image_gen
