@@ -46,13 +46,7 @@ class SkeletonBreakLogic : public eng::Component {
     (void)breakBy;
   }
 
-  void reflect(eng::FieldVisitor& v) override {
-    eng::field(v, "bons", bons);
-    eng::field(v, "skeletonCamera", skeletonCamera);
-    eng::field(v, "skeletonUI", skeletonUI);
-    // TODO(flow): reflect "gm" once gameManager's definition is available here.
-    eng::field(v, "audioSrc", audioSrc);
-  }
+  void reflect(eng::FieldVisitor& v) override;
 };
 
 }  // namespace game

@@ -1,10 +1,17 @@
 #include "engine/content/registry.h"
 #include "game/game.h"
+#include "game/ragdoll/MiniRagdollPlayer.h"
+#include "game/ragdoll/Player.h"
+#include "game/ragdoll/SkeletonBreakLogic.h"
+#include "game/ragdoll/boneScript.h"
 
 namespace game {
 
 void registerRagdoll(eng::ComponentRegistry& registry) {
-  (void)registry;
+  registry.registerType<Player>();
+  registry.registerType<boneScript>();
+  registry.registerType<SkeletonBreakLogic>();
+  registry.registerType<MiniRagdollPlayer>();
 }
 
 }  // namespace game

@@ -1,0 +1,313 @@
+#include "game/ragdoll/Player.h"
+
+#include <algorithm>
+#include <string>
+
+#include "engine/core/world.h"
+#include "engine/input/input.h"
+#include "engine/physics/physics.h"
+#include "engine/platform/random.h"
+#include "engine/puppet/puppet.h"
+#include "engine/render/camera.h"
+#include "engine/tween/tween.h"
+#include "game/flow/gameManager.h"
+#include "game/ragdoll/MiniRagdollPlayer.h"
+#include "game/ragdoll/boneScript.h"
+
+namespace game {
+
+namespace {
+
+// A drag longer than this many world units adds nothing to the fling.
+constexpr float kMaxDrag = 6.0f;
+// A release closer than this to the press is a tap, not a fling.
+constexpr float kFlingThreshold = 1.0f;
+// Scale the speech bubble pops up to, and how long it takes.
+constexpr float kChatScale = 0.3f;
+constexpr float kChatPopSeconds = 1.0f;
+
+constexpr int kAlive = 0;
+constexpr int kDead = 1;
+
+std::string colorProperty(int index) {
+  return "_Color" + std::to_string(index);
+}
+
+bool isSpecialLevel() {
+  return gameManager::isBonusLevel || gameManager::isBonusHitLevel || gameManager::isBossLevel ||
+         gameManager::isMultiplierLevel;
+}
+
+}  // namespace
+
+Player::Player()
+    : boneNames{"mixamorig:Hips",       "mixamorig:LeftUpLeg",   "mixamorig:LeftLeg",
+                "mixamorig:RightUpLeg", "mixamorig:RightLeg",    "mixamorig:Spine1",
+                "mixamorig:LeftArm",    "mixamorig:LeftForeArm", "mixamorig:Head",
+                "mixamorig:RightArm",   "mixamorig:RightForeArm"} {}
+
+Player::~Player() = default;
+
+void Player::reflect(eng::FieldVisitor& v) {
+  eng::field(v, "spine", spine);
+  eng::field(v, "puppet", puppet);
+  eng::field(v, "puppetAnimator", puppetAnimator);
+  eng::field(v, "IdleAnimationIndex", IdleAnimationIndex);
+  eng::field(v, "configureJoints", configureJoints);
+  eng::field(v, "bones", bones);
+  eng::field(v, "material", material);
+  eng::field(v, "characterMaterial", characterMaterial);
+  eng::field(v, "_bodyParts", _bodyParts);
+  eng::field(v, "force", force);
+  eng::field(v, "tutorial", tutorial);
+  eng::field(v, "lineRenderer", lineRenderer);
+  eng::field(v, "chatYPos", chatYPos);
+  eng::field(v, "playerYPos", playerYPos);
+}
+
+const eng::MethodTable* Player::methods() const {
+  static const eng::MethodTable t = {ENG_METHOD(Player, EnableChat)};
+  return &t;
+}
+
+// ---- Creation and first frame -----------------------------------------------------------
+
+void Player::awake() {
+  if (!_bodyParts.empty() && _bodyParts[0].bodyPart) {
+    if (auto* mr = _bodyParts[0].bodyPart->getComponent<eng::MeshRenderer>())
+      boneMaterial = mr->sharedMaterial();
+  }
+  myColor1 = getMaterialColor(1);
+  myColor2 = getMaterialColor(2);
+  myColor3 = getMaterialColor(3);
+}
+
+void Player::start() {
+  gm = world().findObjectOfType<gameManager>(true);
+  if (gm && !copySkeletonMat && gm->skeletonMat) copySkeletonMat = gm->skeletonMat->instantiate();
+
+  setUpJoints();
+
+  SetMaterialColor(1, myColor1);
+  if (characterMaterial) characterMaterial->setColor("_Color", eng::Color(1.0f));
+
+  if (gm && gm->chatObject && spine) {
+    eng::Object* bubble = world().instantiate(*gm->chatObject, spine.get());
+    bubble->transform().setLocalPosition(eng::Vec3(-0.2f, chatYPos, 0.0f));
+    bubble->transform().setLocalRotation(eng::eulerDegrees(0.0f, 180.0f, 0.0f));
+    bubble->setActive(false);
+    chatObject = bubble;
+  }
+  EnableChat();
+
+  PlayIdelAnimation(IdleAnimationIndex);
+  bloodColor = getMaterialColor(1);
+}
+
+void Player::setUpJoints() {
+  // Joints here have no projection setting: the solver keeps the ragdoll's joints
+  // together on its own, so that step has nothing to set.
+  for (size_t i = 0; i < configureJoints.size(); ++i) {
+    eng::ConfigurableJoint* joint = configureJoints[i].get();
+    if (!joint) continue;
+    eng::Object& o = joint->object();
+    if (auto* c = o.getComponent<eng::Collider>()) c->material = material;
+    if (auto* rb = o.getComponent<eng::Rigidbody>())
+      rb->collisionDetection = eng::CollisionDetection::Continuous;
+    o.setTag("Player");
+    eng::Object* marker = world().createObject("bone", &o);
+    marker->addComponent<boneScript>()->boneName = i < boneNames.size() ? boneNames[i] : "";
+    marker->setActive(true);
+  }
+  for (size_t i = 0; i < bones.size() && i < boneNames.size(); ++i)
+    if (bones[i]) bones[i]->object().setName(boneNames[i]);
+}
+
+void Player::onDisable() {
+  SetMaterialColor(1, myColor1);
+  SetMaterialColor(2, myColor2);
+  SetMaterialColor(3, myColor3);
+  // Electric breaks change the shared skeleton material during play; put it back.
+  if (copySkeletonMat && gm && gm->skeletonMat) {
+    gm->skeletonMat->copyPropertiesFromMaterial(*copySkeletonMat);
+    gm->skeletonMat->setShader(copySkeletonMat->shader());
+  }
+}
+
+// ---- Fling input --------------------------------------------------------------------------
+
+eng::Vec3 Player::pointerWorldPoint(eng::Vec2 screen) const {
+  eng::Camera* cam = eng::Camera::main(world());
+  if (!cam) return eng::Vec3(0.0f);
+  return cam->screenToWorldPoint(eng::Vec3(screen, screenPoint.z));
+}
+
+void Player::update() {
+  flingInput();
+}
+
+void Player::flingInput() {
+  eng::Input* input = world().get<eng::Input>();
+  if (!input) return;
+  eng::Camera* cam = eng::Camera::main(world());
+
+  if (gm && gm->gameStarted && cam) {
+    if (blockControl) return;
+    const eng::Vec2 pointer = input->pointerPosition();
+
+    if (input->pointerPressed()) {
+      screenPoint = cam->worldToScreenPoint(transform().position());
+      mouseDownPoint = pointerWorldPoint(pointer);
+      offset = transform().position() - mouseDownPoint;
+      if (isTutorial) {
+        isTutorial = false;
+        disableTutorial();
+      }
+    }
+
+    if (input->pointerReleased()) {
+      if (!gm->isUIClosed) return;
+      if (chatObject) chatObject->setActive(false);
+      if (lineRenderer) lineRenderer->setEnabled(false);
+      if (tutorial) tutorial->setActive(false);
+
+      curScreenPoint = eng::Vec3(pointer, screenPoint.z);
+      const eng::Vec3 d = pointerWorldPoint(pointer) - mouseDownPoint;
+      const float length = glm::length(d);
+      dirForce = length > 0.0f ? d / length * force * std::min(length, kMaxDrag) : eng::Vec3(0.0f);
+      dirForce.z = 0.0f;
+
+      if (length > kFlingThreshold) {
+        setPuppetState(kDead);
+        if (eng::Rigidbody* rb = spine ? spine->getComponent<eng::Rigidbody>() : nullptr) {
+          rb->setVelocity(eng::Vec3(0.0f));
+          rb->addForce(dirForce, eng::ForceMode::Impulse);
+        }
+        for (auto& mini : miniPlayer_list) {
+          if (!mini) continue;
+          mini->isDestroyable = true;
+          mini->ApplyForceToMiniPlayer(dirForce);
+        }
+      } else {
+        // TODO(ragdoll): also require that the bone dragger holds no bone once it exists.
+        const int w = gm->selectedWeaponeId;
+        if (w >= 4 && w <= 7) ThrowWeapons();
+      }
+    }
+
+    if (input->pointerHeld()) {
+      if (!gm->isUIClosed || gm->currentWeapone) return;
+      curScreenPoint = eng::Vec3(pointer, screenPoint.z);
+      if (lineRenderer) {
+        lineRenderer->setEnabled(true);
+        lineRenderer->setPositionCount(2);
+        lineRenderer->setPosition(0, mouseDownPoint);
+        lineRenderer->setPosition(1, pointerWorldPoint(pointer));
+      }
+    }
+  }
+
+  if (isTutorial) {
+    if (gm && gm->level == 2)
+      disableTutorial();
+    else
+      simulateTutorial();
+  }
+}
+
+void Player::ThrowWeapons() {}
+void Player::disableTutorial() {}
+void Player::simulateTutorial() {}
+
+// ---- Puppet, poses and the speech bubble ----------------------------------------------------
+
+bool Player::puppetAlive() const {
+  return puppet && puppet->state == kAlive;
+}
+
+void Player::setPuppetState(int state) {
+  if (puppet) puppet->state = state;
+}
+
+void Player::WeakUpPuppet(eng::Vec3 pos) {
+  if (!gm || gameManager::isBonusHitLevel) return;
+  if (!gm->gameStarted || gm->boneCount < 1) return;
+
+  eng::Physics* physics = world().get<eng::Physics>();
+  const int room = world().layerFromName("Room");
+  eng::RaycastHit hit;
+  const bool grounded = physics && room >= 0 &&
+                        physics->raycast(pos + eng::Vec3(0.0f, 0.2f, 0.0f), eng::Vec3(0, -1, 0),
+                                         1.0f, eng::LayerMask(1u) << room, hit);
+  if (grounded) {
+    if (puppetAnimator) {
+      eng::Transform& body = puppetAnimator->transform();
+      body.setPosition(pos);
+      if (auto* tweens = world().get<eng::TweenSystem>())
+        tweens->moveY(body, playerYPos + 0.15f, 0.5f);
+    }
+    setPuppetState(kAlive);
+    if (chatObject && !chatObject->activeSelf()) invoke("EnableChat", 2.0f);
+  }
+  PlayIdelAnimation(IdleAnimationIndex);
+}
+
+void Player::PlayIdelAnimation(int animId) {
+  if (!puppetAnimator) return;
+  puppetAnimator->setBool("terrified", false);
+  if (animId == -1) animId = eng::Random::shared().range(0, 6);
+  puppetAnimator->setFloat("idleValue", static_cast<float>(animId));
+}
+
+void Player::EnableChat() {
+  if (!puppetAlive()) {
+    cancelInvoke("EnableChat");
+    if (chatObject) chatObject->setActive(false);
+    return;
+  }
+  if (!chatObject) return;
+  eng::Transform& t = chatObject->transform();
+  t.setLocalScale(eng::Vec3(0.0f));
+  if (isSpecialLevel()) {
+    chatObject->setActive(false);
+    return;
+  }
+  chatObject->setActive(true);
+  if (auto* tweens = world().get<eng::TweenSystem>()) tweens->scale(t, kChatScale, kChatPopSeconds);
+}
+
+void Player::resetScale() {
+  if (playerScale == eng::Vec3(0.0f)) return;
+  Player* active = gm ? gm->getPlayer() : this;
+  if (active) active->setPuppetState(kAlive);
+  transform().setLocalScale(playerScale);
+  if (tutorial) tutorial->transform().setLocalScale(tutorialScale);
+}
+
+// ---- Skin colours ---------------------------------------------------------------------------
+
+eng::Color Player::getMaterialColor(int index) const {
+  return characterMaterial ? characterMaterial->getColor(colorProperty(index)) : eng::Color(1.0f);
+}
+
+void Player::SetMaterialColor(int index, eng::Color clr) {
+  const std::string name = colorProperty(index);
+  if (characterMaterial) characterMaterial->setColor(name, clr);
+  if (boneMaterial) boneMaterial->setColor(name, clr);
+  switch (index) {
+    case 1:
+      myColor1 = clr;
+      bloodColor = clr;
+      break;
+    case 2:
+      myColor2 = clr;
+      break;
+    case 3:
+      myColor3 = clr;
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace game
