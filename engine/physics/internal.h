@@ -1,0 +1,169 @@
+// Bullet-side state of the physics module. Included only by engine/physics sources.
+#pragma once
+
+#include <btBulletDynamicsCommon.h>
+
+#include <map>
+#include <memory>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "engine/physics/physics.h"
+
+namespace eng::detail {
+
+inline btVector3 toBt(Vec3 v) {
+  return btVector3(v.x, v.y, v.z);
+}
+inline Vec3 toVec(const btVector3& v) {
+  return Vec3(v.x(), v.y(), v.z());
+}
+inline btQuaternion toBt(Quat q) {
+  return btQuaternion(q.x, q.y, q.z, q.w);
+}
+inline Quat toQuat(const btQuaternion& q) {
+  return Quat(q.w(), q.x(), q.y(), q.z());
+}
+inline btTransform toBt(Vec3 p, Quat q) {
+  return btTransform(toBt(q), toBt(p));
+}
+
+/// What a Bullet collision object stands for (its user pointer).
+struct ObjectInfo {
+  enum class Kind { Body, Static, Trigger } kind = Kind::Static;
+  BodyState* body = nullptr;      // Kind::Body
+  Collider* collider = nullptr;   // Static and Trigger
+  Rigidbody* attached = nullptr;  // Trigger on a body
+  int layer = 0;
+};
+
+struct ColliderState {
+  Collider* owner = nullptr;
+  Rigidbody* body = nullptr;  // attached body at the last sync
+  std::unique_ptr<btCollisionShape> shape;
+  std::unique_ptr<btCollisionObject> object;  // own object (static or trigger)
+  ObjectInfo info;
+  size_t signature = 0;
+  uint64_t version = 0;
+  bool objectInWorld = false;
+  bool objectKinematic = false;
+  btTransform inBody = btTransform::getIdentity();  // shape pose in the body transform frame
+  Vec3 builtScale{1.0f};
+  float volume = 0.0f;
+  float minHalfExtent = 0.0f;
+};
+
+struct BodyState {
+  Rigidbody* owner = nullptr;
+  std::unique_ptr<btCompoundShape> compound;
+  std::unique_ptr<btRigidBody> body;
+  ObjectInfo info;
+  std::vector<Collider*> colliders;                   // solid colliders, by compound child index
+  btTransform comLocal = btTransform::getIdentity();  // body frame in the transform frame
+  bool dirty = true;                                  // shape and mass to rebuild
+  bool direct = false;  // the single collider's shape is the body's shape
+  bool inWorld = false;
+  bool kinematicInWorld = false;
+  int buildCount = 0;  // joints rebuild when it changes
+  uint64_t version = 0;
+  size_t signature = 0;
+  int depth = 0;
+  float minHalfExtent = 0.1f;
+  btVector3 preVelocity{0, 0, 0};
+  btVector3 preAngular{0, 0, 0};
+};
+
+struct JointState {
+  Joint* owner = nullptr;
+  std::unique_ptr<btGeneric6DofSpring2Constraint> constraint;
+  Rigidbody* self = nullptr;
+  Rigidbody* connected = nullptr;
+  int selfBuild = -1;
+  int connectedBuild = -1;
+  size_t signature = 0;
+  bool inWorld = false;
+  btTransform frameSelf = btTransform::getIdentity();  // joint frame in self's transform frame
+};
+
+class Dispatcher : public btCollisionDispatcher {
+ public:
+  Dispatcher(btCollisionConfiguration* config, const Physics& physics)
+      : btCollisionDispatcher(config), physics_(physics) {}
+  bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override;
+
+ private:
+  const Physics& physics_;
+};
+
+class DynamicsWorld : public btDiscreteDynamicsWorld {
+ public:
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+  bool isPredictive(const btPersistentManifold* m) const {
+    for (int i = 0; i < m_predictiveManifolds.size(); ++i)
+      if (m_predictiveManifolds[i] == m) return true;
+    return false;
+  }
+};
+
+/// A touching pair in one step, keyed by the two colliders (lower pointer first).
+struct PairData {
+  bool trigger = false;
+  std::vector<ContactPoint> contacts;  // as seen from the first collider
+  Vec3 impulse{0.0f};                  // on the first collider
+  Vec3 relativeVelocity{0.0f};         // first minus second
+};
+using PairKey = std::pair<Collider*, Collider*>;
+
+struct PendingEvent {
+  enum class Phase { Enter, Stay, Exit } phase;
+  Ref<Collider> a, b;
+  Ref<Rigidbody> bodyA, bodyB;
+  PairData data;
+};
+
+struct PhysicsImpl {
+  explicit PhysicsImpl(Physics& owner);
+  ~PhysicsImpl();
+
+  Physics& physics;
+  btDefaultCollisionConfiguration config;
+  std::unique_ptr<Dispatcher> dispatcher;
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  std::unique_ptr<DynamicsWorld> world;
+  btRigidBody fixedBody;  // the "world" end of joints with no connected body
+
+  std::vector<ColliderState*> colliders;
+  std::vector<BodyState*> bodies;
+  std::vector<JointState*> joints;
+  std::map<PairKey, PendingEvent> pairs;  // touching after the last step
+  std::vector<PendingEvent> pendingExits;
+
+  // Steps.
+  void syncIn(float dt);
+  void syncOut();
+  void collectAndDispatch();
+
+  // Pieces.
+  Rigidbody* findBody(const Collider& c) const;
+  void syncCollider(ColliderState& s);
+  void rebuildBody(BodyState& b);
+  void syncBody(BodyState& b, float dt);
+  void syncJoint(JointState& j, float dt);
+  void removeColliderObject(ColliderState& s);
+  void removeBodyFromWorld(BodyState& b);
+  void removeConstraint(JointState& j);
+  void endPairsOf(Collider* c);
+  Collider* colliderOf(const btCollisionObject* obj, int childIndex) const;
+  btTransform bodyWorldFromTransform(const BodyState& b) const;
+  static void dispatch(const PendingEvent& e);
+};
+
+/// Builds the Bullet shape of a collider at the given world scale (unowned result).
+btCollisionShape* buildShape(const Collider& c, Vec3 scale, float& volume, float& minHalfExtent);
+size_t colliderSignature(const Collider& c);
+/// The shape's pose in world space (rotation and scaled centre).
+btTransform colliderWorldPose(const Collider& c);
+
+}  // namespace eng::detail

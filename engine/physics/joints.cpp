@@ -1,0 +1,226 @@
+// Joints as Bullet 6-DOF spring constraints: the configurable joint maps each axis
+// directly, the hinge is the same constraint with one free angular axis.
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "engine/physics/internal.h"
+
+namespace eng::detail {
+
+namespace {
+
+template <class T>
+void mix(size_t& h, const T& v) {
+  h ^= std::hash<T>{}(v) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+}
+void mixVec(size_t& h, Vec3 v) {
+  mix(h, v.x);
+  mix(h, v.y);
+  mix(h, v.z);
+}
+
+// Fields whose change needs a new constraint (drives and targets are set every step).
+size_t jointSignature(const Joint& j) {
+  size_t h = 0;
+  mix(h, static_cast<const void*>(j.connectedBody.get()));
+  mixVec(h, j.anchor);
+  mixVec(h, j.connectedAnchor);
+  mix(h, j.autoConfigureConnectedAnchor);
+  mixVec(h, j.axis);
+  mix(h, j.enableCollision);
+  if (auto* c = dynamic_cast<const ConfigurableJoint*>(&j)) {
+    mixVec(h, c->secondaryAxis);
+    for (JointMotion m : {c->xMotion, c->yMotion, c->zMotion, c->angularXMotion, c->angularYMotion,
+                          c->angularZMotion})
+      mix(h, static_cast<int>(m));
+    mix(h, c->linearLimit);
+    mix(h, c->lowAngularXLimit);
+    mix(h, c->highAngularXLimit);
+    mix(h, c->angularYLimit);
+    mix(h, c->angularZLimit);
+  } else if (auto* hj = dynamic_cast<const HingeJoint*>(&j)) {
+    mix(h, hj->useLimits);
+    mix(h, hj->minAngle);
+    mix(h, hj->maxAngle);
+  }
+  return h;
+}
+
+// Columns x = axis, y = secondary made perpendicular, z = x cross y.
+btMatrix3x3 jointBasis(Vec3 axis, Vec3 secondary) {
+  Vec3 x = glm::length(axis) > 1e-6f ? glm::normalize(axis) : Vec3(1, 0, 0);
+  Vec3 y = secondary - x * glm::dot(secondary, x);
+  if (glm::length(y) < 1e-6f)
+    y = std::abs(x.y) < 0.9f ? Vec3(0, 1, 0) : Vec3(0, 0, 1), y -= x * glm::dot(y, x);
+  y = glm::normalize(y);
+  Vec3 z = glm::cross(x, y);
+  return btMatrix3x3(x.x, y.x, z.x, x.y, y.y, z.y, x.z, y.z, z.z);
+}
+
+void setAxis(btGeneric6DofSpring2Constraint& c, int index, JointMotion m, float lo, float hi) {
+  switch (m) {
+    case JointMotion::Locked:
+      c.setLimit(index, 0.0f, 0.0f);
+      break;
+    case JointMotion::Limited:
+      c.setLimit(index, lo, hi);
+      break;
+    case JointMotion::Free:
+      c.setLimit(index, 1.0f, -1.0f);
+      break;
+  }
+}
+
+}  // namespace
+
+void PhysicsImpl::syncJoint(JointState& j, float dt_) {
+  Joint& joint = *j.owner;
+  if (joint.broken_) return;
+  Rigidbody* self = joint.object().getComponent<Rigidbody>();
+  Rigidbody* connected = joint.connectedBody.get();
+  // A connected body that exists but is out of the world (disabled, inactive) leaves
+  // the joint unbuilt until it is back.
+  bool ready = self && self->state_ && self->state_->inWorld &&
+               (!connected || (connected->state_ && connected->state_->inWorld));
+  if (!ready || connected == self) {
+    removeConstraint(j);
+    return;
+  }
+  size_t sig = jointSignature(joint);
+  bool rebuild = !j.constraint || sig != j.signature || j.self != self ||
+                 j.connected != connected || j.selfBuild != self->state_->buildCount ||
+                 (connected && j.connectedBuild != connected->state_->buildCount);
+  auto* cj = dynamic_cast<ConfigurableJoint*>(&joint);
+  auto* hj = dynamic_cast<HingeJoint*>(&joint);
+  if (rebuild) {
+    removeConstraint(j);
+    j.signature = sig;
+    j.self = self;
+    j.connected = connected;
+    j.selfBuild = self->state_->buildCount;
+    j.connectedBuild = connected ? connected->state_->buildCount : -1;
+
+    const Transform& st = self->transform();
+    Vec3 anchorWorld = st.transformPoint(joint.anchor);
+    btMatrix3x3 basisLocal = jointBasis(joint.axis, cj ? cj->secondaryAxis : Vec3(0, 1, 0));
+    btTransform selfRT = toBt(st.position(), st.rotation());
+    btTransform frameSelfT(basisLocal, selfRT.inverse() * toBt(anchorWorld));
+    btTransform frameWorld = selfRT * frameSelfT;
+    j.frameSelf = frameSelfT;
+
+    Vec3 connectedAnchorWorld;
+    if (joint.autoConfigureConnectedAnchor) {
+      connectedAnchorWorld = anchorWorld;
+      joint.connectedAnchor =
+          connected ? connected->transform().inverseTransformPoint(anchorWorld) : anchorWorld;
+      j.signature = jointSignature(joint);
+    } else {
+      connectedAnchorWorld = connected
+                                 ? connected->transform().transformPoint(joint.connectedAnchor)
+                                 : joint.connectedAnchor;
+    }
+    btTransform otherWorldFrame(frameWorld.getBasis(), toBt(connectedAnchorWorld));
+
+    btTransform frameB = self->state_->comLocal.inverse() * frameSelfT;
+    btRigidBody* bodyA = &fixedBody;
+    btTransform frameA = otherWorldFrame;
+    if (connected) {
+      bodyA = connected->state_->body.get();
+      frameA = bodyA->getWorldTransform().inverse() * otherWorldFrame;
+      joint.restRelative_ = glm::inverse(connected->transform().rotation()) * st.rotation();
+    } else {
+      joint.restRelative_ = st.rotation();
+    }
+    j.constraint = std::make_unique<btGeneric6DofSpring2Constraint>(*bodyA, *self->state_->body,
+                                                                    frameA, frameB, RO_XYZ);
+    auto& c = *j.constraint;
+    if (cj) {
+      float lin = std::max(cj->linearLimit, 0.0f);
+      setAxis(c, 0, cj->xMotion, -lin, lin);
+      setAxis(c, 1, cj->yMotion, -lin, lin);
+      setAxis(c, 2, cj->zMotion, -lin, lin);
+      float lowX = glm::radians(std::min(cj->lowAngularXLimit, cj->highAngularXLimit));
+      float highX = glm::radians(std::max(cj->lowAngularXLimit, cj->highAngularXLimit));
+      float y = glm::radians(std::clamp(std::abs(cj->angularYLimit), 0.0f, 85.0f));
+      float z = glm::radians(std::clamp(std::abs(cj->angularZLimit), 0.0f, 179.0f));
+      // Bullet measures angles the other way round about each axis.
+      setAxis(c, 3, cj->angularXMotion, -highX, -lowX);
+      setAxis(c, 4, cj->angularYMotion, -y, y);
+      setAxis(c, 5, cj->angularZMotion, -z, z);
+    } else {
+      for (int i = 0; i < 3; ++i) c.setLimit(i, 0.0f, 0.0f);
+      c.setLimit(4, 0.0f, 0.0f);
+      c.setLimit(5, 0.0f, 0.0f);
+      if (hj && hj->useLimits)
+        c.setLimit(3, -glm::radians(std::max(hj->minAngle, hj->maxAngle)),
+                   -glm::radians(std::min(hj->minAngle, hj->maxAngle)));
+      else
+        c.setLimit(3, 1.0f, -1.0f);
+    }
+    // Stiffer than Bullet's defaults: ragdoll joints must not visibly stretch.
+    for (int i = 0; i < 6; ++i) {
+      c.setParam(BT_CONSTRAINT_STOP_ERP, 0.8f, i);
+      c.setParam(BT_CONSTRAINT_STOP_CFM, 0.0f, i);
+    }
+    world->addConstraint(j.constraint.get(), !joint.enableCollision);
+    j.inWorld = true;
+  }
+
+  auto& c = *j.constraint;
+  if (cj && (cj->angularDrive.spring > 0.0f || cj->angularDrive.damper > 0.0f)) {
+    // An implicit spring-damper on the relative rotation, applied as equal and
+    // opposite angular impulses before the step: stable at any stiffness, and free of
+    // the Euler-angle decomposition the constraint uses for its limits.
+    btRigidBody& b = *self->state_->body;
+    btRigidBody* a = connected ? connected->state_->body.get() : nullptr;
+    Quat selfRot = toQuat((b.getWorldTransform() * self->state_->comLocal.inverse()).getRotation());
+    Quat baseRot =
+        a ? toQuat((a->getWorldTransform() * connected->state_->comLocal.inverse()).getRotation())
+          : quatIdentity();
+    Quat desired = baseRot * joint.restRelative_ * glm::normalize(cj->targetRotation);
+    Quat err = desired * glm::inverse(selfRot);
+    if (err.w < 0.0f) err = -err;
+    float angle = 2.0f * std::acos(std::clamp(err.w, -1.0f, 1.0f));
+    Vec3 axis = glm::length(Vec3(err.x, err.y, err.z)) > 1e-7f
+                    ? glm::normalize(Vec3(err.x, err.y, err.z))
+                    : Vec3(0.0f);
+    btVector3 e = toBt(axis * angle);
+    btVector3 wRel = b.getAngularVelocity() - (a ? a->getAngularVelocity() : btVector3(0, 0, 0));
+    btVector3 n = e.length2() > 1e-12f
+                      ? e.normalized()
+                      : (wRel.length2() > 1e-12f ? wRel.normalized() : btVector3(0, 0, 0));
+    if (n.length2() > 0.0f && dt_ > 0.0f) {
+      auto invInertia = [&](btRigidBody* r) {
+        return r ? n.dot(r->getInvInertiaTensorWorld() * (n * r->getAngularFactor())) : 0.0f;
+      };
+      float invI = invInertia(&b) + invInertia(a);
+      if (invI > 0.0f) {
+        float k = cj->angularDrive.spring, d = cj->angularDrive.damper, h = dt_;
+        btVector3 wNew = (wRel + e * (invI * h * k)) / (1.0f + invI * h * (k * h + d));
+        btVector3 impulse = (wNew - wRel) / invI;
+        b.applyTorqueImpulse(impulse);
+        b.activate(true);
+        if (a) {
+          a->applyTorqueImpulse(-impulse);
+          a->activate(true);
+        }
+      }
+    }
+  } else if (hj) {
+    c.enableMotor(3, hj->useMotor);
+    if (hj->useMotor) {
+      c.setServo(3, false);
+      c.setTargetVelocity(3, -glm::radians(hj->motorTargetVelocity));
+      c.setMaxMotorForce(3, hj->motorForce);
+    }
+    c.enableSpring(3, hj->useSpring);
+    if (hj->useSpring) {
+      c.setStiffness(3, hj->spring.spring);
+      c.setDamping(3, hj->spring.damper);
+      c.setEquilibriumPoint(3, -glm::radians(hj->springTargetAngle));
+    }
+  }
+}
+
+}  // namespace eng::detail

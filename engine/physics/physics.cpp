@@ -1,0 +1,713 @@
+// The physics world: registration, the two-way sync with transforms, the step, and
+// contact and trigger events.
+#include <algorithm>
+#include <cmath>
+
+#include "engine/physics/internal.h"
+#include "engine/platform/log.h"
+
+namespace eng {
+
+using namespace detail;
+
+namespace {
+
+// Contact points farther apart than this (metres) do not count as touching; Bullet
+// keeps points a little beyond the surface for warm starting.
+constexpr float kContactOffset = 0.01f;
+
+const ObjectInfo* infoOf(const btCollisionObject* o) {
+  return static_cast<const ObjectInfo*>(o->getUserPointer());
+}
+
+Rigidbody* ownerBody(const ObjectInfo& i) {
+  if (i.kind == ObjectInfo::Kind::Body) return i.body ? i.body->owner : nullptr;
+  return i.attached;
+}
+
+// The two surface materials are averaged, whatever Bullet would multiply.
+bool combineMaterials(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
+                      const btCollisionObjectWrapper* w1, int, int) {
+  auto* c0 = static_cast<const Collider*>(w0->getCollisionShape()->getUserPointer());
+  auto* c1 = static_cast<const Collider*>(w1->getCollisionShape()->getUserPointer());
+  static const PhysicMaterial kDefault;
+  const PhysicMaterial& m0 = (c0 && c0->material) ? *c0->material : kDefault;
+  const PhysicMaterial& m1 = (c1 && c1->material) ? *c1->material : kDefault;
+  cp.m_combinedFriction = 0.5f * (m0.friction + m1.friction);
+  cp.m_combinedRestitution = 0.5f * (m0.bounciness + m1.bounciness);
+  return true;
+}
+
+bool pairAllowed(const Physics& physics, const btCollisionObject* a, const btCollisionObject* b) {
+  const ObjectInfo* ia = infoOf(a);
+  const ObjectInfo* ib = infoOf(b);
+  if (!ia || !ib) return true;
+  Rigidbody* ra = ownerBody(*ia);
+  Rigidbody* rb = ownerBody(*ib);
+  if (ra && ra == rb) return false;
+  if (!physics.layersCollide(ia->layer, ib->layer)) return false;
+  bool trigger = ia->kind == ObjectInfo::Kind::Trigger || ib->kind == ObjectInfo::Kind::Trigger;
+  if (trigger) {
+    if (!ra && !rb) return false;
+  } else if (a->isStaticOrKinematicObject() && b->isStaticOrKinematicObject()) {
+    return false;
+  }
+  return a->checkCollideWith(b) && b->checkCollideWith(a);
+}
+
+int depthOf(const Object& o) {
+  int d = 0;
+  for (const Object* p = o.parent(); p; p = p->parent()) ++d;
+  return d;
+}
+
+template <class T>
+void eraseValue(std::vector<T*>& v, T* x) {
+  v.erase(std::remove(v.begin(), v.end(), x), v.end());
+}
+
+}  // namespace
+
+bool Dispatcher::needsCollision(const btCollisionObject* a, const btCollisionObject* b) {
+  if (!a->isActive() && !b->isActive()) return false;
+  return pairAllowed(physics_, a, b);
+}
+
+// ---- PhysicsImpl -------------------------------------------------------------------
+
+PhysicsImpl::PhysicsImpl(Physics& owner)
+    : physics(owner), fixedBody(0.0f, nullptr, nullptr, btVector3(0, 0, 0)) {
+  dispatcher = std::make_unique<Dispatcher>(&config, owner);
+  world = std::make_unique<DynamicsWorld>(dispatcher.get(), &broadphase, &solver, &config);
+  world->getSolverInfo().m_numIterations = 15;
+  fixedBody.setMassProps(0.0f, btVector3(0, 0, 0));
+  gContactAddedCallback = combineMaterials;
+}
+
+PhysicsImpl::~PhysicsImpl() {
+  for (JointState* j : joints) {
+    removeConstraint(*j);
+    j->owner->state_ = nullptr;
+    delete j;
+  }
+  for (ColliderState* c : colliders) {
+    removeColliderObject(*c);
+    c->owner->state_ = nullptr;
+  }
+  for (BodyState* b : bodies) {
+    removeBodyFromWorld(*b);
+    b->owner->state_ = nullptr;
+    delete b;
+  }
+  for (ColliderState* c : colliders) delete c;
+}
+
+Rigidbody* PhysicsImpl::findBody(const Collider& c) const {
+  for (const Object* o = &c.object(); o; o = o->parent())
+    for (auto& comp : o->components())
+      if (auto* rb = dynamic_cast<Rigidbody*>(comp.get()); rb && rb->state_) return rb;
+  return nullptr;
+}
+
+btTransform PhysicsImpl::bodyWorldFromTransform(const BodyState& b) const {
+  const Transform& t = b.owner->transform();
+  return toBt(t.position(), t.rotation()) * b.comLocal;
+}
+
+void PhysicsImpl::removeColliderObject(ColliderState& s) {
+  if (s.object && s.objectInWorld) world->removeCollisionObject(s.object.get());
+  s.objectInWorld = false;
+  s.object.reset();
+}
+
+void PhysicsImpl::removeBodyFromWorld(BodyState& b) {
+  if (b.inWorld) world->removeRigidBody(b.body.get());
+  b.inWorld = false;
+}
+
+void PhysicsImpl::removeConstraint(JointState& j) {
+  if (j.constraint && j.inWorld) world->removeConstraint(j.constraint.get());
+  j.inWorld = false;
+  j.constraint.reset();
+}
+
+Collider* PhysicsImpl::colliderOf(const btCollisionObject* obj, int childIndex) const {
+  const ObjectInfo* info = infoOf(obj);
+  if (!info) return nullptr;
+  if (info->kind != ObjectInfo::Kind::Body) return info->collider;
+  const BodyState* b = info->body;
+  if (b && b->direct) return b->colliders.empty() ? nullptr : b->colliders[0];
+  if (!b || childIndex < 0 || childIndex >= static_cast<int>(b->colliders.size())) return nullptr;
+  return b->colliders[childIndex];
+}
+
+void PhysicsImpl::endPairsOf(Collider* c) {
+  for (auto it = pairs.begin(); it != pairs.end();) {
+    if (it->first.first == c || it->first.second == c) {
+      PendingEvent e = std::move(it->second);
+      e.phase = PendingEvent::Phase::Exit;
+      e.data.contacts.clear();
+      pendingExits.push_back(std::move(e));
+      it = pairs.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+// Retired shapes may still sit in a compound until the body is rebuilt this step.
+namespace {
+thread_local std::vector<std::unique_ptr<btCollisionShape>> gRetiredShapes;
+}
+
+void PhysicsImpl::syncCollider(ColliderState& s) {
+  Collider& c = *s.owner;
+  Rigidbody* rb = findBody(c);
+  size_t sig = colliderSignature(c);
+  Vec3 scale = c.transform().lossyScale();
+  uint64_t ver = c.transform().worldVersion();
+  bool shapeChanged = !s.shape || sig != s.signature || scale != s.builtScale;
+  bool bodyChanged = rb != s.body;
+  s.info.layer = c.object().layer();
+
+  if (shapeChanged || bodyChanged) {
+    // Leave the previous home.
+    if (s.body && s.body->state_ && !s.object) {
+      BodyState& old = *s.body->state_;
+      std::replace(old.colliders.begin(), old.colliders.end(), &c, static_cast<Collider*>(nullptr));
+      old.dirty = true;
+    }
+    removeColliderObject(s);
+    if (shapeChanged) {
+      if (s.shape) gRetiredShapes.push_back(std::move(s.shape));
+      s.shape.reset(buildShape(c, scale, s.volume, s.minHalfExtent));
+      s.shape->setUserPointer(&c);
+      s.builtScale = scale;
+      s.signature = sig;
+    }
+    s.body = rb;
+    bool own = c.isTrigger || rb == nullptr;
+    if (!own) {
+      BodyState& b = *rb->state_;
+      const Transform& bt = rb->transform();
+      s.inBody = toBt(bt.position(), bt.rotation()).inverse() * colliderWorldPose(c);
+      b.colliders.push_back(&c);
+      b.dirty = true;
+    } else {
+      s.object = std::make_unique<btCollisionObject>();
+      s.object->setCollisionShape(s.shape.get());
+      s.object->setWorldTransform(colliderWorldPose(c));
+      s.info.kind = c.isTrigger ? ObjectInfo::Kind::Trigger : ObjectInfo::Kind::Static;
+      s.info.collider = &c;
+      s.info.attached = rb;
+      s.object->setUserPointer(&s.info);
+      int flags = btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
+      if (c.isTrigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+      int group = btBroadphaseProxy::DefaultFilter;
+      int mask = btBroadphaseProxy::AllFilter;
+      if (rb) {
+        flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+        s.object->setActivationState(DISABLE_DEACTIVATION);
+      } else {
+        flags |= btCollisionObject::CF_STATIC_OBJECT;
+        if (!c.isTrigger) {
+          group = btBroadphaseProxy::StaticFilter;
+          mask = btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter;
+        }
+      }
+      s.object->setCollisionFlags(flags);
+      world->addCollisionObject(s.object.get(), group, mask);
+      s.objectInWorld = true;
+    }
+    s.version = ver;
+    return;
+  }
+  if (ver == s.version) return;
+  s.version = ver;
+  if (s.object) {
+    s.object->setWorldTransform(colliderWorldPose(c));
+    // A static collider moved by game code keeps the broadphase up to date.
+    world->updateSingleAabb(s.object.get());
+  } else if (s.body && s.body->state_) {
+    const Transform& bt = s.body->transform();
+    btTransform rel = toBt(bt.position(), bt.rotation()).inverse() * colliderWorldPose(c);
+    btTransform& old = s.inBody;
+    if ((rel.getOrigin() - old.getOrigin()).length2() > 1e-10f ||
+        std::abs(std::abs(rel.getRotation().dot(old.getRotation())) - 1.0f) > 1e-6f) {
+      s.inBody = rel;
+      s.body->state_->dirty = true;
+    }
+  }
+}
+
+void PhysicsImpl::rebuildBody(BodyState& b) {
+  Rigidbody& rb = *b.owner;
+  b.colliders.erase(std::remove(b.colliders.begin(), b.colliders.end(), nullptr),
+                    b.colliders.end());
+  // Joints hold Bullet body pointers and frames in the body's mass frame: drop them
+  // here, they rebuild against the new frame.
+  for (JointState* j : joints)
+    if (j->self == &rb || j->connected == &rb) removeConstraint(*j);
+
+  removeBodyFromWorld(b);
+  auto compound = std::make_unique<btCompoundShape>(true, static_cast<int>(b.colliders.size()));
+  float mass = std::max(rb.mass, 1e-4f);
+  btVector3 inertia(1, 1, 1);
+  b.minHalfExtent = 1e9f;
+  b.direct = b.colliders.size() == 1;
+  if (b.direct) {
+    // One collider: the body uses its shape directly, which Bullet's continuous
+    // collision needs (it only sweeps convex bodies).
+    ColliderState& cs = *b.colliders[0]->state_;
+    cs.shape->calculateLocalInertia(mass, inertia);
+    b.comLocal = cs.inBody;
+    b.minHalfExtent = cs.minHalfExtent;
+  } else if (!b.colliders.empty()) {
+    float totalVolume = 0.0f;
+    for (Collider* c : b.colliders) totalVolume += std::max(c->state_->volume, 1e-9f);
+    std::vector<btScalar> masses;
+    for (Collider* c : b.colliders) {
+      compound->addChildShape(c->state_->inBody, c->state_->shape.get());
+      masses.push_back(mass * std::max(c->state_->volume, 1e-9f) / totalVolume);
+      b.minHalfExtent = std::min(b.minHalfExtent, c->state_->minHalfExtent);
+    }
+    btTransform principal;
+    compound->calculatePrincipalAxisTransform(masses.data(), principal, inertia);
+    btTransform inv = principal.inverse();
+    for (int i = 0; i < compound->getNumChildShapes(); ++i)
+      compound->updateChildTransform(i, inv * b.colliders[i]->state_->inBody, false);
+    compound->recalculateLocalAabb();
+    b.comLocal = principal;
+  } else {
+    b.comLocal = btTransform::getIdentity();
+    inertia = btVector3(1, 1, 1) * (0.01f * mass);
+    b.minHalfExtent = 0.1f;
+  }
+  bool kinematic = rb.isKinematic;
+  btVector3 linear = toBt(rb.velocity_);
+  btVector3 angular = toBt(rb.angularVelocity_);
+  if (b.body) {
+    linear = b.body->getLinearVelocity();
+    angular = b.body->getAngularVelocity();
+    b.body->setCollisionShape(b.direct ? b.colliders[0]->state_->shape.get() : compound.get());
+  } else {
+    btRigidBody::btRigidBodyConstructionInfo ci(
+        mass, nullptr, b.direct ? b.colliders[0]->state_->shape.get() : compound.get(), inertia);
+    b.body = std::make_unique<btRigidBody>(ci);
+    b.body->setUserPointer(&b.info);
+    b.body->setSleepingThresholds(0.3f, 0.3f);
+  }
+  b.compound = std::move(compound);
+  int flags = b.body->getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
+  if (kinematic) {
+    b.body->setMassProps(0.0f, btVector3(0, 0, 0));
+    b.body->setCollisionFlags(flags | btCollisionObject::CF_KINEMATIC_OBJECT);
+    b.body->setActivationState(DISABLE_DEACTIVATION);
+    linear = angular = btVector3(0, 0, 0);
+  } else {
+    b.body->setMassProps(mass, inertia);
+    b.body->setCollisionFlags(flags & ~btCollisionObject::CF_KINEMATIC_OBJECT);
+    b.body->forceActivationState(rb.wantSleep_ ? ISLAND_SLEEPING : ACTIVE_TAG);
+  }
+  b.body->updateInertiaTensor();
+  btTransform pose = bodyWorldFromTransform(b);
+  b.body->setWorldTransform(pose);
+  b.body->setInterpolationWorldTransform(pose);
+  b.body->setLinearVelocity(linear);
+  b.body->setAngularVelocity(angular);
+  world->addRigidBody(b.body.get());
+  b.inWorld = true;
+  b.kinematicInWorld = kinematic;
+  b.version = rb.transform().worldVersion();
+  b.dirty = false;
+  ++b.buildCount;
+}
+
+void PhysicsImpl::syncBody(BodyState& b, float dt) {
+  Rigidbody& rb = *b.owner;
+  size_t sig = std::hash<float>{}(rb.mass);
+  if (sig != b.signature || rb.isKinematic != b.kinematicInWorld) b.dirty = true;
+  b.signature = sig;
+  b.depth = depthOf(rb.object());
+  b.info.layer = rb.object().layer();
+  if (b.dirty) rebuildBody(b);
+  btRigidBody& body = *b.body;
+
+  Transform& t = rb.transform();
+  uint64_t ver = t.worldVersion();
+  if (rb.isKinematic) {
+    Vec3 p = rb.hasMoveTarget_ ? rb.moveTarget_ : t.position();
+    Quat q = rb.hasRotateTarget_ ? rb.rotateTarget_ : t.rotation();
+    if (rb.hasMoveTarget_ || rb.hasRotateTarget_) {
+      t.setPositionAndRotation(p, q);
+      ver = t.worldVersion();
+    }
+    btTransform target = toBt(p, q) * b.comLocal;
+    // Bullet derives a kinematic body's velocity from the previous pose, so a body
+    // following its transform pushes what it runs into; a long jump is a teleport.
+    if ((target.getOrigin() - body.getWorldTransform().getOrigin()).length() > 5.0f)
+      body.setInterpolationWorldTransform(target);
+    else
+      body.setInterpolationWorldTransform(body.getWorldTransform());
+    body.setWorldTransform(target);
+  } else {
+    if (ver != b.version || rb.hasMoveTarget_ || rb.hasRotateTarget_) {
+      Vec3 p = rb.hasMoveTarget_ ? rb.moveTarget_ : t.position();
+      Quat q = rb.hasRotateTarget_ ? rb.rotateTarget_ : t.rotation();
+      if (rb.hasMoveTarget_ || rb.hasRotateTarget_) {
+        t.setPositionAndRotation(p, q);
+        ver = t.worldVersion();
+      }
+      btTransform pose = toBt(p, q) * b.comLocal;
+      body.setWorldTransform(pose);
+      body.setInterpolationWorldTransform(pose);
+      world->updateSingleAabb(&body);
+      body.activate(true);
+    }
+    float g = rb.useGravity ? 1.0f : 0.0f;
+    body.setGravity(toBt(physics.gravity() * g));
+    {
+      auto damping = [dt](float drag) {
+        if (drag <= 0.0f || dt <= 0.0f) return 0.0f;
+        float perStep = 1.0f / (1.0f + drag * dt);
+        return std::clamp(1.0f - std::pow(perStep, 1.0f / dt), 0.0f, 1.0f);
+      };
+      body.setDamping(damping(rb.drag), damping(rb.angularDrag));
+    }
+    uint32_t k = rb.constraints;
+    body.setLinearFactor(btVector3((k & kFreezePositionX) ? 0 : 1, (k & kFreezePositionY) ? 0 : 1,
+                                   (k & kFreezePositionZ) ? 0 : 1));
+    body.setAngularFactor(btVector3((k & kFreezeRotationX) ? 0 : 1, (k & kFreezeRotationY) ? 0 : 1,
+                                    (k & kFreezeRotationZ) ? 0 : 1));
+    // Velocities set directly bypass Bullet's factors.
+    body.setLinearVelocity(body.getLinearVelocity() * body.getLinearFactor());
+    body.setAngularVelocity(body.getAngularVelocity() * body.getAngularFactor());
+    if (rb.collisionDetection == CollisionDetection::Continuous) {
+      body.setCcdMotionThreshold(b.minHalfExtent * 0.5f);
+      body.setCcdSweptSphereRadius(b.minHalfExtent * 0.8f);
+    } else {
+      body.setCcdMotionThreshold(0.0f);
+    }
+    if (rb.pendingForce_ != Vec3(0.0f) || rb.pendingTorque_ != Vec3(0.0f)) {
+      body.applyCentralForce(toBt(rb.pendingForce_));
+      body.applyTorque(toBt(rb.pendingTorque_));
+      body.activate(true);
+    }
+  }
+  rb.pendingForce_ = rb.pendingTorque_ = Vec3(0.0f);
+  rb.hasMoveTarget_ = rb.hasRotateTarget_ = false;
+  b.version = ver;
+  b.preVelocity = body.getLinearVelocity();
+  b.preAngular = body.getAngularVelocity();
+}
+
+void PhysicsImpl::syncIn(float dt) {
+  for (ColliderState* c : colliders) syncCollider(*c);
+  std::sort(bodies.begin(), bodies.end(),
+            [](const BodyState* a, const BodyState* b) { return a->depth < b->depth; });
+  for (BodyState* b : bodies) syncBody(*b, dt);
+  gRetiredShapes.clear();
+  for (JointState* j : joints) syncJoint(*j, dt);
+  for (JointState* j : joints)
+    if (j->constraint) {
+      float limit = std::min(j->owner->breakForce, j->owner->breakTorque);
+      j->constraint->setBreakingImpulseThreshold(std::isfinite(limit) ? limit * dt : SIMD_INFINITY);
+    }
+}
+
+void PhysicsImpl::syncOut() {
+  for (BodyState* b : bodies) {
+    Rigidbody& rb = *b->owner;
+    if (!b->inWorld || rb.isKinematic) continue;
+    btRigidBody& body = *b->body;
+    btVector3 w = body.getAngularVelocity();
+    if (w.length() > rb.maxAngularVelocity)
+      body.setAngularVelocity(w.normalized() * rb.maxAngularVelocity);
+    if (body.getActivationState() == ISLAND_SLEEPING) continue;
+    btTransform t = body.getWorldTransform() * b->comLocal.inverse();
+    rb.transform().setPositionAndRotation(toVec(t.getOrigin()), toQuat(t.getRotation()));
+  }
+  for (BodyState* b : bodies) b->version = b->owner->transform().worldVersion();
+  for (JointState* j : joints)
+    if (j->constraint && j->inWorld && !j->constraint->isEnabled()) {
+      Joint& joint = *j->owner;
+      removeConstraint(*j);
+      joint.broken_ = true;
+      joint.world().destroy(&joint);
+    }
+}
+
+void PhysicsImpl::collectAndDispatch() {
+  std::map<PairKey, PendingEvent> now;
+  btDispatcher* d = world->getDispatcher();
+  for (int i = 0; i < d->getNumManifolds(); ++i) {
+    btPersistentManifold* m = d->getManifoldByIndexInternal(i);
+    if (m->getNumContacts() == 0 || world->isPredictive(m)) continue;
+    const btCollisionObject* oa = m->getBody0();
+    const btCollisionObject* ob = m->getBody1();
+    if (!infoOf(oa) || !infoOf(ob) || !pairAllowed(physics, oa, ob)) continue;
+    for (int p = 0; p < m->getNumContacts(); ++p) {
+      const btManifoldPoint& pt = m->getContactPoint(p);
+      if (pt.getDistance() > kContactOffset) continue;
+      Collider* ca = colliderOf(oa, pt.m_index0);
+      Collider* cb = colliderOf(ob, pt.m_index1);
+      if (!ca || !cb || ca == cb) continue;
+      if (!physics.layersCollide(ca->object().layer(), cb->object().layer())) continue;
+      bool swap = cb < ca;
+      PairKey key = swap ? PairKey(cb, ca) : PairKey(ca, cb);
+      auto [it, fresh] = now.try_emplace(key);
+      PendingEvent& e = it->second;
+      Vec3 n = toVec(pt.m_normalWorldOnB);  // from b towards a
+      if (swap) n = -n;
+      Vec3 point = toVec((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f);
+      if (fresh) {
+        e.a = Ref<Collider>(key.first);
+        e.b = Ref<Collider>(key.second);
+        e.bodyA = Ref<Rigidbody>(key.first->state_->body);
+        e.bodyB = Ref<Rigidbody>(key.second->state_->body);
+        e.data.trigger = key.first->isTrigger || key.second->isTrigger;
+        auto pointVelocity = [&](Rigidbody* r) {
+          if (!r || !r->state_ || !r->state_->inWorld) return Vec3(0.0f);
+          BodyState& s = *r->state_;
+          btVector3 arm = toBt(point) - s.body->getCenterOfMassPosition();
+          return toVec(s.preVelocity + s.preAngular.cross(arm));
+        };
+        e.data.relativeVelocity =
+            pointVelocity(key.first->state_->body) - pointVelocity(key.second->state_->body);
+      }
+      e.data.contacts.push_back(ContactPoint{point, n, pt.getDistance(), key.first, key.second});
+      e.data.impulse += n * pt.getAppliedImpulse();
+    }
+  }
+
+  std::vector<PendingEvent> events = std::move(pendingExits);
+  pendingExits.clear();
+  for (auto& [key, rec] : pairs)
+    if (!now.count(key)) {
+      PendingEvent e = rec;
+      e.phase = PendingEvent::Phase::Exit;
+      e.data.contacts.clear();
+      events.push_back(std::move(e));
+    }
+  for (auto& [key, e] : now) {
+    e.phase = pairs.count(key) ? PendingEvent::Phase::Stay : PendingEvent::Phase::Enter;
+    events.push_back(e);
+  }
+  pairs = std::move(now);
+  for (const PendingEvent& e : events) dispatch(e);
+}
+
+void PhysicsImpl::dispatch(const PendingEvent& e) {
+  for (int side = 0; side < 2; ++side) {
+    Collider* self = side == 0 ? e.a.get() : e.b.get();
+    Collider* other = side == 0 ? e.b.get() : e.a.get();
+    Rigidbody* selfBody = side == 0 ? e.bodyA.get() : e.bodyB.get();
+    Rigidbody* otherBody = side == 0 ? e.bodyB.get() : e.bodyA.get();
+    if (!self || (e.data.trigger && !other)) continue;
+    std::vector<Ref<Object>> receivers{Ref<Object>(&self->object())};
+    if (selfBody && &selfBody->object() != &self->object())
+      receivers.emplace_back(&selfBody->object());
+
+    Collision col;
+    if (!e.data.trigger) {
+      col.collider = other;
+      col.rigidbody = other ? otherBody : nullptr;
+      col.object = other ? &other->object() : nullptr;
+      col.thisCollider = self;
+      float sign = side == 0 ? 1.0f : -1.0f;
+      col.relativeVelocity = e.data.relativeVelocity * sign;
+      col.impulse = e.data.impulse * sign;
+      if (other)
+        for (ContactPoint cp : e.data.contacts) {
+          if (side == 1) {
+            cp.normal = -cp.normal;
+            std::swap(cp.thisCollider, cp.otherCollider);
+          }
+          col.contacts.push_back(cp);
+        }
+    }
+    for (const Ref<Object>& r : receivers) {
+      Object* obj = r.get();
+      if (!obj || !obj->activeInHierarchy()) continue;
+      std::vector<Ref<Component>> comps;
+      for (auto& c : obj->components()) comps.emplace_back(c.get());
+      for (const Ref<Component>& rc : comps) {
+        Component* c = rc.get();
+        if (!c) continue;
+        if (e.data.trigger) {
+          Collider* o = side == 0 ? e.b.get() : e.a.get();
+          if (!o) break;
+          switch (e.phase) {
+            case PendingEvent::Phase::Enter:
+              c->onTriggerEnter(*o);
+              break;
+            case PendingEvent::Phase::Stay:
+              c->onTriggerStay(*o);
+              break;
+            case PendingEvent::Phase::Exit:
+              c->onTriggerExit(*o);
+              break;
+          }
+        } else {
+          // The other side may have been destroyed by an earlier handler.
+          if (col.collider && !(side == 0 ? e.b.get() : e.a.get())) {
+            col.collider = nullptr;
+            col.rigidbody = nullptr;
+            col.object = nullptr;
+            col.contacts.clear();
+          }
+          switch (e.phase) {
+            case PendingEvent::Phase::Enter:
+              c->onCollisionEnter(col);
+              break;
+            case PendingEvent::Phase::Stay:
+              c->onCollisionStay(col);
+              break;
+            case PendingEvent::Phase::Exit:
+              c->onCollisionExit(col);
+              break;
+          }
+        }
+      }
+    }
+  }
+}
+
+// ---- Physics -----------------------------------------------------------------------
+
+Physics::Physics() {
+  layerMatrix_.fill(kAllLayers);
+  impl_ = std::make_unique<PhysicsImpl>(*this);
+  setGravity(gravity_);
+}
+
+Physics::~Physics() = default;
+
+void Physics::setGravity(Vec3 g) {
+  gravity_ = g;
+  impl_->world->setGravity(toBt(g));
+}
+
+int Physics::solverIterations() const {
+  return impl_->world->getSolverInfo().m_numIterations;
+}
+void Physics::setSolverIterations(int n) {
+  impl_->world->getSolverInfo().m_numIterations = std::max(1, n);
+}
+
+void Physics::setLayerCollision(int a, int b, bool collide) {
+  if (a < 0 || a > 31 || b < 0 || b > 31) return;
+  if (collide) {
+    layerMatrix_[a] |= 1u << b;
+    layerMatrix_[b] |= 1u << a;
+  } else {
+    layerMatrix_[a] &= ~(1u << b);
+    layerMatrix_[b] &= ~(1u << a);
+  }
+}
+bool Physics::layersCollide(int a, int b) const {
+  if (a < 0 || a > 31 || b < 0 || b > 31) return false;
+  return (layerMatrix_[a] >> b) & 1u;
+}
+LayerMask Physics::collisionMask(int layer) const {
+  return (layer < 0 || layer > 31) ? 0u : layerMatrix_[layer];
+}
+
+void Physics::fixedStep(World&, float dt) {
+  if (dt <= 0.0f) return;
+  impl_->syncIn(dt);
+  // maxSubSteps 0: exactly one step of dt, so the world follows the step length.
+  impl_->world->stepSimulation(dt, 0, dt);
+  ++stepCount_;
+  lastStep_ = dt;
+  impl_->syncOut();
+  impl_->collectAndDispatch();
+}
+
+void Physics::addBody(Rigidbody& rb) {
+  if (rb.state_) return;
+  auto* b = new BodyState;
+  b->owner = &rb;
+  b->info.kind = ObjectInfo::Kind::Body;
+  b->info.body = b;
+  b->info.layer = rb.object().layer();
+  b->depth = depthOf(rb.object());
+  rb.state_ = b;
+  impl_->bodies.push_back(b);
+  // Colliders re-home at the next sync; the body exists in the world from now so
+  // queries and joints see it.
+  impl_->rebuildBody(*b);
+}
+
+void Physics::removeBody(Rigidbody& rb) {
+  BodyState* b = rb.state_;
+  if (!b) return;
+  rb.velocity_ = toVec(b->body->getLinearVelocity());
+  rb.angularVelocity_ = toVec(b->body->getAngularVelocity());
+  for (JointState* j : impl_->joints)
+    if (j->self == &rb || j->connected == &rb) impl_->removeConstraint(*j);
+  for (ColliderState* c : impl_->colliders)
+    if (c->body == &rb) {
+      // Re-homed (as static, or on another body) at the next sync.
+      impl_->removeColliderObject(*c);
+      c->body = nullptr;
+      c->signature = 0;
+    }
+  impl_->removeBodyFromWorld(*b);
+  eraseValue(impl_->bodies, b);
+  rb.state_ = nullptr;
+  delete b;
+}
+
+void Physics::addCollider(Collider& c) {
+  if (c.state_) return;
+  auto* s = new ColliderState;
+  s->owner = &c;
+  c.state_ = s;
+  impl_->colliders.push_back(s);
+  impl_->syncCollider(*s);
+}
+
+void Physics::removeCollider(Collider& c) {
+  ColliderState* s = c.state_;
+  if (!s) return;
+  impl_->endPairsOf(&c);
+  if (s->body && s->body->state_ && !s->object) {
+    BodyState& b = *s->body->state_;
+    std::replace(b.colliders.begin(), b.colliders.end(), &c, static_cast<Collider*>(nullptr));
+    b.dirty = true;
+  }
+  impl_->removeColliderObject(*s);
+  if (s->shape) {
+    s->shape->setUserPointer(nullptr);
+    gRetiredShapes.push_back(std::move(s->shape));
+  }
+  eraseValue(impl_->colliders, s);
+  c.state_ = nullptr;
+  delete s;
+}
+
+void Physics::addJoint(Joint& j) {
+  if (j.state_) return;
+  auto* s = new JointState;
+  s->owner = &j;
+  j.state_ = s;
+  impl_->joints.push_back(s);
+}
+
+void Physics::removeJoint(Joint& j) {
+  JointState* s = j.state_;
+  if (!s) return;
+  impl_->removeConstraint(*s);
+  eraseValue(impl_->joints, s);
+  j.state_ = nullptr;
+  delete s;
+}
+
+void Physics::componentDestroyed(World&, Component& c) {
+  if (auto* col = dynamic_cast<Collider*>(&c)) removeCollider(*col);
+  if (auto* rb = dynamic_cast<Rigidbody*>(&c)) removeBody(*rb);
+  if (auto* j = dynamic_cast<Joint*>(&c)) removeJoint(*j);
+}
+
+}  // namespace eng

@@ -1,0 +1,161 @@
+// Contact and trigger events: enter / stay / exit, who receives them, and safety.
+#include "tests/engine/physics/physics_fixture.h"
+
+namespace eng::test {
+namespace {
+
+TEST_F(PhysicsTest, BoxOnFloorEntersOnceStaysThenExitsOnceWhenLifted) {
+  Object* fl = floor();
+  auto* floorRec = fl->addComponent<EventRecorder>();
+  Object* box = dynamicBox("box", Vec3(0, 2, 0));
+  auto* rec = box->addComponent<EventRecorder>();
+  seconds(2.0f);
+  EXPECT_EQ(rec->count("enter"), 1);
+  EXPECT_EQ(rec->count("exit"), 0);
+  EXPECT_GT(rec->count("stay"), 50);
+  EXPECT_EQ(floorRec->count("enter"), 1) << "both sides hear it";
+
+  const auto& enter = rec->log.front();
+  ASSERT_EQ(enter.kind, "enter");
+  EXPECT_EQ(enter.other, "floor");
+  EXPECT_EQ(enter.collision.collider, fl->getComponent<BoxCollider>());
+  EXPECT_EQ(enter.collision.rigidbody, nullptr);
+  ASSERT_FALSE(enter.collision.contacts.empty());
+  EXPECT_GT(enter.collision.contacts[0].normal.y, 0.9f)
+      << "normal points from the floor to the box";
+  EXPECT_NEAR(enter.collision.contacts[0].point.y, 0.0f, 0.05f);
+  // Dropped from 1.5 m above the contact: about 5.4 m/s downward at impact.
+  EXPECT_NEAR(enter.collision.relativeVelocity.y, -std::sqrt(2 * 9.81f * 1.5f), 0.4f);
+  EXPECT_GT(enter.collision.impulse.y, 0.0f);
+  const auto& floorEnter = floorRec->log.front();
+  EXPECT_LT(floorEnter.collision.contacts[0].normal.y, -0.9f);
+  EXPECT_EQ(floorEnter.collision.rigidbody, box->getComponent<Rigidbody>());
+
+  size_t before = rec->log.size();
+  box->transform().setPosition(Vec3(0, 5, 0));
+  steps(3);
+  EXPECT_EQ(rec->count("exit"), 1);
+  EXPECT_EQ(rec->count("enter"), 1);
+  EXPECT_EQ(rec->log[before].kind, "exit");
+  for (size_t i = before + 1; i < rec->log.size(); ++i) EXPECT_NE(rec->log[i].kind, "stay");
+}
+
+TEST_F(PhysicsTest, ColliderOnChildOfBodyReportsToBothObjects) {
+  floor();
+  Object* body = dynamicBox("body", Vec3(0, 2, 0), Vec3(0.2f));
+  Object* foot = world.createObject("foot", body);
+  foot->transform().setLocalPosition(Vec3(0, -0.5f, 0));
+  foot->addComponent<SphereCollider>()->radius = 0.2f;
+  auto* bodyRec = body->addComponent<EventRecorder>();
+  auto* footRec = foot->addComponent<EventRecorder>();
+  seconds(1.5f);
+  EXPECT_GE(footRec->count("enter"), 1);
+  EXPECT_GE(bodyRec->count("enter"), 1);
+  EXPECT_EQ(footRec->log.front().collision.thisCollider, foot->getComponent<SphereCollider>());
+}
+
+TEST_F(PhysicsTest, TriggerEnterAndExitWithoutPushing) {
+  Object* zone = staticBox("zone", Vec3(0, 0, 0), Vec3(2));
+  zone->getComponent<BoxCollider>()->isTrigger = true;
+  auto* zoneRec = zone->addComponent<EventRecorder>();
+  physics->setGravity(Vec3(0));
+  Object* ball = dynamicSphere("ball", Vec3(-4, 0, 0), 0.25f);
+  auto* ballRec = ball->addComponent<EventRecorder>();
+  ball->getComponent<Rigidbody>()->setVelocity(Vec3(4, 0, 0));
+  seconds(2.0f);
+  EXPECT_EQ(zoneRec->count("trigger-enter"), 1);
+  EXPECT_EQ(zoneRec->count("trigger-exit"), 1);
+  EXPECT_GT(zoneRec->count("trigger-stay"), 5);
+  EXPECT_EQ(ballRec->count("trigger-enter"), 1);
+  EXPECT_EQ(zoneRec->count("enter"), 0) << "a trigger raises no contact events";
+  EXPECT_NEAR(ball->getComponent<Rigidbody>()->velocity().x, 4.0f, 1e-3f)
+      << "passed through untouched";
+  EXPECT_EQ(zoneRec->log.front().other, "ball");
+
+  // Queries skip triggers unless asked.
+  EXPECT_TRUE(physics->raycastAll(Vec3(0, 5, 0), Vec3(0, -1, 0), 10).empty());
+  EXPECT_EQ(
+      physics->raycastAll(Vec3(0, 5, 0), Vec3(0, -1, 0), 10, kAllLayers, QueryTriggers::Collide)
+          .size(),
+      1u);
+}
+
+TEST_F(PhysicsTest, KinematicBodyEntersAStaticTrigger) {
+  Object* zone = staticBox("zone", Vec3(0, 0, 0), Vec3(1));
+  zone->getComponent<BoxCollider>()->isTrigger = true;
+  auto* rec = zone->addComponent<EventRecorder>();
+  Object* mover = dynamicBox("mover", Vec3(-3, 0, 0), Vec3(0.5f));
+  mover->getComponent<Rigidbody>()->isKinematic = true;
+  for (int i = 0; i < 60; ++i) {
+    mover->transform().setPosition(mover->transform().position() + Vec3(0.1f, 0, 0));
+    steps(1);
+  }
+  EXPECT_EQ(rec->count("trigger-enter"), 1);
+  EXPECT_EQ(rec->count("trigger-exit"), 1);
+}
+
+TEST_F(PhysicsTest, DisablingOrDestroyingAColliderEndsItsPairs) {
+  Object* fl = floor();
+  Object* box = dynamicBox("box", Vec3(0, 0.5f, 0));
+  auto* rec = box->addComponent<EventRecorder>();
+  steps(5);
+  ASSERT_EQ(rec->count("enter"), 1);
+
+  fl->getComponent<BoxCollider>()->setEnabled(false);
+  steps(1);
+  EXPECT_EQ(rec->count("exit"), 1);
+  fl->getComponent<BoxCollider>()->setEnabled(true);
+  box->transform().setPosition(Vec3(0, 0.5f, 0));
+  steps(2);
+  EXPECT_EQ(rec->count("enter"), 2);
+
+  world.destroy(fl);
+  steps(1);  // the destroy is flushed at the end of this frame
+  steps(1);  // and its exit delivered after the next step
+  ASSERT_EQ(rec->count("exit"), 2);
+  const auto& last = rec->log.back();
+  EXPECT_EQ(last.kind, "exit");
+  EXPECT_EQ(last.other, "<gone>");
+  EXPECT_EQ(last.collision.collider, nullptr);
+}
+
+/// Destroys whatever it touches and disables its own collider, from the handler.
+class Smasher : public Component {
+  ENG_COMPONENT(Smasher)
+ public:
+  int hits = 0;
+  void onCollisionEnter(const Collision& c) override {
+    ++hits;
+    if (c.object) world().destroy(c.object);
+    object().getComponent<Collider>()->setEnabled(false);
+    world().createObject("spawned")->addComponent<SphereCollider>();
+  }
+};
+
+TEST_F(PhysicsTest, HandlersMayDestroyAndDisableDuringDispatch) {
+  floor();
+  std::vector<Object*> boxes;
+  for (int i = 0; i < 3; ++i) {
+    boxes.push_back(dynamicBox("box", Vec3(i * 2.0f, 1.0f, 0)));
+    boxes.back()->addComponent<EventRecorder>();
+  }
+  Object* smasher = staticBox("smasher", Vec3(2, 0.25f, 0), Vec3(6, 0.5f, 1));
+  auto* s = smasher->addComponent<Smasher>();
+  seconds(1.0f);
+  EXPECT_GE(s->hits, 1);
+  EXPECT_NE(world.find("spawned"), nullptr);
+  for (Object* b : world.allObjects())
+    EXPECT_NE(b->name(), "box") << "every box touching the smasher is gone";
+}
+
+TEST_F(PhysicsTest, InactiveReceiverGetsNothing) {
+  floor();
+  Object* box = dynamicBox("box", Vec3(0, 0.5f, 0));
+  Object* child = world.createObject("child", box);
+  auto* rec = child->addComponent<EventRecorder>();
+  steps(5);
+  EXPECT_TRUE(rec->log.empty()) << "events go to the collider's and the body's objects only";
+}
+
+}  // namespace
+}  // namespace eng::test
