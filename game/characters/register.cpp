@@ -1,10 +1,13 @@
 #include "engine/content/registry.h"
+#include "game/characters/CharacterSelectionPanel.h"
+#include "game/characters/characterBubble.h"
 #include "game/game.h"
 
 namespace game {
 
 void registerCharacters(eng::ComponentRegistry& registry) {
-  (void)registry;
+  registry.registerType<characterBubble>();
+  registry.registerType<CharacterSelectionPanel>();
 }
 
 }  // namespace game

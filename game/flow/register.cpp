@@ -1,10 +1,15 @@
 #include "engine/content/registry.h"
+#include "game/flow/ButtonCall.h"
+#include "game/flow/camFollow.h"
+#include "game/flow/gameManager.h"
 #include "game/game.h"
 
 namespace game {
 
 void registerFlow(eng::ComponentRegistry& registry) {
-  (void)registry;
+  registry.registerType<gameManager>();
+  registry.registerType<camFollow>();
+  registry.registerType<ButtonCall>();
 }
 
 }  // namespace game

@@ -1,10 +1,15 @@
 #include "engine/content/registry.h"
 #include "game/game.h"
+#include "game/rewards/AutoHide.h"
+#include "game/rewards/PulseScale.h"
+#include "game/rewards/sceneLoader.h"
 
 namespace game {
 
 void registerRewards(eng::ComponentRegistry& registry) {
-  (void)registry;
+  registry.registerType<AutoHide>();
+  registry.registerType<PulseScale>();
+  registry.registerType<sceneLoader>();
 }
 
 }  // namespace game

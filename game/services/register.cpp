@@ -1,10 +1,13 @@
 #include "engine/content/registry.h"
 #include "game/game.h"
+#include "game/services/advert.h"
+#include "game/services/analytics.h"
 
 namespace game {
 
 void registerServices(eng::ComponentRegistry& registry) {
-  (void)registry;
+  registry.registerType<advert>();
+  registry.registerType<analytics>();
 }
 
 }  // namespace game

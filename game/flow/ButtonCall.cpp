@@ -1,0 +1,31 @@
+#include "game/flow/ButtonCall.h"
+
+#include "engine/platform/log.h"
+#include "engine/ui/widgets.h"
+
+namespace game {
+
+void ButtonCall::awake() {
+  auto* button = object().getComponent<eng::Button>();
+  if (button == nullptr) {
+    eng::logLine("ButtonCall on '{}': no Button on the object", object().path());
+    return;
+  }
+  eng::Ref<ButtonCall> self(this);
+  listener_ = button->onClick.addListener([self] {
+    if (self && self->target) self->target->callMethod(self->method);
+  });
+}
+
+void ButtonCall::onDestroy() {
+  if (listener_ == 0) return;
+  if (auto* button = object().getComponent<eng::Button>())
+    button->onClick.removeListener(listener_);
+}
+
+void ButtonCall::reflect(eng::FieldVisitor& v) {
+  eng::field(v, "target", target);
+  eng::field(v, "method", method);
+}
+
+}  // namespace game

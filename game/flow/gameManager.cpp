@@ -1,0 +1,851 @@
+#include "game/flow/gameManager.h"
+
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "engine/audio/audio.h"
+#include "engine/content/library.h"
+#include "engine/content/template.h"
+#include "engine/core/world.h"
+#include "engine/platform/log.h"
+#include "engine/platform/preference_store.h"
+#include "engine/platform/random.h"
+#include "engine/render/camera.h"
+#include "engine/render/material.h"
+#include "engine/render/renderer.h"
+#include "engine/tween/tween.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/pointer.h"
+#include "engine/ui/text.h"
+#include "engine/ui/ui_tween.h"
+#include "engine/ui/widgets.h"
+#include "game/characters/CharacterSelectionPanel.h"
+#include "game/characters/characterBubble.h"
+#include "game/flow/camFollow.h"
+#include "game/flow/content_access.h"
+#include "game/flow/puppet_state.h"
+#include "game/flow/saved_progress.h"
+#include "game/ragdoll/Player.h"
+#include "game/ragdoll/SkeletonBreakLogic.h"
+#include "game/services/advert.h"
+#include "game/services/analytics.h"
+#include "game/weapons/AttackPanelScript.h"
+
+namespace game {
+
+namespace {
+
+constexpr int kFullBoneCount = 11;
+constexpr int kMultiplierTimer = 50;
+// A phone taller than this (height / width) gets a wider view.
+constexpr float kTallScreenRatio = 1.9f;
+constexpr float kTallScreenExtraFov = 10.0f;
+constexpr float kWipeScale = 50.0f;
+
+// A repeatable draw from [lo, hi) seeded with `seed`, leaving the shared sequence as it was.
+int seededDraw(int seed, int lo, int hi) {
+  eng::Random& rng = eng::Random::shared();
+  const eng::Random::State saved = rng.state();
+  rng.seed(seed);
+  const int value = rng.range(lo, hi);
+  rng.setState(saved);
+  return value;
+}
+
+void setActive(const eng::Ref<eng::Object>& o, bool active) {
+  if (o) o->setActive(active);
+}
+
+bool isActive(const eng::Ref<eng::Object>& o) {
+  return o && o->activeSelf();
+}
+
+eng::Object* grandParent(eng::Component* c) {
+  if (c == nullptr || c->object().parent() == nullptr) return nullptr;
+  return c->object().parent()->parent();
+}
+
+eng::MemoryPreferenceStore& fallbackStore() {
+  static eng::MemoryPreferenceStore store;
+  return store;
+}
+
+}  // namespace
+
+// ---- Free functions ----------------------------------------------------------------------
+
+int roomIndexForLevel(int level) {
+  if (level < 12) return level - 1;
+  return seededDraw(level, 3, 11);
+}
+
+int bossTableEntry(int index) {
+  constexpr int n = static_cast<int>(std::size(kBossTable));
+  if (index >= n) index = seededDraw(index, 0, n);
+  return kBossTable[index < 0 ? 0 : index];
+}
+
+int bonusTableEntry(int index) {
+  constexpr int n = static_cast<int>(std::size(kBonusTable));
+  if (index >= n) index = seededDraw(index, 0, n);
+  return kBonusTable[index < 0 ? 0 : index];
+}
+
+bool isSpecialLevel(int level, int lastMasterLevel) {
+  return lastMasterLevel < level && level >= 6 && (level - 1) % 5 == 0;
+}
+
+std::string timerText(float seconds) {
+  const long minutes = static_cast<long>(std::floor(seconds / 60.0f));
+  // The "00" pattern shows the float seconds rounded to the nearest whole number.
+  const long secs = std::lround(std::fmod(seconds, 60.0f));
+  return fmt::format("{:02d}:{:02d}s", minutes, secs);
+}
+
+// ---- Construction and tunables --------------------------------------------------------------
+
+gameManager::gameManager() = default;
+gameManager::~gameManager() = default;
+
+void gameManager::clearLevelKinds() {
+  isBonusLevel = false;
+  isBonusHitLevel = false;
+  isBossLevel = false;
+  isMultiplierLevel = false;
+}
+
+bool gameManager::isNormalLevel() {
+  return !isBonusLevel && !isBonusHitLevel && !isBossLevel && !isMultiplierLevel;
+}
+
+// ---- Saved progress -------------------------------------------------------------------------
+
+eng::PreferenceStore& gameManager::prefs() const {
+  if (auto* store = world().get<eng::PreferenceStore>()) return *store;
+  return fallbackStore();
+}
+
+int gameManager::COINS() const {
+  return prefs().getInt(prefs::kCoins, 0);
+}
+void gameManager::setCOINS(int v) {
+  prefs().setInt(prefs::kCoins, v);
+}
+int gameManager::characterId() const {
+  return prefs().getInt(prefs::kCharId, 0);
+}
+void gameManager::setcharacterId(int v) {
+  prefs().setInt(prefs::kCharId, v);
+}
+int gameManager::temp_characterId() const {
+  return prefs().getInt(prefs::kTempCharId, prefs::kTempCharIdDefault);
+}
+void gameManager::settemp_characterId(int v) {
+  prefs().setInt(prefs::kTempCharId, v);
+}
+int gameManager::_charChoosenCount() const {
+  return prefs().getInt(prefs::kCharChoosenCount, prefs::kCharChoosenCountDefault);
+}
+void gameManager::set_charChoosenCount(int v) {
+  prefs().setInt(prefs::kCharChoosenCount, v);
+}
+int gameManager::_lastCharId() const {
+  return prefs().getInt(prefs::kLastCharId, 0);
+}
+void gameManager::set_lastCharId(int v) {
+  prefs().setInt(prefs::kLastCharId, v);
+}
+bool gameManager::isNewInCharacter() const {
+  return prefs().getInt(prefs::kIsNewChar, 0) != 0;
+}
+void gameManager::setisNewInCharacter(bool v) {
+  prefs().setInt(prefs::kIsNewChar, v ? 1 : 0);
+}
+bool gameManager::isNewInWeapon() const {
+  return prefs().getInt(prefs::kIsNewWeapon, 0) != 0;
+}
+void gameManager::setisNewInWeapon(bool v) {
+  prefs().setInt(prefs::kIsNewWeapon, v ? 1 : 0);
+}
+int gameManager::_CharProgressionIndex() const {
+  return prefs().getInt(prefs::kCharProgressionIndex, 0);
+}
+void gameManager::set_CharProgressionIndex(int v) {
+  prefs().setInt(prefs::kCharProgressionIndex, v);
+}
+int gameManager::nextUnlockCharacter() const {
+  return prefs().getInt(prefs::kNextUnlockCharacter, 0);
+}
+void gameManager::setnextUnlockCharacter(int v) {
+  prefs().setInt(prefs::kNextUnlockCharacter, v);
+}
+float gameManager::charProgress() const {
+  return prefs().getFloat(prefs::kCharProgress, 0.0f);
+}
+void gameManager::setcharProgress(float v) {
+  prefs().setFloat(prefs::kCharProgress, v);
+}
+std::string gameManager::unlocked_char_IDS() const {
+  return prefs().getString(prefs::kUnlockedCharIds, prefs::kIdListDefault);
+}
+void gameManager::setunlocked_char_IDS(const std::string& v) {
+  prefs().setString(prefs::kUnlockedCharIds, v);
+}
+std::string gameManager::unlocked_Weapon_IDS() const {
+  return prefs().getString(prefs::kUnlockedWeapon, prefs::kIdListDefault);
+}
+void gameManager::setunlocked_Weapon_IDS(const std::string& v) {
+  prefs().setString(prefs::kUnlockedWeapon, v);
+}
+int gameManager::bonusLevelId() const {
+  return prefs().getInt(prefs::kBonusId, 0);
+}
+void gameManager::setbonusLevelId(int v) {
+  prefs().setInt(prefs::kBonusId, v);
+}
+int gameManager::lastMasterLevel() const {
+  return prefs().getInt(prefs::kLastBonusPlayed, 0);
+}
+void gameManager::setlastMasterLevel(int v) {
+  prefs().setInt(prefs::kLastBonusPlayed, v);
+}
+int gameManager::bossLevelIndex() const {
+  return prefs().getInt(prefs::kBossLevelIndex, 0);
+}
+void gameManager::setbossLevelIndex(int v) {
+  prefs().setInt(prefs::kBossLevelIndex, v);
+}
+bool gameManager::masterLevel_IS_BOSS() const {
+  return prefs().getInt(prefs::kIsMasterLevelBoss, 0) == 1;
+}
+void gameManager::setmasterLevel_IS_BOSS(bool v) {
+  prefs().setInt(prefs::kIsMasterLevelBoss, v ? 1 : 0);
+}
+bool gameManager::spawnEnemyCharacter() const {
+  return prefs().getInt(prefs::kSpawnEnemy, 0) == 1;
+}
+void gameManager::setspawnEnemyCharacter(bool v) {
+  prefs().setInt(prefs::kSpawnEnemy, v ? 1 : 0);
+}
+int gameManager::ePlateformIndex() const {
+  return prefs().getInt(prefs::kEnemyPlateformName, prefs::kEnemyPlateformDefault);
+}
+void gameManager::setePlateformIndex(int v) {
+  prefs().setInt(prefs::kEnemyPlateformName, v);
+}
+
+// ---- Roster and bone count ---------------------------------------------------------------------
+
+Player* gameManager::getPlayer() const {
+  if (creativeCharIndex != -1) {
+    if (creativeCharIndex < 0 || creativeCharIndex >= static_cast<int>(creativeCharacter.size()))
+      return nullptr;
+    return creativeCharacter[static_cast<size_t>(creativeCharIndex)].get();
+  }
+  const int id = characterId();
+  if (id < 0 || id >= static_cast<int>(player_list.size())) return nullptr;
+  return player_list[static_cast<size_t>(id)].get();
+}
+
+void gameManager::setBoneCount(int v) {
+  boneCount = v;
+  if (boneCountText) boneCountText->text = std::to_string(v);
+  if (boneCount != 0) return;
+  Player* player = getPlayer();
+  if (player) setPuppetState(*player, kPuppetDead);
+  if (gameStarted && player && player->miniPlayer_list.empty()) levelComplete(1.0f);
+}
+
+// ---- Creation and start-up
+// -----------------------------------------------------------------------
+
+void gameManager::awake() {
+  const int temp = temp_characterId();
+  eng::logLine("Temp Character Id:{}", temp);
+  if (temp != -1) {
+    setcharacterId(temp);
+    settemp_characterId(-1);
+  }
+}
+
+void gameManager::start() {
+  if (auto* tweens = world().get<eng::TweenSystem>()) tweens->setCapacity(2000, 200);
+  world().time().targetFrameRate = 60;
+
+  cam = eng::Camera::main(world());
+  if (cam) {
+    defaultCamPos = cam->transform().localPosition();
+    const eng::Vec2 screen = eng::screenSize(world());
+    if (screen.x > 0.0f && screen.y / screen.x > kTallScreenRatio)
+      cam->fieldOfView += kTallScreenExtraFov;
+    if (camFollow) {
+      camFollow->defaultView = cam->fieldOfView;
+      if (eng::Object* weaponCam = camFollow->object().find("Main Camera/weaponCam"))
+        if (auto* c = weaponCam->getComponent<eng::Camera>()) c->fieldOfView = cam->fieldOfView;
+    }
+  }
+
+  if (uabuildToggle) uabuildToggle->setIsOn(isUaBuild);
+
+  LoadGame();
+  setBoneCount(kFullBoneCount);
+
+  if (weaponeCenterButton && weaponeCenterButton->object().parent())
+    weaponButtonCanvasGroup =
+        weaponeCenterButton->object().parent()->getComponent<eng::CanvasGroup>();
+
+  if (advert::instance) advert::instance->gameManagerScript = this;
+
+  if (characterPanel)
+    if (auto* panel = characterPanel->getComponent<CharacterSelectionPanel>())
+      unlockCharacterByLevel.insert(unlockCharacterByLevel.end(), panel->epicCharId.begin(),
+                                    panel->epicCharId.end());
+}
+
+// ---- LoadGame
+// --------------------------------------------------------------------------------------
+
+eng::Object* gameManager::spawn(const std::string& path) {
+  spawnedLevelPath = path;
+  auto* access = world().get<ContentAccess>();
+  if (access == nullptr) {
+    eng::logLine("gameManager: no content to load '{}' from", path);
+    return nullptr;
+  }
+  // A missing or broken template is a content error: the library logs where it is.
+  return access->library().instantiate(path, world());
+}
+
+void gameManager::LoadGame() {
+  levelDuration = 0.0f;
+  level = prefs().hasKey(prefs::kLevel) ? prefs().getInt(prefs::kLevel, prefs::kLevelDefault)
+                                        : prefs::kLevelDefault;
+
+  if (currencyText) currencyText->text = std::to_string(COINS());
+  FadeOut();
+
+  if (isNewInCharacter() && skinSelectionButton)
+    if (eng::Object* badge = skinSelectionButton->find("New")) badge->setActive(true);
+
+  levelId = roomIndexForLevel(level);
+
+  Player* player = getPlayer();
+  if (player) player->isTutorial = true;
+  const int charId = characterId();
+  if (charId >= 0 && charId < static_cast<int>(skeletonCam.size()) &&
+      skeletonCam[static_cast<size_t>(charId)])
+    skeletonCam[static_cast<size_t>(charId)]->object().setActive(true);
+
+  const bool special = isSpecialLevel(level, lastMasterLevel());
+  if (!special)
+    loadNormal();
+  else if (masterLevel_IS_BOSS())
+    loadBossType();
+  else
+    loadBonusType();
+
+  if (timerLabel) timerLabel->text = timerText(timer);
+
+  eng::Object* levelRoot = spawnedLevel.get();
+  if (camFollow && levelRoot) {
+    eng::Object* minY = levelRoot->find("minCameraY");
+    eng::Object* maxY = levelRoot->find("maxCameraY");
+    if (minY && maxY)
+      camFollow->yClamp = eng::Vec2(minY->transform().position().y, maxY->transform().position().y);
+    if (level == 3)
+      if (auto* tweens = world().get<eng::TweenSystem>())
+        tweens->moveY(camFollow->transform(), camFollow->yClamp.y, 0.0f);
+  }
+  if (camFollow && player) camFollow->target = player->spine;
+
+  layOutProgressStrip();
+
+  if (levelRoot) {
+    levelRoot->setActive(true);
+    readBounds();
+  }
+
+  if (player) player->object().setActive(true);
+
+  const bool normal = !special;
+  if (!(normal && level >= 4)) {
+    if (normal && !gameStarted) setActive(tutorialPanel, true);
+    if (level == 3 && tutorialText) {
+      eng::Vec3 p = tutorialText->transform().localPosition();
+      p.y = -135.0f;
+      tutorialText->transform().setLocalPosition(p);
+    }
+  }
+
+  DailyRewards();
+  ratingPanelLogic();
+}
+
+void gameManager::loadNormal() {
+  clearLevelKinds();
+  if (level >= 4 && timer_on) isTimerLevel = true;
+  if (levelLabel) levelLabel->text = fmt::format("LEVEL {}", level);
+  setActive(levelProgression, true);
+  spawnedLevel = spawn(fmt::format("Levels/Level-{}", levelId + 1));
+  timer = maxTimer = static_cast<float>(duration_of_lvls);
+  // An enemy joining the level (spawnEnemyCharacter) is placed by the platforms' enemy
+  // spawning, which is not built yet.
+  if (level >= 4) {
+    if (level % 2 == 1)
+      setActive(attackPanel, true);
+    else if (characterBubble)
+      characterBubble->object().setActive(true);
+  }
+}
+
+void gameManager::loadBossType() {
+  int entry = bossTableEntry(bossLevelIndex());
+  if (!isBossLevel && !isMultiplierLevel) {
+    if (entry == -1)
+      isMultiplierLevel = true;
+    else
+      isBossLevel = true;
+  } else if (isBossLevel && entry == -1) {
+    entry = kBossTable[0];
+  }
+  if (levelLabel) levelLabel->text = "BOSS LEVEL";
+  setActive(levelProgression, false);
+  if (isBossLevel) {
+    spawnedLevel = spawn(fmt::format("Levels/Level-{}", entry));
+    timer = maxTimer = static_cast<float>(duration_of_lvls);
+    enlargePlayer(false);
+  } else {
+    spawnedLevel = spawn("Levels/Level-Multiplier");
+    timer = maxTimer = static_cast<float>(kMultiplierTimer);
+  }
+  if (eng::Object* counter = grandParent(miniPlayerText.get())) counter->setActive(true);
+  EnableBossBonusLevelText(false);
+}
+
+void gameManager::loadBonusType() {
+  setmasterLevel_IS_BOSS(true);
+  const int bonusId = bonusLevelId();
+  const int entry = bonusTableEntry(bonusId);
+  setbonusLevelId(bonusId + 1);
+  if (levelLabel) levelLabel->text = "BONUS LEVEL ";
+  isBonusLevel = true;
+  setActive(levelProgression, false);
+  spawnedLevel = spawn("Levels/Level-Bonus");
+  timer = maxTimer = static_cast<float>(duration_of_lvls);
+  setlastMasterLevel(level);
+
+  std::string child;
+  if (isBonusHitLevel) {
+    child = "Bonus-Hit";
+  } else if (entry == -1) {
+    child = "Bonus-Hit";
+    isBonusHitLevel = true;
+  } else {
+    child = fmt::format("Bonus-{}", entry);
+  }
+  if (spawnedLevel)
+    if (eng::Object* c = spawnedLevel->find(child)) c->setActive(true);
+
+  enlargePlayer(!isBonusHitLevel);
+  EnableBossBonusLevelText(true);
+}
+
+void gameManager::enlargePlayer(bool recordOnly) {
+  Player* player = getPlayer();
+  if (player == nullptr) return;
+  eng::Transform& body = player->object().transform();
+  if (player->playerScale == eng::Vec3(0.0f)) {
+    player->playerScale = body.localScale();
+    if (player->tutorial) player->tutorialScale = player->tutorial->transform().localScale();
+  }
+  if (recordOnly) return;
+  const float f = characterId() == 20 ? 1.2f : 2.0f;
+  body.setLocalScale(body.localScale() * f);
+  if (player->tutorial) {
+    eng::Transform& hand = player->tutorial->transform();
+    hand.setLocalScale(hand.localScale() / f);
+  }
+}
+
+void gameManager::layOutProgressStrip() {
+  for (auto& tick : levelProgressTicks) setActive(tick, false);
+  const int g = (level - 1) / 5 * 5;
+  for (int i = 0; i < 5; ++i) {
+    const auto idx = static_cast<size_t>(i);
+    if (idx < levelNumberLabels.size() && levelNumberLabels[idx])
+      levelNumberLabels[idx]->text = std::to_string(g + i + 1);
+    if (idx < levelProgressTicks.size()) setActive(levelProgressTicks[idx], g + i < level);
+  }
+  if (envtImgs.empty()) return;
+  const int n = static_cast<int>(envtImgs.size());
+  curEnvtIndex = (g / 5) % n;
+  if (curEnvt) curEnvt->sprite = envtImgs[static_cast<size_t>(curEnvtIndex)];
+  if (nextEnvt) nextEnvt->sprite = envtImgs[static_cast<size_t>((curEnvtIndex + 1) % n)];
+}
+
+void gameManager::readBounds() {
+  eng::Object* root = spawnedLevel.get();
+  eng::Object* left = root->find("room/wall-Left");
+  eng::Object* right = root->find("room/wall-right");
+  eng::Object* ceil = root->find("room/CEIL-Floor_07");
+  eng::Object* floor = root->find("room/Floor-Plateform");
+  if (left && right)
+    xBounds = eng::Vec2(left->transform().position().x, right->transform().position().x);
+  if (ceil && floor)
+    yBounds = eng::Vec2(ceil->transform().position().y, floor->transform().position().y);
+}
+
+// ---- Wipes and banners
+// -----------------------------------------------------------------------------
+
+void gameManager::FadeOut() {
+  auto* tweens = world().get<eng::TweenSystem>();
+  if (!fadeImage || tweens == nullptr) return;
+  fadeImage->setActive(true);
+  eng::Ref<eng::Object> wipe = fadeImage;
+  tweens->scale(wipe->transform(), kWipeScale, 1.0f)
+      .setDelay(0.1f)
+      .setEase(eng::Ease::Linear)
+      .onUpdate([wipe] {
+        if (wipe && wipe->transform().localScale().x > 1.1f)
+          if (eng::Object* black = wipe->find("blackImage")) black->setActive(false);
+      })
+      .onComplete([wipe] {
+        if (wipe) wipe->setActive(false);
+      });
+}
+
+void gameManager::EnableBossBonusLevelText(bool _isBonusText) {
+  startRoutine(bannerRoutine(_isBonusText));
+}
+
+eng::Routine gameManager::bannerRoutine(bool isBonusText) {
+  co_await eng::wait(0.1);
+  co_await eng::waitWhile([this] { return isActive(ratingPanel) || isActive(weaponUnlockPanel); });
+  co_await eng::wait(0.1);
+  setActive(isBonusText ? bonusLevelText : bossLevelText, true);
+}
+
+// ---- The run
+// ------------------------------------------------------------------------------------------
+
+void gameManager::startGame() {
+  eng::logLine("game StartClick");
+  if (gameStarted || boneCount != kFullBoneCount || isActive(bonusLevelText) ||
+      isActive(bossLevelText))
+    return;
+  auto* tweens = world().get<eng::TweenSystem>();
+
+  if (level != 2 && weaponeCenterButton && tweens)
+    tweens->scale(weaponeCenterButton->transform(), 1.0f, 0.5f);
+
+  levelDuration = 0.0f;
+  if (isNormalLevel() && analytics::instance) analytics::instance->levelStarted(level);
+
+  setActive(tutorialPanel, false);
+  if (welcomeScreen && tweens) {
+    eng::Ref<eng::Object> screen(&welcomeScreen->object());
+    eng::tweenAlpha(*tweens, *welcomeScreen, 0.0f, 0.5f).onComplete([screen] {
+      if (screen) screen->setActive(false);
+    });
+  }
+
+  if (characterBubble) {
+    characterBubble->DisableButtons();
+    characterBubble->BlastBubble();
+  }
+  if (attackPanel) {
+    if (auto* panel = attackPanel->getComponent<AttackPanelScript>()) panel->DisableButtons();
+    if (auto* group = attackPanel->getComponent<eng::CanvasGroup>(); group && tweens)
+      eng::tweenAlpha(*tweens, *group, 0.0f, 0.1f);
+  }
+
+  if (tweens) {
+    if (eng::Object* coins = grandParent(currencyText.get()))
+      if (auto* rect = coins->getComponent<eng::RectTransform>())
+        eng::tweenAnchorPosY(*tweens, *rect, -138.0f, 0.5f);
+    if (eng::Object* timerBox = grandParent(timerLabel.get()))
+      if (auto* rect = timerBox->getComponent<eng::RectTransform>())
+        eng::tweenAnchorPosY(*tweens, *rect, -247.0f, 0.5f);
+  }
+
+  if (gamePlayScreen) {
+    gamePlayScreen->object().setActive(true);
+    if (tweens) eng::tweenAlpha(*tweens, *gamePlayScreen, 1.0f, 0.5f);
+  }
+
+  gameStarted = true;
+
+  if (_lastCharId() != characterId()) {
+    set_charChoosenCount(1);
+    set_lastCharId(characterId());
+  }
+  int count = _charChoosenCount() + 1;
+  if (count >= 4) count = 1;
+  set_charChoosenCount(count);
+
+  if (infoPanel)
+    if (auto* trigger = infoPanel->getComponent<eng::EventTrigger>()) trigger->setEnabled(false);
+
+  // The hanger of the bonus-hit level moves to the weapon layer with the body once its
+  // component exists; the body's layer is all that is here so far.
+  if (isBonusHitLevel)
+    if (Player* player = getPlayer(); player && player->puppetAnimator)
+      ChangeLayersRecursively(player->puppetAnimator->object(), "Weapon");
+}
+
+void gameManager::NextRestartGame() {
+  clearLevelKinds();
+  auto* tweens = world().get<eng::TweenSystem>();
+  if (!fadeImage || tweens == nullptr) {
+    restartGame();
+    return;
+  }
+  eng::Ref<eng::Object> wipe = fadeImage;
+  wipe->transform().setLocalScale(eng::Vec3(kWipeScale));
+  wipe->setActive(true);
+  if (eng::Object* black = wipe->find("blackImage")) black->setActive(false);
+  if (Player* player = getPlayer(); player && player->chatObject)
+    player->chatObject->setActive(false);
+  tweens->scale(wipe->transform(), 1.0f, 1.0f)
+      .onUpdate([wipe] {
+        if (wipe && wipe->transform().localScale().x < 3.0f)
+          if (eng::Object* black = wipe->find("blackImage")) black->setActive(true);
+      })
+      .onComplete([this] { restartGame(); });
+}
+
+void gameManager::restartGame() {
+  if (!isUaBuild && level >= interstitial_start_level && advert::instance)
+    advert::instance->ShowInterstitialAd();
+  world().loadScene(world().activeSceneIndex());
+}
+
+// ---- Developer controls
+// ----------------------------------------------------------------------------------
+
+void gameManager::ChangeToNextLevel() {
+  level = level + 1 > 9 ? 1 : level + 1;
+  prefs().setInt(prefs::kLevel, level);
+  restartGame();
+}
+
+void gameManager::LoadBossLevel() {
+  setmasterLevel_IS_BOSS(true);
+  prefs().setInt(prefs::kLevel, 6);
+  clearLevelKinds();
+  isBossLevel = true;
+  setlastMasterLevel(0);
+  restartGame();
+}
+
+void gameManager::LoadMultiplierLevel() {
+  setmasterLevel_IS_BOSS(true);
+  prefs().setInt(prefs::kLevel, 6);
+  clearLevelKinds();
+  isMultiplierLevel = true;
+  setlastMasterLevel(0);
+  restartGame();
+}
+
+void gameManager::LoadBonusLevel() {
+  setmasterLevel_IS_BOSS(false);
+  prefs().setInt(prefs::kLevel, 6);
+  setlastMasterLevel(0);
+  isBonusHitLevel = false;
+  isBossLevel = false;
+  isMultiplierLevel = false;
+  restartGame();
+}
+
+void gameManager::LoadBonusHitLevel() {
+  setmasterLevel_IS_BOSS(false);
+  prefs().setInt(prefs::kLevel, 6);
+  setlastMasterLevel(0);
+  isBonusHitLevel = true;
+  isBossLevel = false;
+  isMultiplierLevel = false;
+  restartGame();
+}
+
+void gameManager::OnIsUaBuild(bool toggle) {
+  isUaBuild = toggle;
+}
+
+void gameManager::DisableBlood(bool toggle) {
+  showBlood = toggle;
+}
+
+void gameManager::DisableUI(bool toggle) {
+  isUIEnabled = toggle;
+  for (auto& group : ui_Panels)
+    if (group) group->alpha = toggle ? 1.0f : 0.0f;
+}
+
+void gameManager::CleareAllData() {
+  prefs().deleteAll();
+  world().loadScene(world().activeSceneIndex());
+}
+
+// ---- Interface state and camera
+// ------------------------------------------------------------------------------
+
+void gameManager::ShakeCamera(float shakeTime) {
+  auto* tweens = world().get<eng::TweenSystem>();
+  if (!gameStarted || !cam || tweens == nullptr) return;
+  eng::Ref<eng::Camera> camera = cam;
+  const eng::Vec3 home = defaultCamPos;
+  tweens->ifIdle("shaking", [&] {
+    return tweens->shakePosition(camera->transform(), shakeTime, 0.125f, 10, 90.0f, true)
+        .onComplete([camera, home] {
+          if (camera) camera->transform().setLocalPosition(home);
+        });
+  });
+}
+
+void gameManager::uiOpenFlag() {
+  isUIClosed = true;
+  onUI = false;
+}
+
+void gameManager::toggleSmallRoom() {
+  if (!camFollow || !smallLevelCamRef) return;
+  eng::Transform& rig = camFollow->transform();
+  normalRoomCamera = rig.position();
+  setActive(spawnedLevel, false);
+  setActive(smallLevel, true);
+  camFollow->setEnabled(false);
+  eng::Object* previousParent = camFollow->object().parent();
+  camFollow->object().setParent(smallLevelCamRef.get(), false);
+  rig.setLocalPosition(eng::Vec3(0.0f));
+  rig.setLocalRotation(eng::Quat(1.0f, 0.0f, 0.0f, 0.0f));
+  camFollow->object().setParent(previousParent, true);
+  camFollow->calculateOffset();
+}
+
+void gameManager::NormalRoom() {
+  setActive(spawnedLevel, true);
+  setActive(smallLevel, false);
+  auto* tweens = world().get<eng::TweenSystem>();
+  if (!camFollow || tweens == nullptr) return;
+  eng::Ref<game::camFollow> rig = camFollow;
+  tweens->move(rig->transform(), normalRoomCamera, 1.0f).onComplete([rig] {
+    if (!rig) return;
+    rig->setEnabled(true);
+    rig->calculateOffset();
+  });
+}
+
+void gameManager::ChangeLayersRecursively(eng::Object& transformT, const std::string& layerName) {
+  const int layer = world().layerFromName(layerName);
+  if (layer < 0) {
+    eng::logLine("ChangeLayersRecursively: no layer named '{}'", layerName);
+    return;
+  }
+  for (eng::Object* child : transformT.children()) {
+    child->setLayer(layer);
+    ChangeLayersRecursively(*child, layerName);
+  }
+}
+
+eng::Color gameManager::getColor(float colorVal) const {
+  if (multiplierColor.empty()) return eng::Color(1.0f);
+  if (multiplierColor.size() == 1) return multiplierColor.front();
+  const float t = std::clamp(colorVal, 0.0f, 1.0f) * static_cast<float>(multiplierColor.size() - 1);
+  const auto i = std::min(static_cast<size_t>(t), multiplierColor.size() - 2);
+  return glm::mix(multiplierColor[i], multiplierColor[i + 1], t - static_cast<float>(i));
+}
+
+// ---- Reflection
+// -----------------------------------------------------------------------------------------------
+
+void gameManager::reflect(eng::FieldVisitor& v) {
+  eng::field(v, "isTimerLevel", isTimerLevel);
+  eng::field(v, "player_list", player_list);
+  eng::field(v, "creativeCharacter", creativeCharacter);
+  eng::field(v, "skeletonCam", skeletonCam);
+  eng::field(v, "creativeSkeleton", creativeSkeleton);
+  eng::field(v, "player_name", player_name);
+  eng::field(v, "player_sprite_list", player_sprite_list);
+  eng::field(v, "player_sprite_Bg", player_sprite_Bg);
+  eng::field(v, "camFollow", camFollow);
+  eng::field(v, "smallLevel", smallLevel);
+  eng::field(v, "smallLevelCamRef", smallLevelCamRef);
+  eng::field(v, "fadeImage", fadeImage);
+  eng::field(v, "levelLabel", levelLabel);
+  eng::field(v, "currencyText", currencyText);
+  eng::field(v, "timerLabel", timerLabel);
+  eng::field(v, "tutorialText", tutorialText);
+  eng::field(v, "miniPlayerText", miniPlayerText);
+  eng::field(v, "boneCountText", boneCountText);
+  eng::field(v, "timerFillBar", timerFillBar);
+  eng::field(v, "multiplierColor", multiplierColor);
+  eng::field(v, "levelProgression", levelProgression);
+  eng::field(v, "levelNumberLabels", levelNumberLabels);
+  eng::field(v, "levelProgressTicks", levelProgressTicks);
+  eng::field(v, "envtImgs", envtImgs);
+  eng::field(v, "curEnvt", curEnvt);
+  eng::field(v, "nextEnvt", nextEnvt);
+  eng::field(v, "skinSelectionButton", skinSelectionButton);
+  eng::field(v, "tutorialPanel", tutorialPanel);
+  eng::field(v, "bonusLevelText", bonusLevelText);
+  eng::field(v, "bossLevelText", bossLevelText);
+  eng::field(v, "ratingPanel", ratingPanel);
+  eng::field(v, "weaponUnlockPanel", weaponUnlockPanel);
+  eng::field(v, "dailyBonusPanel", dailyBonusPanel);
+  eng::field(v, "welcomeScreen", welcomeScreen);
+  eng::field(v, "gamePlayScreen", gamePlayScreen);
+  eng::field(v, "infoPanel", infoPanel);
+  eng::field(v, "attackPanel", attackPanel);
+  eng::field(v, "characterBubble", characterBubble);
+  eng::field(v, "characterPanel", characterPanel);
+  eng::field(v, "uabuildToggle", uabuildToggle);
+  eng::field(v, "RedGlowPanel", RedGlowPanel);
+  eng::field(v, "levelCompletePanel", levelCompletePanel);
+  eng::field(v, "levelCompleteFx", levelCompleteFx);
+  eng::field(v, "gameOverPanel", gameOverPanel);
+  eng::field(v, "reviveProgress", reviveProgress);
+  eng::field(v, "reviveButton", reviveButton);
+  eng::field(v, "characterProgression", characterProgression);
+  eng::field(v, "cp_progress", cp_progress);
+  eng::field(v, "cp_PercentText", cp_PercentText);
+  eng::field(v, "unlockedCharacterName", unlockedCharacterName);
+  eng::field(v, "unlockCharacterUI", unlockCharacterUI);
+  eng::field(v, "unlockCharacterCamera", unlockCharacterCamera);
+  eng::field(v, "colorpicker", colorpicker);
+  eng::field(v, "devPanel", devPanel);
+  eng::field(v, "ui_Panels", ui_Panels);
+  eng::field(v, "weapon_list", weapon_list);
+  eng::field(v, "weaponTemplates", weaponTemplates);
+  eng::field(v, "weaponPrice", weaponPrice);
+  eng::field(v, "weaponUnlockAt", weaponUnlockAt);
+  eng::field(v, "weaponName", weaponName);
+  eng::field(v, "weaponeParent", weaponeParent);
+  eng::field(v, "weaponePanel", weaponePanel);
+  eng::field(v, "weaponeCenterButton", weaponeCenterButton);
+  eng::field(v, "weaponMaterial", weaponMaterial);
+  eng::field(v, "isWeaponTutorialDone", isWeaponTutorialDone);
+  eng::field(v, "chatObject", chatObject);
+  eng::field(v, "skeletonMat", skeletonMat);
+  eng::field(v, "unliteSkeletonMat", unliteSkeletonMat);
+  eng::field(v, "seeThroughMat", seeThroughMat);
+  eng::field(v, "boneBreakAutioClips", boneBreakAutioClips);
+}
+
+const eng::MethodTable* gameManager::methods() const {
+  static const eng::MethodTable table = {
+      ENG_METHOD(gameManager, startGame),        ENG_METHOD(gameManager, NextRestartGame),
+      ENG_METHOD(gameManager, restartGame),      ENG_METHOD(gameManager, ChangeToNextLevel),
+      ENG_METHOD(gameManager, LoadBossLevel),    ENG_METHOD(gameManager, LoadMultiplierLevel),
+      ENG_METHOD(gameManager, LoadBonusLevel),   ENG_METHOD(gameManager, LoadBonusHitLevel),
+      ENG_METHOD(gameManager, CleareAllData),    ENG_METHOD(gameManager, fetchABValues),
+      ENG_METHOD(gameManager, uiOpenFlag),       ENG_METHOD(gameManager, toggleSmallRoom),
+      ENG_METHOD(gameManager, NormalRoom),       ENG_METHOD(gameManager, DailyRewards),
+      ENG_METHOD(gameManager, ratingPanelLogic),
+  };
+  return &table;
+}
+
+}  // namespace game

@@ -1,0 +1,360 @@
+// The central game controller: one per game scene, so one per level.
+//
+// Saved progress is read and written through the typed properties below, straight to
+// the world's PreferenceStore every time (nothing is cached). The shared tunables are
+// static: they keep their values across scene reloads. Everything else lives for one
+// level; the level loop reloads the scene.
+//
+// Lifecycle:
+//   awake   restores a character tried for one level (temp_characterId).
+//   start   start-up: tween capacity, frame rate, camera and its field of view, the UA
+//           toggle, LoadGame, the bone count, the ad service, the progression order.
+//   startGame (the start control) begins the run; NextRestartGame closes the screen
+//           and restartGame reloads the scene.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/math.h"
+#include "engine/core/reflect.h"
+#include "engine/time/routine.h"
+
+namespace eng {
+class AudioClip;
+class Button;
+class Camera;
+class CanvasGroup;
+class Image;
+class Material;
+class PreferenceStore;
+class Sprite;
+class Template;
+class Text;
+class Toggle;
+}  // namespace eng
+
+namespace game {
+
+class Player;
+class SkeletonBreakLogic;
+class camFollow;
+class characterBubble;
+
+/// The boss table: an entry n >= 0 is a boss level in room "Levels/Level-" n; -1 is a
+/// multiplier level.
+inline constexpr int kBossTable[12] = {9, -1, 8, -1, 5, -1, 6, -1, 10, -1, 1, -1};
+/// The bonus table: an entry n >= 0 activates the bonus child "Bonus-" n; -1 makes a
+/// bonus-hit level.
+inline constexpr int kBonusTable[6] = {0, -1, 1, -1, 2, -1};
+
+/// 0-based room index for a level number: level - 1 below 12, otherwise a draw from
+/// 3..10 seeded with the level. Saves and restores eng::Random::shared()'s state.
+int roomIndexForLevel(int level);
+/// The boss-table entry for a boss index (a seeded draw from 12 on; state restored).
+int bossTableEntry(int bossLevelIndex);
+/// The bonus-table entry for a bonus count (a seeded draw from 6 on; state restored).
+int bonusTableEntry(int bonusLevelId);
+/// True when `level` is played as a special level first.
+bool isSpecialLevel(int level, int lastMasterLevel);
+/// The composite format "{0:00}:{1:00}s" of a timer in seconds.
+std::string timerText(float seconds);
+
+class gameManager : public eng::Component {
+  ENG_COMPONENT(gameManager)
+ public:
+  gameManager();
+  gameManager(const gameManager&) = default;
+  ~gameManager() override;
+
+  // ---- Shared tunables (one value per process, kept across scene reloads) -------------
+  static inline bool isBonusLevel = false;
+  static inline bool isBonusHitLevel = false;
+  static inline bool isBossLevel = false;
+  static inline bool isMultiplierLevel = false;
+  /// Rewarded-ad requests grant at once and no interstitial is shown.
+  static inline bool isUaBuild = false;
+  static inline bool showBlood = true;
+  static inline bool interstitial_trigger_fail = true;
+  /// Lowest level number at which a scene reload offers an interstitial.
+  static inline int interstitial_start_level = 2;
+  static inline int interstitial_interval_level = 0;
+  static inline bool progression_unlock_always = true;
+  static inline int characters_progression_unlock_ui_type = 3;
+  /// Coins of the "addCoins" rewarded ad.
+  static inline int shop_rv_coin_value = 150;
+  static inline bool coin_multipler_screen_enabled = true;
+  static inline int coin_multipler_screen_start = 1;
+  static inline int coin_multipler_screen_interval = 0;
+  /// Level timer of normal, bonus and boss levels, seconds.
+  static inline int duration_of_lvls = 40;
+  static inline int rv_cooldown_interval = 40;
+  static inline bool rv_skins = true;
+  /// Percent of character progress per completed normal level from level 4.
+  static inline float skins_loading_progression = 25.0f;
+  /// Normal levels from 4 on run against the timer.
+  static inline bool timer_on = true;
+
+  /// Clears the four level-kind flags.
+  static void clearLevelKinds();
+  /// No level-kind flag is set.
+  static bool isNormalLevel();
+
+  // ---- Saved progress (read and written on every access) -----------------------------
+  int COINS() const;
+  void setCOINS(int v);
+  int characterId() const;
+  void setcharacterId(int v);
+  int temp_characterId() const;
+  void settemp_characterId(int v);
+  int _charChoosenCount() const;
+  void set_charChoosenCount(int v);
+  int _lastCharId() const;
+  void set_lastCharId(int v);
+  bool isNewInCharacter() const;
+  void setisNewInCharacter(bool v);
+  bool isNewInWeapon() const;
+  void setisNewInWeapon(bool v);
+  int _CharProgressionIndex() const;
+  void set_CharProgressionIndex(int v);
+  int nextUnlockCharacter() const;
+  void setnextUnlockCharacter(int v);
+  float charProgress() const;
+  void setcharProgress(float v);
+  std::string unlocked_char_IDS() const;
+  void setunlocked_char_IDS(const std::string& v);
+  std::string unlocked_Weapon_IDS() const;
+  void setunlocked_Weapon_IDS(const std::string& v);
+  int bonusLevelId() const;
+  void setbonusLevelId(int v);
+  int lastMasterLevel() const;
+  void setlastMasterLevel(int v);
+  int bossLevelIndex() const;
+  void setbossLevelIndex(int v);
+  /// True only when the stored value is exactly 1.
+  bool masterLevel_IS_BOSS() const;
+  void setmasterLevel_IS_BOSS(bool v);
+  /// True only when the stored value is exactly 1.
+  bool spawnEnemyCharacter() const;
+  void setspawnEnemyCharacter(bool v);
+  int ePlateformIndex() const;
+  void setePlateformIndex(int v);
+
+  /// The world's store (a process-wide memory store when the world has none).
+  eng::PreferenceStore& prefs() const;
+
+  // ---- Level state ----------------------------------------------------------------------
+  int level = 0;
+  /// 0-based normal-room index; the room is "Levels/Level-" (levelId + 1).
+  int levelId = 0;
+  eng::Ref<eng::Object> spawnedLevel;
+  /// Resource path of the template loaded into spawnedLevel.
+  std::string spawnedLevelPath;
+  /// Time left and full time of the level timer, seconds.
+  float timer = 0.0f;
+  float maxTimer = 0.0f;
+  /// Seconds played in this run.
+  float levelDuration = 0.0f;
+  /// Editor initial value; the loader only ever sets it to true.
+  bool isTimerLevel = false;
+  bool gameStarted = false;
+  /// Bones still to break; 11 at start.
+  int boneCount = 11;
+  /// Room bounds: (left wall x, right wall x) and (ceiling y, floor y).
+  eng::Vec2 xBounds{0.0f};
+  eng::Vec2 yBounds{0.0f};
+
+  // ---- Roster (editor) ------------------------------------------------------------------
+  /// One ragdoll per character id, all in the scene, inactive until chosen.
+  std::vector<eng::Ref<Player>> player_list;
+  std::vector<eng::Ref<Player>> creativeCharacter;
+  /// -1: no creative character.
+  int creativeCharIndex = -1;
+  /// One skeleton view per character id.
+  std::vector<eng::Ref<SkeletonBreakLogic>> skeletonCam;
+  std::vector<eng::Ref<SkeletonBreakLogic>> creativeSkeleton;
+  std::vector<std::string> player_name;
+  std::vector<std::shared_ptr<eng::Sprite>> player_sprite_list;
+  std::vector<std::shared_ptr<eng::Sprite>> player_sprite_Bg;
+  /// Character ids that level progress unlocks, in order (start-up fills it).
+  std::vector<int> unlockCharacterByLevel;
+  int lastUnlockCharId = 0;
+
+  // ---- Camera --------------------------------------------------------------------------
+  eng::Ref<game::camFollow> camFollow;
+  /// The main camera and its local position at start-up.
+  eng::Ref<eng::Camera> cam;
+  eng::Vec3 defaultCamPos{0.0f};
+  eng::Ref<eng::Object> smallLevel;
+  eng::Ref<eng::Object> smallLevelCamRef;
+  eng::Vec3 normalRoomCamera{0.0f};
+  eng::Vec3 campos{0.0f};
+  eng::Quat camRot{1.0f, 0.0f, 0.0f, 0.0f};
+
+  // ---- Interface (editor) ----------------------------------------------------------------
+  /// The full-screen wipe, with child "blackImage".
+  eng::Ref<eng::Object> fadeImage;
+  eng::Ref<eng::Text> levelLabel;
+  eng::Ref<eng::Text> currencyText;
+  /// Its parent is the timer box, the parent's parent the timer panel.
+  eng::Ref<eng::Text> timerLabel;
+  eng::Ref<eng::Text> tutorialText;
+  /// Its parent's parent is the mini-player counter panel.
+  eng::Ref<eng::Text> miniPlayerText;
+  eng::Ref<eng::Text> boneCountText;
+  eng::Ref<eng::Image> timerFillBar;
+  /// Colour keys spread evenly over 0..1 (see getColor).
+  std::vector<eng::Color> multiplierColor;
+  /// The progress strip of the current group of five levels.
+  eng::Ref<eng::Object> levelProgression;
+  std::vector<eng::Ref<eng::Text>> levelNumberLabels;
+  std::vector<eng::Ref<eng::Object>> levelProgressTicks;
+  /// One picture per group of five levels, cycled.
+  std::vector<std::shared_ptr<eng::Sprite>> envtImgs;
+  eng::Ref<eng::Image> curEnvt;
+  eng::Ref<eng::Image> nextEnvt;
+  int curEnvtIndex = 0;
+  /// Character button, with child "New".
+  eng::Ref<eng::Object> skinSelectionButton;
+  eng::Ref<eng::Object> tutorialPanel;
+  /// Special-level banners; while either is active the run cannot start.
+  eng::Ref<eng::Object> bonusLevelText;
+  eng::Ref<eng::Object> bossLevelText;
+  eng::Ref<eng::Object> ratingPanel;
+  /// One child per weapon id, named by the id.
+  eng::Ref<eng::Object> weaponUnlockPanel;
+  eng::Ref<eng::Object> dailyBonusPanel;
+  eng::Ref<eng::CanvasGroup> welcomeScreen;
+  eng::Ref<eng::CanvasGroup> gamePlayScreen;
+  /// Carries an EventTrigger, switched off when the run starts.
+  eng::Ref<eng::Object> infoPanel;
+  eng::Ref<eng::Object> attackPanel;
+  eng::Ref<game::characterBubble> characterBubble;
+  /// Holds a CharacterSelectionPanel; its first child is the sliding sheet.
+  eng::Ref<eng::Object> characterPanel;
+  eng::Ref<eng::Toggle> uabuildToggle;
+  eng::Ref<eng::Object> RedGlowPanel;
+  /// With child "RewardMeter".
+  eng::Ref<eng::Object> levelCompletePanel;
+  std::shared_ptr<eng::Template> levelCompleteFx;
+  /// With children "Revive" and "gameOver".
+  eng::Ref<eng::Object> gameOverPanel;
+  eng::Ref<eng::Image> reviveProgress;
+  eng::Ref<eng::Button> reviveButton;
+  eng::Ref<eng::Object> characterProgression;
+  eng::Ref<eng::Image> cp_progress;
+  eng::Ref<eng::Text> cp_PercentText;
+  eng::Ref<eng::Text> unlockedCharacterName;
+  eng::Ref<eng::Object> unlockCharacterUI;
+  eng::Ref<eng::Object> unlockCharacterCamera;
+  eng::Ref<eng::Object> colorpicker;
+  eng::Ref<eng::Object> devPanel;
+  /// Whole-interface switch of the developer panel.
+  std::vector<eng::Ref<eng::CanvasGroup>> ui_Panels;
+  bool isUIEnabled = true;
+  /// False while a panel (weapon menu, character panel) is open: the fling is ignored.
+  bool isUIClosed = true;
+  /// The pointer is over an interface element.
+  bool onUI = false;
+
+  // ---- Weapons (editor catalogue and selection) -----------------------------------------
+  std::vector<eng::Ref<eng::Object>> weapon_list;
+  std::vector<std::shared_ptr<eng::Template>> weaponTemplates;
+  std::vector<int> weaponPrice;
+  std::vector<int> weaponUnlockAt;
+  std::vector<std::string> weaponName;
+  /// -1: none selected.
+  int selectedWeaponeId = -1;
+  /// The live held weapon, or empty.
+  eng::Ref<eng::Object> currentWeapone;
+  eng::Ref<eng::Object> weaponeParent;
+  eng::Ref<eng::Object> weaponePanel;
+  /// The weapon button, with children "New" and "Hand".
+  eng::Ref<eng::Button> weaponeCenterButton;
+  /// The canvas group on the weapon button's parent (start-up).
+  eng::Ref<eng::CanvasGroup> weaponButtonCanvasGroup;
+  std::shared_ptr<eng::Material> weaponMaterial;
+  bool isWeaponTutorialDone = false;
+
+  // ---- Shared looks and effects (editor) -------------------------------------------------
+  /// The speech bubble each character copies.
+  eng::Ref<eng::Object> chatObject;
+  std::shared_ptr<eng::Material> skeletonMat;
+  std::shared_ptr<eng::Material> unliteSkeletonMat;
+  std::shared_ptr<eng::Material> seeThroughMat;
+  std::vector<std::shared_ptr<eng::AudioClip>> boneBreakAutioClips;
+
+  // ---- Operations --------------------------------------------------------------------------
+  /// The active ragdoll: creativeCharacter[creativeCharIndex] when that is not -1,
+  /// otherwise player_list[characterId]. Null when the entry is missing.
+  Player* getPlayer() const;
+  /// Bone count: writing shows it and, at 0, makes the player limp.
+  int BoneCount() const { return boneCount; }
+  void setBoneCount(int v);
+
+  /// Chooses, loads and lays out the level. Once per scene, from start-up.
+  void LoadGame();
+  /// The opening wipe.
+  void FadeOut();
+  /// The special-level banner sequence (a routine on this component).
+  void EnableBossBonusLevelText(bool _isBonusText);
+  /// Starts the run (the start control; attack powers too).
+  void startGame();
+  /// Closing wipe, then restartGame.
+  void NextRestartGame();
+  /// Offers an interstitial, then reloads the active scene.
+  void restartGame();
+  // Developer level jumps.
+  void ChangeToNextLevel();
+  void LoadBossLevel();
+  void LoadMultiplierLevel();
+  void LoadBonusLevel();
+  void LoadBonusHitLevel();
+
+  /// Developer toggles.
+  void OnIsUaBuild(bool toggle);
+  void DisableBlood(bool toggle);
+  void DisableUI(bool toggle);
+  /// Deletes every saved key and reloads the scene; tunables keep their values.
+  void CleareAllData();
+  /// The remote-configuration hook; does nothing.
+  void fetchABValues() {}
+
+  /// Shakes the main camera for `shakeTime` seconds during a run (id "shaking").
+  void ShakeCamera(float shakeTime);
+  /// Marks the interface closed; scheduled by name 0.05 s after a panel closes.
+  void uiOpenFlag();
+  /// Developer small room and back.
+  void toggleSmallRoom();
+  void NormalRoom();
+  /// Puts every descendant of `transformT` (not itself) on the named layer.
+  void ChangeLayersRecursively(eng::Object& transformT, const std::string& layerName);
+  /// multiplierColor evaluated at `colorVal` (0..1).
+  eng::Color getColor(float colorVal) const;
+
+  /// Daily bonus and rating prompt at the end of each load (not built yet).
+  void DailyRewards() {}
+  void ratingPanelLogic() {}
+  /// The level-complete sequence (not built yet).
+  void levelComplete(float waitFor) { (void)waitFor; }
+
+  // ---- Hooks ---------------------------------------------------------------------------------
+  void awake() override;
+  void start() override;
+  void reflect(eng::FieldVisitor& v) override;
+  const eng::MethodTable* methods() const override;
+
+ private:
+  eng::Routine bannerRoutine(bool isBonusText);
+  void loadNormal();
+  void loadBossType();
+  void loadBonusType();
+  void enlargePlayer(bool recordOnly);
+  eng::Object* spawn(const std::string& path);
+  void layOutProgressStrip();
+  void readBounds();
+};
+
+}  // namespace game
