@@ -4,6 +4,7 @@
 #include "engine/content/library.h"
 #include "engine/content/scenes.h"
 #include "engine/core/world.h"
+#include "game/flow/content_access.h"
 
 namespace game {
 
@@ -14,6 +15,7 @@ constexpr int kGameScene = 2;
 
 void registerTypes(eng::World& world, eng::ContentLibrary& content) {
   eng::registerEngineTypes(world, content);
+  installContentAccess(world, content);
   eng::ComponentRegistry& r = content.components();
   registerFlow(r);
   registerRagdoll(r);
