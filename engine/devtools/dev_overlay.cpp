@@ -182,7 +182,7 @@ void DevOverlay::buildUi() {
     return;
   }
   ImGui::SetNextWindowPos(ImVec2(margin, toggleBottom + margin), ImGuiCond_FirstUseEver);
-  ImGui::SetNextWindowSize(ImVec2(display.x - 2.0f * margin, display.y * 0.62f),
+  ImGui::SetNextWindowSize(ImVec2(display.x - 2.0f * margin, display.y * 0.75f),
                            ImGuiCond_FirstUseEver);
   ImGui::SetNextWindowSizeConstraints(
       ImVec2(160.0f, 120.0f), ImVec2(std::max(display.x, 160.0f), std::max(display.y, 120.0f)));
@@ -298,7 +298,9 @@ bool DevOverlay::handleEvent(const SDL_Event& e) {
       const auto sc = static_cast<size_t>(e.key.keysym.scancode);
       if (sc >= keysCaptured_.size()) return false;
       if (e.type == SDL_KEYDOWN) {
-        if (io.WantCaptureKeyboard) keysCaptured_.set(sc);
+        // WantTextInput, not WantCaptureKeyboard: the latter stays set for a frame after
+        // any click on a widget, which would swallow the game's keys.
+        if (io.WantTextInput) keysCaptured_.set(sc);
         return keysCaptured_.test(sc);
       }
       // A release goes where its press went, so no key sticks on either side.

@@ -3,6 +3,7 @@
 #include <cxxabi.h>
 #include <imgui.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 
@@ -188,15 +189,17 @@ void ImGuiFieldVisitor::visitList(const char* name, const ListSlot& slot) {
 
 // ---- Inspector --------------------------------------------------------------------
 
-const DevRect* Inspector::rect(const std::string& key) const {
+std::optional<DevRect> Inspector::rect(const std::string& key) const {
   auto it = rects_.find(key);
-  return it == rects_.end() ? nullptr : &it->second;
+  if (it == rects_.end()) return std::nullopt;
+  return it->second;
 }
 
 void Inspector::draw() {
   rects_.clear();
   ImGui::SetNextItemWidth(-1);
   inputString("##filter", filter_);
+  rects_["filter"] = lastItemRect();
   if (filter_.empty() && !ImGui::IsItemActive()) {
     // A hint inside the empty box, drawn over it.
     const ImVec2 p = ImGui::GetItemRectMin();
@@ -281,11 +284,14 @@ void Inspector::drawDetails(Object& o) {
     ImGui::TextDisabled("%s", layerName.c_str());
   }
 
-  if (ImGui::CollapsingHeader("Transform", ImGuiTreeNodeFlags_DefaultOpen)) {
+  // Folded at first: the designer fields below are what one comes for.
+  if (ImGui::CollapsingHeader("Transform")) {
     Transform& t = o.transform();
     Vec3 p = t.localPosition();
     if (ImGui::DragFloat3("position", &p.x, 0.01f, 0.0f, 0.0f, "%.3f")) t.setLocalPosition(p);
     Vec3 e = t.localEulerAngles();
+    for (int i = 0; i < 3; ++i)
+      if (std::abs(e[i]) < 1e-4f) e[i] = 0.0f;  // no "-0.0" for an unrotated object
     if (ImGui::DragFloat3("rotation", &e.x, 0.5f, 0.0f, 0.0f, "%.1f")) t.setLocalEulerAngles(e);
     Vec3 s = t.localScale();
     if (ImGui::DragFloat3("scale", &s.x, 0.01f, 0.0f, 0.0f, "%.3f")) t.setLocalScale(s);

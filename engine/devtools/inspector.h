@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <typeindex>
@@ -92,10 +93,11 @@ class Inspector {
 
   /// The widget rectangles of the last draw(), by "TypeName.field" for the selected
   /// object's components (the first component of a type wins), plus "object.active"
-  /// for the selection's active flag and "tree/<path>" for each visible tree row.
+  /// for the selection's active flag, "filter" for the name filter box and
+  /// "tree/<path>" for each visible tree row.
   const std::map<std::string, DevRect>& rects() const { return rects_; }
-  /// One rectangle of the last draw(); nullptr when it was not drawn.
-  const DevRect* rect(const std::string& key) const;
+  /// One rectangle of the last draw(); empty when it was not drawn.
+  std::optional<DevRect> rect(const std::string& key) const;
 
  private:
   void drawTree(Object& o);

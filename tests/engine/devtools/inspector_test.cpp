@@ -80,9 +80,9 @@ class InspectorTest : public ::testing::Test {
 
   /// Centre of a widget of the last frame; fails the test when it was not drawn.
   Vec2 at(const std::string& key, float fromLeft = -1.0f) {
-    const DevRect* r = inspector.rect(key);
-    EXPECT_NE(r, nullptr) << key << " was not drawn";
-    if (r == nullptr) return Vec2(-1000.0f);
+    const std::optional<DevRect> r = inspector.rect(key);
+    EXPECT_TRUE(r.has_value()) << key << " was not drawn";
+    if (!r) return Vec2(-1000.0f);
     Vec2 c = r->center();
     if (fromLeft >= 0.0f) c.x = r->min.x + fromLeft;
     return c;
@@ -149,7 +149,7 @@ TEST_F(InspectorTest, TreeSelectsAndObjectFlagsWriteBack) {
   driver.click(at("tree/Level/Goal", 40.0f));
   EXPECT_EQ(inspector.selected(), targetObject);
   // Children of non-root objects start folded.
-  EXPECT_EQ(inspector.rect("tree/Level/Goal/Marker"), nullptr);
+  EXPECT_FALSE(inspector.rect("tree/Level/Goal/Marker").has_value());
 
   driver.click(at("object.active"));
   EXPECT_FALSE(targetObject->activeSelf());
@@ -160,6 +160,13 @@ TEST_F(InspectorTest, TreeSelectsAndObjectFlagsWriteBack) {
   driver.click(at("Mover.enabled"));
   EXPECT_FALSE(partner->enabled());
   EXPECT_TRUE(mover->enabled());
+}
+
+TEST_F(InspectorTest, FilterListsDeepMatchesByPath) {
+  driver.clickSelectAllType(at("filter"), "Mark");
+  EXPECT_FALSE(inspector.rect("tree/Level/Crate").has_value());
+  driver.click(at("tree/Level/Goal/Marker"));
+  EXPECT_EQ(inspector.selected(), targetObject->find("Marker"));
 }
 
 TEST_F(InspectorTest, ReferencesFollowToTheirTarget) {
@@ -189,7 +196,7 @@ TEST_F(InspectorTest, AssetsAreNamedByTheNamer) {
   ASSERT_FALSE(asked.empty());
   EXPECT_EQ(asked.back().first, mover->skin.get());
   EXPECT_EQ(asked.back().second, std::type_index(typeid(Skin)));
-  EXPECT_NE(inspector.rect("Mover.skin"), nullptr);
+  EXPECT_TRUE(inspector.rect("Mover.skin").has_value());
 
   // No asset: the namer is not asked about it.
   mover->skin.reset();
@@ -201,13 +208,13 @@ TEST_F(InspectorTest, AssetsAreNamedByTheNamer) {
 TEST_F(InspectorTest, DestroyedSelectionDropsOut) {
   inspector.select(targetObject);
   driver.idle();
-  ASSERT_NE(inspector.rect("Mover.speed"), nullptr);
+  ASSERT_TRUE(inspector.rect("Mover.speed").has_value());
   world.destroyImmediate(targetObject);
   driver.idle();
   EXPECT_EQ(inspector.selected(), nullptr);
-  EXPECT_EQ(inspector.rect("Mover.speed"), nullptr);
-  EXPECT_EQ(inspector.rect("tree/Level/Goal"), nullptr);
-  EXPECT_NE(inspector.rect("tree/Level/Crate"), nullptr);
+  EXPECT_FALSE(inspector.rect("Mover.speed").has_value());
+  EXPECT_FALSE(inspector.rect("tree/Level/Goal").has_value());
+  EXPECT_TRUE(inspector.rect("tree/Level/Crate").has_value());
 }
 
 }  // namespace

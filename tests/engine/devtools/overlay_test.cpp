@@ -173,15 +173,27 @@ TEST_F(OverlayTest, InspectorPanelEditsTheWorld) {
   overlay.setOpen(true);
   frame();
   frame();
-  const DevRect* row = inspector.rect("tree/Crate");
-  ASSERT_NE(row, nullptr);
+  const std::optional<DevRect> row = inspector.rect("tree/Crate");
+  ASSERT_TRUE(row.has_value());
   clickThroughFilter(Vec2(row->min.x + 30.0f, row->center().y));
   EXPECT_EQ(inspector.selected(), crate);
   frame();
-  const DevRect* active = inspector.rect("object.active");
-  ASSERT_NE(active, nullptr);
+  const std::optional<DevRect> active = inspector.rect("object.active");
+  ASSERT_TRUE(active.has_value());
   clickThroughFilter(active->center());
   EXPECT_FALSE(crate->activeSelf());
+
+  // While the filter box has focus, keys are the overlay's; a release follows its press.
+  EXPECT_TRUE(reachesGame(key(SDL_KEYDOWN, SDLK_x, SDL_SCANCODE_X)));
+  clickThroughFilter(inspector.rect("filter").value_or(DevRect{}).center());
+  frame();
+  EXPECT_FALSE(reachesGame(key(SDL_KEYDOWN, SDLK_n, SDL_SCANCODE_N)));
+  EXPECT_FALSE(reachesGame(key(SDL_KEYUP, SDLK_n, SDL_SCANCODE_N)));
+  EXPECT_TRUE(reachesGame(key(SDL_KEYUP, SDLK_x, SDL_SCANCODE_X))) << "pressed before the focus";
+  clickThroughFilter(Vec2(kDisplay.x * 0.5f, kDisplay.y - 20.0f));  // off the overlay
+  frame();
+  EXPECT_TRUE(reachesGame(key(SDL_KEYDOWN, SDLK_n, SDL_SCANCODE_N)));
+  EXPECT_TRUE(reachesGame(key(SDL_KEYUP, SDLK_n, SDL_SCANCODE_N)));
 
   EXPECT_TRUE(overlay.removePanel("Inspector"));
   EXPECT_FALSE(overlay.removePanel("Inspector"));
