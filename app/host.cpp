@@ -7,6 +7,8 @@
 #include "engine/audio/audio.h"
 #include "engine/audio/sdl_mixer_audio.h"
 #include "engine/content/library.h"
+#include "engine/devtools/dev_overlay.h"
+#include "engine/devtools/inspector.h"
 #include "engine/input/input.h"
 #include "engine/input/scripted_input.h"
 #include "engine/input/sdl_window.h"
@@ -75,7 +77,17 @@ bool Host::init() {
     }
     input->setSource(std::move(script));
   } else if (window_) {
-    input->setSource(window_->createInputSource());
+    auto source = window_->createInputSource();
+    // The developer overlay sees window events first and keeps the ones aimed at it.
+    auto* overlay = w.emplace<eng::DevOverlay>();
+    if (overlay->attach(*window_, *source)) {
+      eng::Inspector& inspector = overlay->addInspector(w);
+      eng::ContentLibrary* lib = content_.get();
+      inspector.assetNamer = [lib](const void* asset, std::type_index) {
+        return lib->assetPath(asset);
+      };
+    }
+    input->setSource(std::move(source));
   }
 
   auto* ui = w.emplace<eng::UiSystem>();
@@ -143,8 +155,20 @@ void Host::frame() {
   float dt = kHeadlessFrame;
   if (window_ && options_.frames < 0) dt = window_->pace(w.time().targetFrameRate);
   w.step(dt);
-  if (window_) window_->swap();
   ++framesRun_;
+  if (!window_) return;
+  if (auto* overlay = w.get<eng::DevOverlay>()) {
+    overlay->beginFrame();
+    overlay->endFrameAndDraw();
+  }
+  // The picture is read back before the swap, while the back buffer still holds it.
+  if (framesRun_ == options_.frames && !options_.screenshotPath.empty()) takeScreenshot();
+  window_->swap();
+}
+
+void Host::takeScreenshot() {
+  auto* r = world_->get<eng::Renderer>();
+  screenshotTaken_ = r && r->screenshot(options_.screenshotPath);
 }
 
 int Host::run() {
@@ -157,8 +181,9 @@ int Host::run() {
   }
   int code = 0;
   if (!options_.screenshotPath.empty()) {
-    auto* r = w.get<eng::Renderer>();
-    if (!r || !r->screenshot(options_.screenshotPath)) {
+    // A run ended by the window (not by the frame budget) shoots its last frame now.
+    if (framesRun_ != options_.frames) takeScreenshot();
+    if (!screenshotTaken_) {
       std::fprintf(stderr, "bonecrux: could not write the screenshot %s\n",
                    options_.screenshotPath.c_str());
       code = 1;

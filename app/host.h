@@ -54,6 +54,7 @@ class Host {
   bool applyPrefOverrides();
   void buildTestScene();
   void frame();
+  void takeScreenshot();
 
   Options options_;
   GameHooks hooks_;
@@ -62,6 +63,7 @@ class Host {
   std::unique_ptr<eng::ContentLibrary> content_;
   eng::PreferenceStore* prefs_ = nullptr;
   int framesRun_ = 0;
+  bool screenshotTaken_ = false;
 };
 
 }  // namespace app
