@@ -143,9 +143,28 @@ std::shared_ptr<LayerSettings> loadLayerSettings(ContentLibrary& lib, const std:
 
 void registerEngineAssetLoadersImpl(ContentLibrary& content);  // asset_loaders.cpp
 
+#if ENG_ASSETS_HAS_PUPPET
+namespace {
+// Poses and rules of an animated body; see AnimatorController::fromJson for the format.
+std::shared_ptr<AnimatorController> loadAnimatorController(ContentLibrary& lib,
+                                                           const std::string& path,
+                                                           std::string& error) {
+  const Document* doc = lib.documentOfKind(path, "AnimatorController", &error);
+  if (!doc) return nullptr;
+  std::string why;
+  auto controller = AnimatorController::fromJson(doc->json.dump(), &why);
+  if (!controller) error = fmt::format("{}: {}", doc->file, why);
+  return controller;
+}
+}  // namespace
+#endif
+
 void registerEngineAssets(ContentLibrary& content) {
   registerEngineAssetLoadersImpl(content);
   content.registerAssetType<LayerSettings>("Layers", loadLayerSettings);
+#if ENG_ASSETS_HAS_PUPPET
+  content.registerAssetType<AnimatorController>("AnimatorController", loadAnimatorController);
+#endif
 }
 
 bool applyLayerSettings(World& world, ContentLibrary& content, ContentErrors* errors,

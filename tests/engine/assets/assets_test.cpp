@@ -14,6 +14,9 @@
 #include "engine/content/template.h"
 #include "engine/core/world.h"
 #include "engine/physics/physics.h"
+#if ENG_ASSETS_HAS_PUPPET
+#include "engine/puppet/puppet.h"
+#endif
 #include "engine/render/camera.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/ui/graphic.h"
@@ -236,6 +239,24 @@ TEST_F(AssetsTest, BuiltInsAndFilesStandInForMissingDocuments) {
   scratch.write("UI/broken", "not a png", ".png");
   EXPECT_NE(loadError(typeid(Sprite), "UI/broken").find("broken.png"), std::string::npos);
 }
+
+#if ENG_ASSETS_HAS_PUPPET
+TEST_F(AssetsTest, AnimatorControllersLoadWithTheirPosesAndRules) {
+  registerEngineTypes(world, lib);
+  scratch.write("Anim/Body", R"({"kind": "AnimatorController", "defaultPose": "a",
+    "poses": {"a": {"arm": [0, 0, 10]}, "b": {"arm": [0, 0, 20]}},
+    "rules": [{"float": "v", "poses": ["a", "b"]}]})");
+  auto c = lib.load<AnimatorController>("Anim/Body");
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->defaultPose, "a");
+  ASSERT_EQ(c->rules.size(), size_t{1});
+  EXPECT_EQ(c->rules[0].poses[1], "b");
+  scratch.write("Anim/Bad", R"({"kind": "AnimatorController", "defaultPose": "missing"})");
+  const std::string why = loadError(typeid(AnimatorController), "Anim/Bad");
+  EXPECT_NE(why.find("Anim/Bad.json"), std::string::npos) << why;
+  EXPECT_NE(why.find("missing"), std::string::npos) << why;
+}
+#endif
 
 TEST_F(AssetsTest, LayerTableNamesLayersAndSetsTheCollisionMatrix) {
   registerEngineTypes(world, lib);
