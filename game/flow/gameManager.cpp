@@ -11,6 +11,7 @@
 #include "engine/platform/log.h"
 #include "engine/platform/preference_store.h"
 #include "engine/platform/random.h"
+#include "engine/puppet/animator.h"
 #include "engine/render/camera.h"
 #include "engine/render/material.h"
 #include "engine/render/renderer.h"
@@ -610,6 +611,7 @@ void gameManager::NextRestartGame() {
   if (Player* player = getPlayer(); player && player->chatObject)
     player->chatObject->setActive(false);
   tweens->scale(wipe->transform(), 1.0f, 1.0f)
+      .setEase(eng::Ease::Linear)
       .onUpdate([wipe] {
         if (wipe && wipe->transform().localScale().x < 3.0f)
           if (eng::Object* black = wipe->find("blackImage")) black->setActive(true);

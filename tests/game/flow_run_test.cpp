@@ -1,0 +1,232 @@
+// The welcome screen, starting the run, the wipes, banners and the camera rig.
+#include <string>
+
+#include "engine/render/camera.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/pointer.h"
+#include "engine/ui/text.h"
+#include "game/flow/camFollow.h"
+#include "game/flow/puppet_state.h"
+#include "tests/game/game_fixture.h"
+
+namespace {
+
+using game::gameManager;
+
+class FlowRun : public GameFixture {
+ protected:
+  void openBossLevel() {
+    prefs->setInt("level", 11);
+    prefs->setInt("_isMasterLevelBOSS", 1);
+    prefs->setInt("lastBonusPlayed", 6);
+    openGame();
+  }
+  // Screen centre (pixels, y down) of an interface object.
+  eng::Vec2 screenCentre(eng::Object& o) {
+    const eng::Rect r = o.getComponent<eng::RectTransform>()->screenRect();
+    return (r.min + r.max) * 0.5f;
+  }
+  void tap(eng::Vec2 p) {
+    const int64_t f = world->time().frameCount;
+    script->at(f).down(p);
+    script->at(f + 1).up(p);
+    step(3);
+  }
+};
+
+TEST_F(FlowRun, TappingTheStartControlStartsTheRun) {
+  openGame(30);
+  gameManager* m = gm();
+  ASSERT_FALSE(m->gameStarted);
+  eng::Object* start = m->welcomeScreen->object().find("StartButton");
+  ASSERT_NE(start, nullptr);
+  tap(screenCentre(*start));
+  EXPECT_TRUE(m->gameStarted);
+  EXPECT_TRUE(eng::Log::get().contains("game StartClick"));
+  EXPECT_FALSE(m->tutorialPanel->activeSelf());
+  EXPECT_TRUE(m->gamePlayScreen->object().activeSelf());
+  step(40);
+  EXPECT_FALSE(m->welcomeScreen->object().activeSelf());
+  EXPECT_FLOAT_EQ(m->gamePlayScreen->alpha, 1.0f);
+  auto* coins = m->currencyText->object().parent()->parent()->getComponent<eng::RectTransform>();
+  EXPECT_FLOAT_EQ(coins->anchoredPosition().y, -138.0f);
+  auto* timer = m->timerLabel->object().parent()->parent()->getComponent<eng::RectTransform>();
+  EXPECT_FLOAT_EQ(timer->anchoredPosition().y, -247.0f);
+  EXPECT_FALSE(m->infoPanel->getComponent<eng::EventTrigger>()->enabled());
+}
+
+TEST_F(FlowRun, StartGameWaitsOutTheBossBannerAndThenStarts) {
+  openBossLevel();
+  gameManager* m = gm();
+  step(20);  // the banner shows after 0.2 s
+  ASSERT_TRUE(m->bossLevelText->activeSelf());
+  EXPECT_FALSE(m->bonusLevelText->activeSelf());
+  m->startGame();
+  EXPECT_FALSE(m->gameStarted);
+  EXPECT_TRUE(m->welcomeScreen->object().activeSelf());
+  step(150);  // the banner hides itself after about 2 s
+  ASSERT_FALSE(m->bossLevelText->activeSelf());
+  m->startGame();
+  EXPECT_TRUE(m->gameStarted);
+}
+
+TEST_F(FlowRun, StartGameAfterABrokenBoneDoesNothing) {
+  openGame();
+  gameManager* m = gm();
+  m->setBoneCount(10);
+  EXPECT_EQ(m->boneCountText->text, "10");
+  m->startGame();
+  EXPECT_FALSE(m->gameStarted);
+  EXPECT_FALSE(m->gamePlayScreen->object().activeSelf());
+  EXPECT_EQ(prefs->getInt("_charChoosenCount", -1), -1);  // nothing of the run start ran
+}
+
+TEST_F(FlowRun, BannerWaitsWhileTheRatingPanelIsOpen) {
+  prefs->setInt("level", 6);  // fresh data: the bonus level
+  openGame();
+  gameManager* m = gm();
+  ASSERT_TRUE(gameManager::isBonusLevel);
+  m->ratingPanel->setActive(true);
+  step(60);
+  EXPECT_FALSE(m->bonusLevelText->activeSelf());
+  m->ratingPanel->setActive(false);
+  step(10);
+  EXPECT_TRUE(m->bonusLevelText->activeSelf());
+  EXPECT_EQ(m->levelLabel->text, "BONUS LEVEL ");
+}
+
+TEST_F(FlowRun, SameCharacterCounterCyclesTwoThreeOne) {
+  const int expected[] = {2, 3, 1, 2};
+  for (int run : expected) {
+    if (gm() == nullptr)
+      openGame();
+    else {
+      gm()->restartGame();
+      stepUntilReloaded();
+    }
+    gm()->startGame();
+    EXPECT_EQ(gm()->_charChoosenCount(), run);
+  }
+  // A different character starts the count again.
+  gm()->setcharacterId(4);
+  gm()->restartGame();
+  stepUntilReloaded();
+  gm()->startGame();
+  EXPECT_EQ(gm()->_lastCharId(), 4);
+  EXPECT_EQ(gm()->_charChoosenCount(), 2);
+}
+
+TEST_F(FlowRun, OpeningWipeRevealsAndClosingWipeReloads) {
+  openGame();
+  gameManager* m = gm();
+  eng::Object* wipe = m->fadeImage.get();
+  ASSERT_TRUE(wipe->activeSelf());
+  EXPECT_TRUE(wipe->find("blackImage")->activeSelf());
+  step(20);  // past the 0.1 s delay: the hole opens
+  EXPECT_FALSE(wipe->find("blackImage")->activeSelf());
+  step(60);
+  EXPECT_FALSE(wipe->activeSelf());
+
+  gameManager::isBonusLevel = true;  // any kind flag is cleared by the closing wipe
+  m->NextRestartGame();
+  EXPECT_FALSE(gameManager::isBonusLevel);
+  EXPECT_TRUE(wipe->activeSelf());
+  eng::Ref<gameManager> old(m);
+  step(40);
+  EXPECT_FALSE(wipe->find("blackImage")->activeSelf());
+  step(19);  // nearly closed: the black cover is back, the scene not yet reloaded
+  ASSERT_TRUE(old);
+  EXPECT_TRUE(wipe->find("blackImage")->activeSelf());
+  step(3);
+  EXPECT_FALSE(old);
+}
+
+TEST_F(FlowRun, StandingCharacterDoesNotPullTheCameraAFlungOneDoes) {
+  openGame(5);
+  gameManager* m = gm();
+  game::camFollow* rig = m->camFollow.get();
+  game::Player* p = m->getPlayer();
+  ASSERT_EQ(game::puppetState(*p), game::kPuppetAlive);
+  const eng::Vec3 start = rig->transform().position();
+  ASSERT_LT(glm::distance(start, p->spine->transform().position()), 10.0f);
+  step(60);
+  EXPECT_EQ(rig->transform().position(), start);
+
+  // Limp and far to the side and high up: the rig follows in y, stays near x = 0.
+  game::setPuppetState(*p, game::kPuppetDead);
+  rig->target = nullptr;
+  eng::Object* marker = world->createObject("marker");
+  marker->transform().setPosition({4.0f, rig->yClamp.y + 5.0f, 0.0f});
+  rig->target = marker;
+  step(120);
+  const eng::Vec3 now = rig->transform().position();
+  EXPECT_GT(now.y, start.y);
+  EXPECT_LE(now.y, rig->yClamp.y + 1e-4f);
+  EXPECT_LE(std::abs(now.x), 0.15f + 1e-4f);
+  EXPECT_FLOAT_EQ(now.z, rig->defaultPos.z);
+}
+
+TEST_F(FlowRun, ShakesOnlyDuringARunOneAtATimeAndEndAtHome) {
+  openGame();
+  gameManager* m = gm();
+  m->ShakeCamera(0.5f);
+  EXPECT_FALSE(tweens->isTweening("shaking"));
+  m->startGame();
+  m->ShakeCamera(0.5f);
+  EXPECT_TRUE(tweens->isTweening("shaking"));
+  const int active = tweens->activeTweens();
+  m->ShakeCamera(2.0f);
+  EXPECT_EQ(tweens->activeTweens(), active);
+  step(10);
+  EXPECT_NE(m->cam->transform().localPosition(), m->defaultCamPos);
+  step(40);
+  EXPECT_FALSE(tweens->isTweening("shaking"));
+  EXPECT_EQ(m->cam->transform().localPosition(), m->defaultCamPos);
+}
+
+TEST_F(FlowRun, ZoomRunsOnUnscaledTimeAndComesBack) {
+  openGame();
+  gameManager* m = gm();
+  const float normal = m->camFollow->defaultView;
+  world->time().timeScale = 0.1f;  // a break shot's slow motion
+  m->camFollow->ZoomInCamera();
+  step(12);
+  EXPECT_FLOAT_EQ(m->cam->fieldOfView, normal - 15.0f);
+  step(60);
+  EXPECT_FLOAT_EQ(m->cam->fieldOfView, normal - 15.0f);  // holds for 2 s
+  step(150);
+  EXPECT_FLOAT_EQ(m->cam->fieldOfView, normal);
+}
+
+TEST_F(FlowRun, LayersChangeBelowTheGivenObjectOnly) {
+  openGame();
+  eng::Object* root = world->createObject("root");
+  eng::Object* child = world->createObject("child", root);
+  eng::Object* grandChild = world->createObject("grandChild", child);
+  root->setLayer(8);
+  gm()->ChangeLayersRecursively(*root, "Weapon");
+  const int weapon = world->layerFromName("Weapon");
+  ASSERT_GE(weapon, 0);
+  EXPECT_EQ(root->layer(), 8);
+  EXPECT_EQ(child->layer(), weapon);
+  EXPECT_EQ(grandChild->layer(), weapon);
+}
+
+TEST_F(FlowRun, InterfaceSwitchesAndPanelFlag) {
+  openGame();
+  gameManager* m = gm();
+  m->DisableUI(false);
+  for (auto& g : m->ui_Panels) EXPECT_FLOAT_EQ(g->alpha, 0.0f);
+  m->DisableUI(true);
+  for (auto& g : m->ui_Panels) EXPECT_FLOAT_EQ(g->alpha, 1.0f);
+  m->isUIClosed = false;
+  m->onUI = true;
+  m->invoke("uiOpenFlag", 0.05f);
+  step(2);
+  EXPECT_FALSE(m->isUIClosed);
+  step(3);
+  EXPECT_TRUE(m->isUIClosed);
+  EXPECT_FALSE(m->onUI);
+}
+
+}  // namespace
