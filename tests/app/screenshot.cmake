@@ -6,6 +6,9 @@ if(NOT DEFINED ENV{SDL_VIDEODRIVER})
   set(ENV{SDL_VIDEODRIVER} offscreen)
 endif()
 set(ENV{SDL_AUDIODRIVER} dummy)
+# Mesa's GL driver keeps allocations past exit that LeakSanitizer cannot attribute;
+# memory errors are still caught in sanitizer builds.
+set(ENV{ASAN_OPTIONS} "detect_leaks=0")
 execute_process(
   COMMAND ${EXE} --frames 30 --screenshot ${WORK}/s.png --data-dir ${WORK}/data --mute
   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
