@@ -102,7 +102,12 @@ TEST_F(AssetsTest, DocumentUsingEveryTypeInstantiates) {
       {"type": "BoxCollider", "fields": {"material": {"asset": "P/Bouncy"}}},
       {"type": "SphereCollider"}, {"type": "CapsuleCollider"},
       {"type": "MeshCollider", "fields": {"points": [[0, 0, 0], [1, 0, 0], [0, 1, 0], [0, 0, 1]]}},
-      {"type": "ConfigurableJoint"}, {"type": "HingeJoint"}]},
+      {"type": "ConfigurableJoint"}, {"type": "HingeJoint"}]},)"
+#if ENG_ASSETS_HAS_PUPPET
+                              R"(
+    {"name": "puppet", "components": [{"type": "PuppetMaster"}, {"type": "Animator"}]},)"
+#endif
+                              R"(
     {"name": "ui", "components": [{"type": "Canvas"}, {"type": "RectTransform"},
       {"type": "CanvasGroup"}, {"type": "RectMask"}, {"type": "EventTrigger"}], "children": [
       {"name": "img", "components": [{"type": "RectTransform"},
