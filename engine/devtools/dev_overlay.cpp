@@ -156,15 +156,14 @@ void DevOverlay::buildUi() {
   const ImVec2 display = ImGui::GetIO().DisplaySize;
   const float margin = kMargin * ImGui::GetStyle().ItemSpacing.y / 6.0f;
 
-  ImGui::SetNextWindowPos(ImVec2(display.x - margin, margin), ImGuiCond_Always, ImVec2(1.0f, 0.0f));
+  // Bottom-right: the top of a portrait game screen is where its counters live.
+  ImGui::SetNextWindowPos(ImVec2(display.x - margin, display.y - margin), ImGuiCond_Always,
+                          ImVec2(1.0f, 1.0f));
   ImGui::SetNextWindowBgAlpha(0.45f);
   const ImGuiWindowFlags toggleFlags =
       ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
       ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing |
       ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoMove;
-  // Known before the button's first (measuring) frame, so the panel never covers it.
-  const float toggleBottom =
-      margin + ImGui::GetFrameHeight() + 2.0f * ImGui::GetStyle().WindowPadding.y;
   if (ImGui::Begin(kToggleWindow, nullptr, toggleFlags)) {
     // Above the panel window, which would otherwise take the front when focused.
     ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
@@ -181,7 +180,7 @@ void DevOverlay::buildUi() {
     panelRect_ = DevRect{};
     return;
   }
-  ImGui::SetNextWindowPos(ImVec2(margin, toggleBottom + margin), ImGuiCond_FirstUseEver);
+  ImGui::SetNextWindowPos(ImVec2(margin, margin), ImGuiCond_FirstUseEver);
   ImGui::SetNextWindowSize(ImVec2(display.x - 2.0f * margin, display.y * 0.75f),
                            ImGuiCond_FirstUseEver);
   ImGui::SetNextWindowSizeConstraints(

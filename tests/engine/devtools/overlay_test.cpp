@@ -92,8 +92,8 @@ TEST_F(OverlayTest, CornerButtonAndF1OpenAndClose) {
   frame();  // auto-sized windows measure themselves on their first frame
   frame();
   const DevRect button = overlay.toggleButtonRect();
-  EXPECT_GT(button.min.x, kDisplay.x * 0.5f) << "the button sits in the top-right corner";
-  EXPECT_LT(button.max.y, kDisplay.y * 0.2f);
+  EXPECT_GT(button.min.x, kDisplay.x * 0.5f) << "the button sits in the bottom-right corner";
+  EXPECT_GT(button.min.y, kDisplay.y * 0.8f);
   EXPECT_EQ(drawn, 0) << "a closed panel is not drawn";
 
   clickThroughFilter(button.center());
@@ -103,6 +103,8 @@ TEST_F(OverlayTest, CornerButtonAndF1OpenAndClose) {
   const DevRect panel = overlay.panelRect();
   EXPECT_GT(panel.max.y - panel.min.y, 100.0f);
   EXPECT_LE(panel.max.x, kDisplay.x);
+  EXPECT_LT(panel.max.y, overlay.toggleButtonRect().min.y)
+      << "the open panel leaves the button free";
 
   clickThroughFilter(overlay.toggleButtonRect().center());
   EXPECT_FALSE(overlay.isOpen());
