@@ -5,6 +5,7 @@
 
 #include "app/host.h"
 #include "app/options.h"
+#include "game/game.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -17,7 +18,10 @@ int main(int argc, char** argv) {
     std::fputs(app::usage().c_str(), stdout);
     return 0;
   }
-  app::Host host(parsed.options);
+  app::GameHooks hooks;
+  hooks.install = game::install;
+  hooks.report = game::report;
+  app::Host host(parsed.options, std::move(hooks));
   if (!host.init()) return 1;
   return host.run();
 }
