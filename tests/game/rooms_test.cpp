@@ -107,6 +107,10 @@ TEST_F(RoomsTest, EveryRoomHasTheLoaderPathsWhereTheConventionsPutThem) {
     EXPECT_NEAR(hit.point.x, -kWall, 1e-3f);
     ASSERT_TRUE(physics->raycast(probe, {1, 0, 0}, 20, roomMask, hit));
     EXPECT_NEAR(hit.point.x, kWall, 1e-3f);
+    ASSERT_TRUE(physics->raycast(probe, {0, -1, 0}, 20, roomMask, hit));
+    EXPECT_NEAR(hit.point.y, kFloor, 1e-3f);
+    ASSERT_TRUE(physics->raycast(probe, {0, 1, 0}, 20, roomMask, hit));
+    EXPECT_NEAR(hit.point.y, ceiling, 1e-3f);
     ASSERT_TRUE(physics->raycast({0, 0, 0}, {0, 0, 1}, 20, roomMask, hit));
     EXPECT_NEAR(hit.point.z, 2.0f, 1e-3f);
     world->destroyImmediate(root);
