@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/platform/random.h"
 #include "tests/game/ragdoll_fixture.h"
 
 namespace game::test {
@@ -120,6 +121,27 @@ TEST_F(RagdollFling, NothingFlingsBeforeTheRunOrWhileControlIsBlocked) {
   player->blockControl = false;
   drag({6.0f, 0.0f});
   EXPECT_NEAR(player->dirForce.x, 600.0f, 0.5f);
+}
+
+// Same seed, same finger: the same final pose, to the bit.
+TEST_F(RagdollFling, TheSameFlingEndsInTheSamePose) {
+  auto fling = [this] {
+    eng::Random::shared().seed(7);
+    build();
+    run(0.3f);
+    drag({5.0f, 3.0f});
+    run(3.0f);
+    std::vector<float> pose;
+    for (auto& j : player->configureJoints) {
+      const eng::Vec3 p = j->transform().position();
+      const eng::Quat q = j->transform().rotation();
+      pose.insert(pose.end(), {p.x, p.y, p.z, q.x, q.y, q.z, q.w});
+    }
+    return pose;
+  };
+  const std::vector<float> first = fling();
+  makeWorld();
+  EXPECT_EQ(fling(), first);
 }
 
 // Hard flings in every direction: no part ever leaves the room (continuous collision),
