@@ -35,9 +35,12 @@ Rect RectTransform::sync() const {
     }
   };
   if (!synced_) {
-    // First look: a position read from content wins; otherwise the transform's
-    // position is the truth (it was set before the component, or by a copy).
-    if (pendingPosition_)
+    // First look: a position read from content wins, and so does the anchored
+    // position of an object never placed by hand (content that writes [0, 0] leaves
+    // no trace, and an unplaced object belongs at its anchor, not at the parent's
+    // origin); otherwise the transform's position is the truth (set before the
+    // component, or by a copy).
+    if (pendingPosition_ || local == Vec2(0.0f))
       write(ref + anchoredPosition_);
     else
       anchoredPosition_ = local - ref;

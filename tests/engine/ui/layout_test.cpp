@@ -223,6 +223,24 @@ TEST_F(LayoutTest, FieldsReadFromContentBeforeAttachingApplyOnAttach) {
   expectRectNear(attached->screenRect(), {{10, 15}, {110, 65}});
 }
 
+TEST_F(LayoutTest, AnUnplacedObjectSitsAtItsAnchorUnderAnOffCentrePivot) {
+  // A parent pivoted at its top-left corner; a child anchored at the parent's centre
+  // whose content writes anchoredPosition [0, 0] (indistinguishable from the default).
+  RectTransform* parent = createUiObject(world, "parent", &canvas->object());
+  parent->set({0, 1}, {0, 1}, {0, 1}, {0, 0}, {400, 200});
+  SetFields fields;
+  fields.vec2s = {{"anchorMin", {0.5f, 0.5f}},
+                  {"anchorMax", {0.5f, 0.5f}},
+                  {"pivot", {0.5f, 0.5f}},
+                  {"anchoredPosition", {0, 0}},
+                  {"sizeDelta", {100, 100}}};
+  Object* o = world.createObject("child", &parent->object());
+  RectTransform* child = o->addComponent<RectTransform>();
+  child->reflect(fields);
+  // Parent covers (0,0)-(200,100) on the 540x960 screen; the child is centred in it.
+  expectRectNear(child->screenRect(), {{75, 25}, {125, 75}});
+}
+
 TEST_F(LayoutTest, ConversionNeedsACanvas) {
   RectTransform* loose = createUiObject(world, "loose");
   Vec2 local(7, 7);
