@@ -1,11 +1,13 @@
 // bonecrux: the game's executable.
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/host.h"
 #include "app/options.h"
 #include "game/game.h"
+#include "tools/bot/bot.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -21,7 +23,14 @@ int main(int argc, char** argv) {
   app::GameHooks hooks;
   hooks.install = game::install;
   hooks.report = game::report;
+  std::unique_ptr<bot::Bot> player;
+  if (parsed.options.botLevels > 0) {
+    player = std::make_unique<bot::Bot>(parsed.options.botLevels);
+    hooks.beforeFrame = [&player](eng::World& w) { return player->tick(w); };
+  }
   app::Host host(parsed.options, std::move(hooks));
   if (!host.init()) return 1;
-  return host.run();
+  int code = host.run();
+  if (player && !player->succeeded() && code == 0) code = 3;
+  return code;
 }

@@ -140,6 +140,8 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
       r.error = "unknown option '" + a + "' (see --help)";
     }
   }
+  if (r.error.empty() && o.headless && o.frames < 0 && o.botLevels == 0)
+    r.error = "--headless needs --frames N (or --bot N), or it would never end";
   if (r.error.empty() && !o.screenshotPath.empty() && o.headless)
     r.error =
         "--screenshot needs a window: drop --headless (use Xvfb or SDL_VIDEODRIVER=offscreen)";

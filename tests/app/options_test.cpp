@@ -62,7 +62,8 @@ TEST(Options, RefusesBadLinesWithAReason) {
       {{"--level", "0"}, "from 1"},
       {{"--size", "540"}, "WxH"},
       {{"--bogus"}, "unknown option"},
-      {{"--headless", "--screenshot", "s.png"}, "needs a window"},
+      {{"--headless", "--frames", "1", "--screenshot", "s.png"}, "needs a window"},
+      {{"--headless"}, "never end"},
   };
   for (const Case& c : cases) {
     auto r = parseOptions(c.args);

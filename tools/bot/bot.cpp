@@ -1,0 +1,287 @@
+#include "tools/bot/bot.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/world.h"
+#include "engine/input/input.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/puppet/puppet.h"
+#include "engine/render/camera.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/ui_system.h"
+#include "engine/ui/widgets.h"
+#include "game/flow/ButtonCall.h"
+#include "game/flow/gameManager.h"
+#include "game/ragdoll/Player.h"
+
+namespace bot {
+
+namespace {
+
+constexpr double kSettleSpeed = 0.6;       // m/s: the ragdoll counts as at rest below this
+constexpr double kMaxFlightSeconds = 2.5;  // fling again after this even if still moving
+constexpr int kDragFrames = 8;
+constexpr float kDragLength = 6.5f;  // world units: a full-strength fling
+
+std::string levelKind() {
+  using game::gameManager;
+  if (gameManager::isBonusHitLevel) return "bonus-hit";
+  if (gameManager::isBonusLevel) return "bonus";
+  if (gameManager::isBossLevel) return "boss";
+  if (gameManager::isMultiplierLevel) return "multiplier";
+  return "normal";
+}
+
+bool active(const eng::Ref<eng::Object>& o) {
+  return o && o->activeInHierarchy();
+}
+
+eng::Input* input(eng::World& w) {
+  return w.get<eng::Input>();
+}
+
+}  // namespace
+
+Bot::Bot(int normalWins, std::FILE* out) : target_(normalWins), out_(out) {}
+
+void Bot::tap(eng::World& world, eng::Vec2 p) {
+  eng::Input* in = input(world);
+  if (!in) return;
+  eng::InputEvent e;
+  e.position = p;
+  e.type = eng::InputEvent::Type::PointerDown;
+  in->push(e);
+  e.type = eng::InputEvent::Type::PointerUp;
+  in->push(e);
+}
+
+bool Bot::tapButtonUnder(eng::World& world, eng::Object* panel, bool avoidAds) {
+  if (!panel || !panel->activeInHierarchy()) return false;
+  eng::Button* best = nullptr;
+  int bestScore = -1;
+  for (eng::Button* b : panel->getComponentsInChildren<eng::Button>()) {
+    if (!b->isActiveAndEnabled() || !b->isInteractable()) continue;
+    // Prefer the buttons a player who skips ads presses: next, retry, no thanks.
+    std::string what = b->object().name();
+    if (auto* call = b->object().getComponent<game::ButtonCall>()) what += " " + call->method;
+    std::string lower;
+    for (char c : what) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const bool ad = lower.find("revive") != std::string::npos || lower.find("ad") == 0 ||
+                    lower.find("rv") != std::string::npos ||
+                    lower.find("watch") != std::string::npos;
+    if (avoidAds && ad) continue;
+    int score = 0;
+    for (const char* good : {"next", "retry", "restart", "nothanks", "no thanks", "continue"})
+      if (lower.find(good) != std::string::npos) score = 2;
+    if (score > bestScore) {
+      best = b;
+      bestScore = score;
+    }
+  }
+  if (!best) return false;
+  auto* rt = best->object().getComponent<eng::RectTransform>();
+  if (!rt) return false;
+  const eng::Rect r = rt->screenRect();
+  tap(world, (r.min + r.max) * 0.5f);
+  return true;
+}
+
+void Bot::beginLevel(eng::World& world, game::gameManager& gm) {
+  gm_ = eng::Ref<game::gameManager>(&gm);
+  current_ = LevelResult{};
+  levelStart_ = world.time().time;
+  nextActionAt_ = world.time().time + 0.6;  // the opening wipe
+  lastFlingAt_ = -100.0;
+  quietSince_ = -1.0;
+  dragFramesLeft_ = 0;
+  phase_ = Phase::Starting;
+}
+
+void Bot::endLevel(eng::World& world, bool won) {
+  current_.won = won;
+  current_.seconds = world.time().time - levelStart_;
+  if (won && current_.kind == "normal") ++normalWins_;
+  results_.push_back(current_);
+  std::fprintf(out_, "level %3d  %-10s  %-4s  %6.1f s  %3d flings  %2d bones left\n",
+               current_.level, current_.kind.c_str(), won ? "won" : "lost", current_.seconds,
+               current_.flings, current_.bonesLeft);
+  std::fflush(out_);
+  phase_ = Phase::Ended;
+  nextActionAt_ = world.time().time + 1.0;
+}
+
+void Bot::play(eng::World& world, game::gameManager& gm) {
+  eng::Input* in = input(world);
+  game::Player* player = gm.getPlayer();
+  eng::Camera* cam = eng::Camera::main(world);
+  if (!in || !player || !player->spine || !cam) return;
+  const double now = world.time().time;
+
+  if (dragFramesLeft_ > 0) {
+    --dragFramesLeft_;
+    eng::InputEvent e;
+    const float t = 1.0f - static_cast<float>(dragFramesLeft_) / static_cast<float>(dragTotal_);
+    e.position = glm::mix(dragFrom_, dragTo_, t);
+    e.type = eng::InputEvent::Type::PointerMove;
+    in->push(e);
+    if (dragFramesLeft_ == 0) {
+      e.type = eng::InputEvent::Type::PointerUp;
+      in->push(e);
+      lastFlingAt_ = now;
+      ++current_.flings;
+    }
+    return;
+  }
+
+  // Wait for the ragdoll to come to rest (or give up waiting).
+  const eng::Vec3 spine = player->spine->transform().position();
+  float speed = 0.0f;
+  if (auto* rb = player->spine->getComponent<eng::Rigidbody>()) speed = glm::length(rb->velocity());
+  if (speed < kSettleSpeed) {
+    if (quietSince_ < 0) quietSince_ = now;
+  } else {
+    quietSince_ = -1.0;
+  }
+  const bool settled = quietSince_ >= 0 && now - quietSince_ > 0.25;
+  if (now < nextActionAt_ || (!settled && now - lastFlingAt_ < kMaxFlightSeconds)) return;
+
+  // Aim at an obstacle it can see; without one, across the room.
+  eng::Vec3 aim(0.0f);
+  bool haveTarget = false;
+  float bestScore = 1e9f;
+  const std::vector<eng::Object*> obstacles = world.findObjectsWithTag("obstacle");
+  for (size_t i = 0; i < obstacles.size(); ++i) {
+    const eng::Vec3 p = obstacles[i]->transform().position();
+    const eng::Vec3 s = cam->worldToScreenPoint(p);
+    if (s.z <= 0) continue;
+    // Vary the pick so a bot that keeps missing one target tries the others.
+    const float score = glm::distance(p, spine) + 3.0f * static_cast<float>((i + flingIndex_) % 3);
+    if (score < bestScore) {
+      bestScore = score;
+      aim = p;
+      haveTarget = true;
+    }
+  }
+  ++flingIndex_;
+  eng::Vec3 dir;
+  if (haveTarget) {
+    dir = aim - spine;
+    dir.z = 0.0f;
+    // Gravity pulls the flight down: aim above the target, more for distant ones.
+    dir.y += 0.25f * glm::length(dir) + 0.5f;
+  } else {
+    const float side = (flingIndex_ % 2) ? 1.0f : -1.0f;
+    dir = eng::Vec3(side, 1.2f, 0.0f);
+  }
+  if (glm::length(dir) < 1e-3f) dir = eng::Vec3(0, 1, 0);
+  dir = glm::normalize(dir);
+
+  // Press on the character, drag along the fling direction at the character's depth.
+  const eng::Vec3 s0 = cam->worldToScreenPoint(spine);
+  const eng::Vec3 s1 = cam->worldToScreenPoint(spine + dir * kDragLength);
+  eng::Vec2 from(s0.x, s0.y), to(s1.x, s1.y);
+  // Keep the press off the interface; shift it (and the drag) until it is clear.
+  if (auto* ui = world.get<eng::UiSystem>()) {
+    for (int tries = 0; tries < 6 && ui->handlerObjectAt(world, from); ++tries) {
+      const eng::Vec2 shift(0.0f, -60.0f);
+      from += shift;
+      to += shift;
+    }
+  }
+  eng::InputEvent e;
+  e.type = eng::InputEvent::Type::PointerDown;
+  e.position = from;
+  in->push(e);
+  dragFrom_ = from;
+  dragTo_ = to;
+  dragTotal_ = dragFramesLeft_ = kDragFrames;
+}
+
+bool Bot::tick(eng::World& world) {
+  if (done_) return false;
+  const double now = world.time().time;
+  if (now > giveUpAfter) {
+    std::fprintf(out_, "bot: gave up after %.0f s of play\n", now);
+    printSummary();
+    done_ = true;
+    return false;
+  }
+  game::gameManager* gm = world.findObjectOfType<game::gameManager>(true);
+  if (!gm) return true;
+  if (gm != gm_.get()) {
+    // A new scene while a run was on: the level ended without the bot seeing its
+    // outcome screen (a developer jump, say); it counts as not won.
+    if (phase_ == Phase::Playing) endLevel(world, false);
+    if (normalWins_ >= target_) {
+      printSummary();
+      done_ = true;
+      return false;
+    }
+    beginLevel(world, *gm);
+  }
+
+  switch (phase_) {
+    case Phase::Loading:
+      break;
+    case Phase::Starting:
+      if (gm->gameStarted) {
+        current_.level = gm->level;
+        current_.kind = levelKind();
+        phase_ = Phase::Playing;
+        nextActionAt_ = now + 0.3;
+        break;
+      }
+      if (now >= nextActionAt_) {
+        // The start control: any active button that calls startGame.
+        for (game::ButtonCall* call : world.findObjectsOfType<game::ButtonCall>()) {
+          if (call->method != "startGame") continue;
+          auto* rt = call->object().getComponent<eng::RectTransform>();
+          auto* b = call->object().getComponent<eng::Button>();
+          if (!rt || !b || !b->isInteractable()) continue;
+          const eng::Rect r = rt->screenRect();
+          tap(world, (r.min + r.max) * 0.5f);
+          break;
+        }
+        nextActionAt_ = now + 0.5;
+      }
+      break;
+    case Phase::Playing:
+      current_.bonesLeft = gm->boneCount;
+      if (active(gm->levelCompletePanel) || (gm->boneCount <= 0 && !gm->gameStarted)) {
+        endLevel(world, true);
+      } else if (active(gm->gameOverPanel)) {
+        endLevel(world, false);
+      } else if (gm->gameStarted) {
+        play(world, *gm);
+      }
+      break;
+    case Phase::Ended:
+      if (now >= nextActionAt_) {
+        eng::Object* panel = current_.won ? gm->levelCompletePanel.get() : gm->gameOverPanel.get();
+        tapButtonUnder(world, panel, true);
+        nextActionAt_ = now + 0.7;
+      }
+      break;
+  }
+  return true;
+}
+
+void Bot::printSummary() {
+  int won = 0, lost = 0, special = 0, flings = 0;
+  double seconds = 0;
+  for (const LevelResult& r : results_) {
+    (r.won ? won : lost)++;
+    if (r.kind != "normal") ++special;
+    flings += r.flings;
+    seconds += r.seconds;
+  }
+  std::fprintf(out_,
+               "bot: %s: %d of %d normal levels won; %zu levels played (%d won, %d lost, %d "
+               "special), %d flings, %.1f s\n",
+               normalWins_ >= target_ ? "done" : "stopped", normalWins_, target_, results_.size(),
+               won, lost, special, flings, seconds);
+  std::fflush(out_);
+}
+
+}  // namespace bot

@@ -1,0 +1,76 @@
+// A bot that plays the game through the player's own input: it taps the start
+// control, flings the ragdoll at the obstacles it can see (press, drag, release),
+// taps through the level-end screens and retries lost levels, until it has won a
+// given number of normal levels. One line per level, then a summary.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "engine/core/math.h"
+#include "engine/core/ref.h"
+
+namespace eng {
+class Object;
+class World;
+}  // namespace eng
+
+namespace game {
+class gameManager;
+}
+
+namespace bot {
+
+struct LevelResult {
+  int level = 0;
+  std::string kind;  // normal, bonus, bonus-hit, boss, multiplier
+  bool won = false;
+  double seconds = 0.0;
+  int flings = 0;
+  int bonesLeft = 0;
+};
+
+class Bot {
+ public:
+  /// Plays until `normalWins` normal levels are won. Lines go to `out`.
+  explicit Bot(int normalWins, std::FILE* out = stdout);
+
+  /// One frame of play: reads the game, queues this frame's input. False when done.
+  bool tick(eng::World& world);
+
+  bool succeeded() const { return normalWins_ >= target_; }
+  const std::vector<LevelResult>& results() const { return results_; }
+  /// Game-time seconds the bot will play before it gives up.
+  double giveUpAfter = 60.0 * 60.0;
+
+ private:
+  enum class Phase { Loading, Starting, Playing, Ended };
+
+  void beginLevel(eng::World& world, game::gameManager& gm);
+  void endLevel(eng::World& world, bool won);
+  void play(eng::World& world, game::gameManager& gm);
+  bool tapButtonUnder(eng::World& world, eng::Object* panel, bool avoidAds);
+  void tap(eng::World& world, eng::Vec2 screen);
+  void printSummary();
+
+  int target_;
+  std::FILE* out_;
+  Phase phase_ = Phase::Loading;
+  eng::Ref<game::gameManager> gm_;
+  LevelResult current_;
+  double levelStart_ = 0.0;
+  double nextActionAt_ = 0.0;
+  double lastFlingAt_ = -100.0;
+  double quietSince_ = -1.0;
+  int normalWins_ = 0;
+  int flingIndex_ = 0;
+  // A fling in progress: frames of drag still to send.
+  int dragFramesLeft_ = 0;
+  eng::Vec2 dragFrom_{0.0f}, dragTo_{0.0f};
+  int dragTotal_ = 0;
+  std::vector<LevelResult> results_;
+  bool done_ = false;
+};
+
+}  // namespace bot
