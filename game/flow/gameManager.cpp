@@ -30,6 +30,7 @@
 #include "game/flow/saved_progress.h"
 #include "game/ragdoll/Player.h"
 #include "game/ragdoll/SkeletonBreakLogic.h"
+#include "game/rewards/GemMagnetEffect.h"
 #include "game/services/advert.h"
 #include "game/services/analytics.h"
 #include "game/weapons/AttackPanelScript.h"
@@ -782,6 +783,8 @@ void gameManager::reflect(eng::FieldVisitor& v) {
   eng::field(v, "tutorialText", tutorialText);
   eng::field(v, "miniPlayerText", miniPlayerText);
   eng::field(v, "boneCountText", boneCountText);
+  eng::field(v, "boneUi", boneUi);
+  eng::field(v, "gameDifficulty", gameDifficulty);
   eng::field(v, "timerFillBar", timerFillBar);
   eng::field(v, "multiplierColor", multiplierColor);
   eng::field(v, "levelProgression", levelProgression);
@@ -834,6 +837,9 @@ void gameManager::reflect(eng::FieldVisitor& v) {
   eng::field(v, "unliteSkeletonMat", unliteSkeletonMat);
   eng::field(v, "seeThroughMat", seeThroughMat);
   eng::field(v, "boneBreakAutioClips", boneBreakAutioClips);
+  eng::field(v, "bloodParticle", bloodParticle);
+  eng::field(v, "bodySlam", bodySlam);
+  eng::field(v, "GemMagnetEffect", GemMagnetEffect);
 }
 
 const eng::MethodTable* gameManager::methods() const {

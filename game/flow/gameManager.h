@@ -38,6 +38,7 @@ class Toggle;
 
 namespace game {
 
+class GemMagnetEffect;
 class Player;
 class SkeletonBreakLogic;
 class camFollow;
@@ -162,6 +163,8 @@ class gameManager : public eng::Component {
   bool gameStarted = false;
   /// Bones still to break; 11 at start.
   int boneCount = 11;
+  /// Editor value; nothing changes it during play.
+  int gameDifficulty = 1;
   /// Room bounds: (left wall x, right wall x) and (ceiling y, floor y).
   eng::Vec2 xBounds{0.0f};
   eng::Vec2 yBounds{0.0f};
@@ -204,6 +207,8 @@ class gameManager : public eng::Component {
   /// Its parent's parent is the mini-player counter panel.
   eng::Ref<eng::Text> miniPlayerText;
   eng::Ref<eng::Text> boneCountText;
+  /// The bone counter icons: one child per bone, named after it, with an Image.
+  eng::Ref<eng::Object> boneUi;
   eng::Ref<eng::Image> timerFillBar;
   /// Colour keys spread evenly over 0..1 (see getColor).
   std::vector<eng::Color> multiplierColor;
@@ -285,6 +290,11 @@ class gameManager : public eng::Component {
   std::shared_ptr<eng::Material> unliteSkeletonMat;
   std::shared_ptr<eng::Material> seeThroughMat;
   std::vector<std::shared_ptr<eng::AudioClip>> boneBreakAutioClips;
+  /// Impact effects, copied where a bone is hit.
+  std::shared_ptr<eng::Template> bloodParticle;
+  std::shared_ptr<eng::Template> bodySlam;
+  /// The coin flight used during play.
+  eng::Ref<game::GemMagnetEffect> GemMagnetEffect;
 
   // ---- Operations --------------------------------------------------------------------------
   /// The active ragdoll: creativeCharacter[creativeCharIndex] when that is not -1,
@@ -333,6 +343,10 @@ class gameManager : public eng::Component {
   void ChangeLayersRecursively(eng::Object& transformT, const std::string& layerName);
   /// multiplierColor evaluated at `colorVal` (0..1).
   eng::Color getColor(float colorVal) const;
+
+  /// Impact effects (defined with the bone impacts in game/ragdoll/).
+  void PlayCartoonyAndBodySlam(eng::Vec3 pos, eng::Quat rot, eng::Color bloodColor);
+  void PlayBodySlam(eng::Vec3 pos, eng::Vec3 scale, eng::Quat rot);
 
   /// Daily bonus and rating prompt at the end of each load (not built yet).
   void DailyRewards() {}

@@ -1,6 +1,7 @@
 #include "engine/content/registry.h"
 #include "game/game.h"
 #include "game/rewards/AutoHide.h"
+#include "game/rewards/GemMagnetEffect.h"
 #include "game/rewards/PulseScale.h"
 #include "game/rewards/sceneLoader.h"
 
@@ -8,6 +9,7 @@ namespace game {
 
 void registerRewards(eng::ComponentRegistry& registry) {
   registry.registerType<AutoHide>();
+  registry.registerType<GemMagnetEffect>();
   registry.registerType<PulseScale>();
   registry.registerType<sceneLoader>();
 }
