@@ -20,6 +20,7 @@
 #include "engine/core/reflect.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/joint.h"
+#include "engine/physics/physics.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/render/line_renderer.h"
 #include "engine/render/material.h"
@@ -138,6 +139,39 @@ class Player : public eng::Component {
   /// Writes "_Color<index>" on characterMaterial and boneMaterial; for 1..3 also keeps
   /// it in myColor<index> (and index 1 in bloodColor).
   void SetMaterialColor(int index, eng::Color clr);
+
+  // ---- Bone breaks -------------------------------------------------------------------
+  /// A hit on the ragdoll. `collision.collider` is the ragdoll's collider that was hit
+  /// (a joint's collider); `attackerPos` the world position of what hit it; `breakBy`
+  /// the break kind ("", "default", "fire", "electric"). Decides by level kind, level
+  /// number and difficulty how many bones break, plays the impact effects and lowers
+  /// the bone count. Call it on gameManager::getPlayer().
+  void CollideBone(const eng::Collision& collision, eng::Vec3 attackerPos,
+                   const std::string& breakBy);
+  /// The same with the hit collider itself.
+  void CollideBone(eng::Collider& hit, eng::Vec3 attackerPos, const std::string& breakBy);
+  /// Breaks the first `breakCount` bones not broken yet, in bone-table order (a count
+  /// above the number left breaks them all), each with its break shot and loose piece.
+  void DisableBonesByLength(int breakCount, const std::string& breakBy);
+  /// Bones a counted hit breaks at difficulty 2 or more (2 alternates 1, 2, 1, ...).
+  int getDamage();
+  /// Red hit flash, `t` seconds to red and `t` back, on unscaled time; ignored while a
+  /// flash runs.
+  void getWeaponImpact(float t);
+  /// Re-arms counted hits; scheduled by name, "AllowSecondImpact".
+  void AllowSecondImpact();
+  /// Re-arms bonus-hit diamonds; scheduled by name, "resetFlag".
+  void resetFlag();
+  /// Hides every skin piece named `_boneName`.
+  void DisableBoneRenderer(const std::string& _boneName);
+  /// Spawns the loose piece of the named bone (on boss levels, mini players instead).
+  void spawnDumyBone(const std::string& _boneName, const std::string& breakBy);
+  /// Releases `cnt` mini players at `boneRef` (not built yet: does nothing).
+  void spawnMiniPlayers(eng::Ref<eng::Object> boneRef, eng::Vec3 force, int cnt, bool applyForce);
+  /// Electric and fire effects (not built yet: they do nothing).
+  void electrocute(int electrocutCount);
+  void ElectricBoneBreak(eng::Object& t);
+  void FireBoneBreak(eng::Object& t);
 
   /// Throws the selected thrown weapon at the tapped point (not built yet).
   void ThrowWeapons();
