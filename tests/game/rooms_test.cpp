@@ -41,6 +41,8 @@ class RoomsTest : public GameFixture {
   // physics step it must be inside the walls; at the end it rests on a floor or a
   // ledge of the room (a short ray down meets the "Room" layer).
   void dropBalls(eng::Object* root, const std::string& label) {
+    // The room's own surfaces: the level's obstacles (tested in obstacles_*) are off.
+    if (eng::Object* hazards = root->find("obstacles")) hazards->setActive(false);
     const float ceiling = worldY(root, "room/CEIL-Floor_07");
     const float r = 0.25f;
     std::vector<eng::Ref<eng::Rigidbody>> balls;
@@ -126,9 +128,16 @@ TEST_F(RoomsTest, RoomGeometryIsStaticOnTheRoomLayerAndDrawsWithRestylableCopies
     ASSERT_NE(root, nullptr);
     eng::Object* room = root->find("room");
     EXPECT_EQ(room->layer(), roomLayer);
-    EXPECT_TRUE(root->getComponentsInChildren<eng::Rigidbody>(true).empty());
+    // The level's obstacles (moving ones are kinematic bodies) are not room geometry.
+    const eng::Object* hazards = root->find("obstacles");
+    const auto isHazard = [&](const eng::Component* c) {
+      return hazards != nullptr && (&c->object() == hazards || c->object().isChildOf(hazards));
+    };
+    for (eng::Rigidbody* rb : root->getComponentsInChildren<eng::Rigidbody>(true))
+      EXPECT_TRUE(isHazard(rb)) << rb->object().name();
     int solid = 0;
     for (eng::Collider* c : root->getComponentsInChildren<eng::Collider>(true)) {
+      if (isHazard(c)) continue;
       EXPECT_FALSE(c->isTrigger) << c->object().name();
       if (c->object().layer() == roomLayer)
         ++solid;

@@ -1,0 +1,64 @@
+#include "game/level_objects/Obstacle.h"
+
+#include "engine/core/world.h"
+#include "engine/physics/physics.h"
+#include "engine/physics/rigidbody.h"
+#include "game/flow/gameManager.h"
+#include "game/flow/puppet_state.h"
+#include "game/ragdoll/MiniRagdollPlayer.h"
+#include "game/ragdoll/Player.h"
+#include "game/ragdoll/SkeletonBreakLogic.h"
+
+namespace game {
+
+void Obstacle::reflect(eng::FieldVisitor& v) {
+  eng::field(v, "obstacleCollider", obstacleCollider);
+  eng::field(v, "breakBy", breakBy);
+  eng::field(v, "isDisableCollider", isDisableCollider);
+}
+
+const eng::MethodTable* Obstacle::methods() const {
+  static const eng::MethodTable t = {ENG_METHOD(Obstacle, EnableColliderAgain)};
+  return &t;
+}
+
+void Obstacle::start() {
+  gmManager = eng::Ref<gameManager>(world().findObjectOfType<gameManager>());
+}
+
+void Obstacle::EnableColliderAgain() {
+  if (obstacleCollider) obstacleCollider->setEnabled(true);
+}
+
+void Obstacle::onCollisionEnter(const eng::Collision& collision) {
+  if (!gmManager || !gmManager->gameStarted) return;
+  // The other side can be gone already (an exit-like event of a destroyed collider).
+  if (collision.object == nullptr || collision.collider == nullptr) return;
+  gmManager->ShakeCamera(kShakeSeconds);
+
+  eng::Object* other = collision.object;
+  if (eng::Object* root = other->root(); root != nullptr && root->name() == "MiniPlayer")
+    if (auto* mini = root->getComponent<MiniRagdollPlayer>()) mini->death();
+
+  Player* player = gmManager->getPlayer();
+  eng::Object* bone = other->find("bone");
+  if (player != nullptr && bone != nullptr && bone->activeSelf()) {
+    SkeletonBreakLogic::isbreakByWeapon = false;
+    const eng::Vec3 here = transform().position();
+    if (puppetState(*player) == kPuppetAlive) {
+      setPuppetState(*player, kPuppetDead);
+      if (player->spine)
+        if (auto* rb = player->spine->getComponent<eng::Rigidbody>())
+          rb->addForce((here - other->transform().position()) * kKnockImpulse,
+                       eng::ForceMode::Impulse);
+    }
+    // PENDING player->CollideBone(*collision.collider, here, breakBy);
+  }
+
+  if (obstacleCollider && isDisableCollider) {
+    obstacleCollider->setEnabled(false);
+    invoke("EnableColliderAgain", kRearmSeconds);
+  }
+}
+
+}  // namespace game
