@@ -1,7 +1,9 @@
 #include "game/flow/ButtonCall.h"
 
+#include "engine/core/world.h"
 #include "engine/platform/log.h"
 #include "engine/ui/widgets.h"
+#include "game/flow/gameManager.h"
 
 namespace game {
 
@@ -13,7 +15,11 @@ void ButtonCall::awake() {
   }
   eng::Ref<ButtonCall> self(this);
   listener_ = button->onClick.addListener([self] {
-    if (self && self->target) self->target->callMethod(self->method);
+    if (!self) return;
+    // A panel template cannot reference the scene's controller: empty means that one.
+    eng::Component* target = self->target.get();
+    if (target == nullptr) target = self->world().findObjectOfType<gameManager>(true);
+    if (target) target->callMethod(self->method);
   });
 }
 

@@ -14,6 +14,7 @@ class ButtonCall : public eng::Component {
   ENG_COMPONENT(ButtonCall)
  public:
   /// The component whose method runs; it must list the method in its methods() table.
+  /// Empty: the scene's gameManager (so panel templates need no reference into a scene).
   eng::Ref<eng::Component> target;
   /// The method's name.
   std::string method;

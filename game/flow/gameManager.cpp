@@ -687,6 +687,11 @@ void gameManager::DisableUI(bool toggle) {
     if (group) group->alpha = toggle ? 1.0f : 0.0f;
 }
 
+void gameManager::AddCoins() {
+  setCOINS(COINS() + 1000);
+  if (currencyText) currencyText->text = std::to_string(COINS());
+}
+
 void gameManager::CleareAllData() {
   prefs().deleteAll();
   world().loadScene(world().activeSceneIndex());
@@ -844,14 +849,33 @@ void gameManager::reflect(eng::FieldVisitor& v) {
 
 const eng::MethodTable* gameManager::methods() const {
   static const eng::MethodTable table = {
-      ENG_METHOD(gameManager, startGame),        ENG_METHOD(gameManager, NextRestartGame),
-      ENG_METHOD(gameManager, restartGame),      ENG_METHOD(gameManager, ChangeToNextLevel),
-      ENG_METHOD(gameManager, LoadBossLevel),    ENG_METHOD(gameManager, LoadMultiplierLevel),
-      ENG_METHOD(gameManager, LoadBonusLevel),   ENG_METHOD(gameManager, LoadBonusHitLevel),
-      ENG_METHOD(gameManager, CleareAllData),    ENG_METHOD(gameManager, fetchABValues),
-      ENG_METHOD(gameManager, uiOpenFlag),       ENG_METHOD(gameManager, toggleSmallRoom),
-      ENG_METHOD(gameManager, NormalRoom),       ENG_METHOD(gameManager, DailyRewards),
+      ENG_METHOD(gameManager, startGame),
+      ENG_METHOD(gameManager, NextRestartGame),
+      ENG_METHOD(gameManager, restartGame),
+      ENG_METHOD(gameManager, ChangeToNextLevel),
+      ENG_METHOD(gameManager, LoadBossLevel),
+      ENG_METHOD(gameManager, LoadMultiplierLevel),
+      ENG_METHOD(gameManager, LoadBonusLevel),
+      ENG_METHOD(gameManager, LoadBonusHitLevel),
+      ENG_METHOD(gameManager, CleareAllData),
+      ENG_METHOD(gameManager, fetchABValues),
+      ENG_METHOD(gameManager, uiOpenFlag),
+      ENG_METHOD(gameManager, toggleSmallRoom),
+      ENG_METHOD(gameManager, NormalRoom),
+      ENG_METHOD(gameManager, DailyRewards),
       ENG_METHOD(gameManager, ratingPanelLogic),
+      ENG_METHOD(gameManager, NoThanks),
+      ENG_METHOD(gameManager, enterd),
+      ENG_METHOD(gameManager, exited),
+      ENG_METHOD(gameManager, AddCoins),
+      // Editor bindings with an argument: the revive seconds have no effect.
+      {"showExtraTimeRV",
+       [](eng::Component& c) { static_cast<gameManager&>(c).showExtraTimeRV(30); }},
+      {"viewAdAndRevive",
+       [](eng::Component& c) { static_cast<gameManager&>(c).viewAdAndRevive(30); }},
+      {"ReviveGame", [](eng::Component& c) { static_cast<gameManager&>(c).ReviveGame(30); }},
+      {"levelComplete",
+       [](eng::Component& c) { static_cast<gameManager&>(c).levelComplete(0.0f); }},
   };
   return &table;
 }

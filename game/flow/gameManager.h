@@ -263,6 +263,10 @@ class gameManager : public eng::Component {
   bool isUIClosed = true;
   /// The pointer is over an interface element.
   bool onUI = false;
+  /// The developer overlay's "Game" tab is installed for this scene; the overlay was
+  /// open last frame (dev_panel.cpp).
+  bool devTabAdded = false;
+  bool devOverlayWasOpen = false;
 
   // ---- Weapons (editor catalogue and selection) -----------------------------------------
   std::vector<eng::Ref<eng::Object>> weapon_list;
@@ -327,6 +331,8 @@ class gameManager : public eng::Component {
   void OnIsUaBuild(bool toggle);
   void DisableBlood(bool toggle);
   void DisableUI(bool toggle);
+  /// Developer coin grant: 1000 coins, shown on the counter.
+  void AddCoins();
   /// Deletes every saved key and reloads the scene; tunables keep their values.
   void CleareAllData();
   /// The remote-configuration hook; does nothing.
@@ -351,17 +357,43 @@ class gameManager : public eng::Component {
   /// Daily bonus and rating prompt at the end of each load (not built yet).
   void DailyRewards() {}
   void ratingPanelLogic() {}
-  /// The level-complete sequence (not built yet).
-  void levelComplete(float waitFor) { (void)waitFor; }
+  // ---- The level run and its outcome (level_run.cpp) ------------------------------------
+  /// One timer step: counts down, warns in the last 10 s, ends the run at 0.
+  void updateTimer();
+  /// The level-complete sequence; `waitFor` scaled seconds pass before the panel shows.
+  void levelComplete(float waitFor);
+  /// The game-over sequence with the 6 s revive offer; started by the timer.
+  void gameOver(float waitFor);
+  /// Continues after a game over with 30 s on the timer (`seconds` is ignored).
+  void ReviveGame(int seconds);
+  /// Revives at once, without an ad.
+  void viewAdAndRevive(int seconds);
+  /// The revive offer's rewarded-ad request (a UA build revives at once).
+  void showExtraTimeRV(int seconds);
+  /// Declines the revive offer: the final game-over view.
+  void NoThanks();
+  /// The pointer entered / left an interface element.
+  void enterd();
+  void exited();
+  /// Advances the stored character progress by `increment` (0..1) and opens the reward
+  /// step. The progress bar and the unlock reveal come with the roster.
+  void SetCharacterProgression(float increment);
 
   // ---- Hooks ---------------------------------------------------------------------------------
   void awake() override;
   void start() override;
+  /// Debug keys, then the run clock and the timer.
+  void update() override;
   void reflect(eng::FieldVisitor& v) override;
   const eng::MethodTable* methods() const override;
 
  private:
   eng::Routine bannerRoutine(bool isBonusText);
+  eng::Routine levelCompleteRoutine(float waitFor);
+  eng::Routine gameOverRoutine(float waitFor);
+  void debugKeys();
+  void hideWeapons();
+  void activateRewardMeter();
   void loadNormal();
   void loadBossType();
   void loadBonusType();

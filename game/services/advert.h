@@ -41,6 +41,14 @@ class advert : public eng::Component {
 
   /// Offers an interstitial between levels (not built yet: does nothing).
   void ShowInterstitialAd() {}
+
+  /// Stores the pending reward and asks the ad network to show the rewarded ad; nothing
+  /// without a loaded ad object. Showing is not built yet, so no reward is earned.
+  void showRewardedAd(const std::string& param, int index) {
+    if (!rewardedAd) return;
+    rewardedAdFor = param;
+    rewardedIndex = index;
+  }
 };
 
 }  // namespace game

@@ -1,0 +1,98 @@
+// The "Game" tab of the developer overlay: the footage and testing switches.
+#include "game/flow/dev_panel.h"
+
+#include <imgui.h>
+
+#include "engine/core/world.h"
+#include "engine/devtools/dev_overlay.h"
+#include "engine/ui/text.h"
+#include "engine/ui/widgets.h"
+#include "game/flow/gameManager.h"
+
+namespace game {
+
+namespace {
+
+constexpr const char* kTabName = "Game";
+// The panel closes like any other: the tap that closed it must not fling.
+constexpr float kReleaseDelay = 0.05f;
+
+void drawTab(const eng::Ref<gameManager>& ref) {
+  gameManager* gm = ref.get();
+  if (gm == nullptr) {
+    ImGui::TextUnformatted("No level loaded.");
+    return;
+  }
+  ImGui::Text("Level %d   coins %d   bones %d", gm->level, gm->COINS(), gm->boneCount);
+  if (gm->isTimerLevel) ImGui::Text("Timer %.1f / %.0f s", gm->timer, gm->maxTimer);
+
+  ImGui::Separator();
+  bool ua = gameManager::isUaBuild;
+  if (ImGui::Checkbox("UA build (rewards at once, no interstitials)", &ua)) {
+    // The scene's toggle shows the value and calls OnIsUaBuild; without it, call directly.
+    if (gm->uabuildToggle)
+      gm->uabuildToggle->setIsOn(ua);
+    else
+      gm->OnIsUaBuild(ua);
+  }
+  bool blood = gameManager::showBlood;
+  if (ImGui::Checkbox("Blood", &blood)) gm->DisableBlood(blood);
+  bool ui = gm->isUIEnabled;
+  if (ImGui::Checkbox("Interface", &ui)) gm->DisableUI(ui);
+  bool small = gm->smallLevel && gm->smallLevel->activeSelf();
+  ImGui::BeginDisabled(!gm->smallLevel || !gm->smallLevelCamRef);
+  if (ImGui::Checkbox("Small room", &small)) {
+    if (small)
+      gm->toggleSmallRoom();
+    else
+      gm->NormalRoom();
+  }
+  ImGui::EndDisabled();
+
+  ImGui::Separator();
+  ImGui::TextUnformatted("Level jumps");
+  if (ImGui::Button("Next level")) gm->ChangeToNextLevel();
+  ImGui::SameLine();
+  if (ImGui::Button("Boss")) gm->LoadBossLevel();
+  ImGui::SameLine();
+  if (ImGui::Button("Multiplier")) gm->LoadMultiplierLevel();
+  if (ImGui::Button("Bonus")) gm->LoadBonusLevel();
+  ImGui::SameLine();
+  if (ImGui::Button("Bonus hit")) gm->LoadBonusHitLevel();
+  ImGui::SameLine();
+  if (ImGui::Button("Complete level")) gm->levelComplete(0.0f);
+
+  ImGui::Separator();
+  if (ImGui::Button("+1000 coins")) gm->AddCoins();
+  ImGui::SameLine();
+  if (ImGui::Button("Clear saved data")) gm->CleareAllData();
+  ImGui::TextDisabled("Keys: N next level, L complete, C clear data");
+}
+
+}  // namespace
+
+bool devOverlayOpen(const gameManager& gm) {
+  const auto* overlay = gm.world().get<eng::DevOverlay>();
+  return overlay != nullptr && overlay->isOpen();
+}
+
+void syncDevPanel(gameManager& gm) {
+  auto* overlay = gm.world().get<eng::DevOverlay>();
+  if (overlay == nullptr) return;
+  if (!gm.devTabAdded) {
+    gm.devTabAdded = true;
+    eng::Ref<gameManager> ref(&gm);
+    overlay->addPanel(kTabName, [ref] { drawTab(ref); });
+  }
+  const bool open = overlay->isOpen();
+  if (gm.devPanel && gm.devPanel->activeSelf() != open) gm.devPanel->setActive(open);
+  if (open) {
+    gm.isUIClosed = false;
+    gm.cancelInvoke("uiOpenFlag");
+  } else if (gm.devOverlayWasOpen) {
+    gm.invoke("uiOpenFlag", kReleaseDelay);
+  }
+  gm.devOverlayWasOpen = open;
+}
+
+}  // namespace game

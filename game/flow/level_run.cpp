@@ -1,0 +1,259 @@
+// The level run: the per-frame tick with its debug keys, the timer, the level-complete
+// and game-over sequences, the revive offer.
+#include <cmath>
+
+#include "engine/content/template.h"
+#include "engine/core/world.h"
+#include "engine/input/input.h"
+#include "engine/platform/log.h"
+#include "engine/platform/preference_store.h"
+#include "engine/render/camera.h"
+#include "engine/time/routine.h"
+#include "engine/tween/tween.h"
+#include "engine/ui/text.h"
+#include "engine/ui/ui_tween.h"
+#include "engine/ui/widgets.h"
+#include "game/flow/dev_panel.h"
+#include "game/flow/gameManager.h"
+#include "game/flow/saved_progress.h"
+#include "game/ragdoll/Player.h"
+#include "game/services/advert.h"
+#include "game/services/analytics.h"
+
+namespace game {
+
+namespace {
+
+constexpr float kWarnBelow = 10.0f;
+constexpr float kWarnUntil = 1.0f;
+constexpr float kPulseScale = 1.3f;
+constexpr float kPulseSeconds = 0.2f;
+constexpr float kReviveCountdown = 6.0f;
+constexpr float kRevivedTimer = 30.0f;
+constexpr float kEarlyLevelsProgress = 0.35f;
+const eng::Color kRed{1.0f, 0.0f, 0.0f, 1.0f};
+const eng::Color kWhite{1.0f};
+
+void setActive(const eng::Ref<eng::Object>& o, bool active) {
+  if (o) o->setActive(active);
+}
+
+void setActive(eng::Object* o, bool active) {
+  if (o) o->setActive(active);
+}
+
+eng::Object* childOf(const eng::Ref<eng::Object>& o, const char* name) {
+  return o ? o->find(name) : nullptr;
+}
+
+}  // namespace
+
+// ---- Per-frame tick ------------------------------------------------------------------------
+
+void gameManager::update() {
+  debugKeys();
+  syncDevPanel(*this);
+  if (!gameStarted) return;
+  levelDuration += time().deltaTime;
+  if (isTimerLevel) {
+    updateTimer();
+  } else if (timerLabel && timerLabel->object().parent()) {
+    if (eng::Object* panel = timerLabel->object().parent()->parent()) panel->setActive(false);
+  }
+}
+
+void gameManager::debugKeys() {
+  auto* input = world().get<eng::Input>();
+  if (input == nullptr) return;
+  if (input->keyPressed(eng::Key::N)) {
+    level += 1;
+    prefs().setInt(prefs::kLevel, level);
+    if (isBossLevel || isMultiplierLevel) {
+      setmasterLevel_IS_BOSS(!masterLevel_IS_BOSS());
+      setbossLevelIndex(bossLevelIndex() + 1);
+    }
+    NextRestartGame();
+  }
+  if (input->keyPressed(eng::Key::L)) levelComplete(0.0f);
+  if (input->keyPressed(eng::Key::C)) {
+    prefs().deleteAll();
+    restartGame();
+  }
+}
+
+void gameManager::updateTimer() {
+  const float dt = time().deltaTime;
+  auto* tweens = world().get<eng::TweenSystem>();
+  eng::Object* box = timerLabel ? timerLabel->object().parent() : nullptr;
+  if (timer > 0.0f) {
+    timer -= dt;
+    if (box && !box->activeSelf()) box->setActive(true);
+  } else {
+    timer = 0.0f;
+    if (gameStarted) {
+      if (isBonusLevel)
+        levelComplete(1.0f);
+      else
+        gameOver(1.0f);
+      gameStarted = false;
+      if (tweens) tweens->kill("timerId");
+    }
+  }
+
+  // The warning starts once, between 10 and 1 seconds left, and pulses until time is up.
+  if (timer < kWarnBelow && timer > kWarnUntil && tweens && !tweens->isTweening("timerId") &&
+      timerLabel) {
+    tweens->scale(timerLabel->transform(), kPulseScale, kPulseSeconds)
+        .setEase(eng::Ease::Linear)
+        .setLoops(-1, eng::LoopType::Yoyo)
+        .setId("timerId");
+    timerLabel->color = kRed;
+    if (RedGlowPanel && !RedGlowPanel->activeSelf() && !isBonusLevel) RedGlowPanel->setActive(true);
+  }
+
+  if (timerLabel) timerLabel->text = timerText(timer);
+  if (timerFillBar) {
+    const float fill = maxTimer > 0.0f ? timer / maxTimer : 0.0f;
+    timerFillBar->fillAmount = fill;
+    timerFillBar->color = getColor(fill);
+  }
+}
+
+// ---- Level complete ---------------------------------------------------------------------------
+
+void gameManager::levelComplete(float waitFor) {
+  startRoutine(levelCompleteRoutine(waitFor));
+}
+
+void gameManager::hideWeapons() {
+  if (currentWeapone) world().destroy(currentWeapone.get());
+  setActive(weaponePanel, false);
+  if (weaponeCenterButton) weaponeCenterButton->object().setActive(false);
+}
+
+void gameManager::activateRewardMeter() {
+  setActive(childOf(levelCompletePanel, "RewardMeter"), true);
+}
+
+eng::Routine gameManager::levelCompleteRoutine(float waitFor) {
+  eng::PreferenceStore& store = prefs();
+  if (isBossLevel)
+    store.setInt(prefs::kCountBoss, store.getInt(prefs::kCountBoss, 1) + 1);
+  else if (isMultiplierLevel)
+    store.setInt(prefs::kCountMultiplier, store.getInt(prefs::kCountMultiplier, 1) + 1);
+  else if (isBonusHitLevel)
+    store.setInt(prefs::kCountBonusHit, store.getInt(prefs::kCountBonusHit, 1) + 1);
+  else if (isBonusLevel)
+    store.setInt(prefs::kCountBonus, store.getInt(prefs::kCountBonus, 1) + 1);
+  else if (analytics::instance)
+    analytics::instance->levelFinished(level);
+
+  if (Player* player = getPlayer(); player && player->chatObject)
+    player->chatObject->setActive(false);
+  hideWeapons();
+  gameStarted = false;
+  setActive(RedGlowPanel, false);
+
+  co_await eng::wait(waitFor);
+
+  if (isBonusLevel) {
+    activateRewardMeter();
+  } else if (isBossLevel || isMultiplierLevel) {
+    activateRewardMeter();
+    setbossLevelIndex(bossLevelIndex() + 1);
+    setlastMasterLevel(level);
+    setmasterLevel_IS_BOSS(!masterLevel_IS_BOSS());
+  } else {
+    if (nextUnlockCharacter() < static_cast<int>(unlockCharacterByLevel.size()))
+      SetCharacterProgression(level <= 3 ? kEarlyLevelsProgress
+                                         : skins_loading_progression * 0.01f);
+    else
+      activateRewardMeter();
+    level += 1;
+    prefs().setInt(prefs::kLevel, level);
+  }
+
+  if (spawnEnemyCharacter()) {
+    setspawnEnemyCharacter(false);
+    setePlateformIndex(-1);
+  }
+
+  setActive(levelCompletePanel, true);
+  if (levelCompleteFx) {
+    eng::Object* camera = cam ? &cam->object() : nullptr;
+    levelCompleteFx->instantiate(world(), camera);
+  }
+}
+
+void gameManager::SetCharacterProgression(float increment) {
+  setcharProgress(charProgress() + increment);
+  activateRewardMeter();
+}
+
+// ---- Game over and the revive offer -------------------------------------------------------------
+
+void gameManager::gameOver(float waitFor) {
+  startRoutine(gameOverRoutine(waitFor));
+}
+
+eng::Routine gameManager::gameOverRoutine(float waitFor) {
+  if (analytics::instance) analytics::instance->levelFailed(level);
+  if (Player* player = getPlayer(); player && player->chatObject)
+    player->chatObject->setActive(false);
+  gameStarted = false;
+  setActive(RedGlowPanel, false);
+
+  co_await eng::wait(waitFor);
+
+  hideWeapons();
+  setActive(gameOverPanel, true);
+  auto* tweens = world().get<eng::TweenSystem>();
+  if (!reviveProgress || tweens == nullptr) co_return;
+  eng::Ref<gameManager> self(this);
+  eng::tweenFillAmount(*tweens, *reviveProgress, 0.0f, kReviveCountdown).onComplete([self] {
+    if (!self) return;
+    if (self->reviveButton) setActive(self->reviveButton->object().parent(), false);
+    setActive(childOf(self->gameOverPanel, "gameOver"), true);
+    self->set_charChoosenCount(1);
+  });
+}
+
+void gameManager::ReviveGame(int seconds) {
+  (void)seconds;  // the revive always restores the same fixed time
+  setActive(gameOverPanel, false);
+  timer = kRevivedTimer;
+  if (timerLabel) timerLabel->color = kWhite;
+  if (Player* player = getPlayer(); player && player->chatObject)
+    player->chatObject->setActive(false);
+  gameStarted = true;
+  if (weaponeCenterButton) weaponeCenterButton->object().setActive(true);
+}
+
+void gameManager::viewAdAndRevive(int seconds) {
+  ReviveGame(seconds);
+}
+
+void gameManager::showExtraTimeRV(int seconds) {
+  if (isUaBuild) {
+    ReviveGame(seconds);
+    return;
+  }
+  advert* ads = advert::instance.get();
+  if (ads == nullptr || !ads->rewardedAd) return;
+  ads->showRewardedAd("extraTime", seconds);
+}
+
+void gameManager::NoThanks() {
+  setActive(childOf(gameOverPanel, "Revive"), false);
+  setActive(childOf(gameOverPanel, "gameOver"), true);
+}
+
+void gameManager::enterd() {
+  onUI = true;
+}
+
+void gameManager::exited() {
+  onUI = false;
+}
+
+}  // namespace game
