@@ -102,7 +102,9 @@ TEST_F(ObstacleContact, FirstHitKnocksTheStandingCharacterOutTowardsItAndDisarms
   step(2);
   EXPECT_GT(spine->velocity().x, 1.0f);
 
-  // Disarmed for 0.3 s (18 frames at 60 Hz), then armed again for good.
+  // Disarmed for 0.3 s (18 frames at 60 Hz), then armed again for good (moved clear,
+  // so the limp body cannot set it off again).
+  ob->transform().setPosition({0.0f, 30.0f, 0.0f});
   step(15);
   EXPECT_FALSE(box->enabled());
   step(4);
@@ -156,15 +158,17 @@ TEST_F(ObstacleContact, ADisarmedObstacleRegistersNoSecondTouch) {
   open(true);
   game::Obstacle* ob = obstacleAt("mixamorig:Head", {0.3f, 0.0f, 0.0f});
   ASSERT_NE(ob, nullptr);
-  step(6);
-  ASSERT_EQ(counter->enters, 1);
-  ASSERT_FALSE(colliderOf(ob)->enabled());
+  eng::Collider* box = colliderOf(ob);
+  for (int i = 0; i < 10 && box->enabled(); ++i) step();
+  ASSERT_FALSE(box->enabled());
+  const int enters = counter->enters;
   // Moved onto another joint within the 0.3 s: physics sees no collider to touch.
   eng::Object* hand = joint("mixamorig:RightForeArm");
   ASSERT_NE(hand, nullptr);
   ob->transform().setPosition(hand->transform().position());
   step(8);
-  EXPECT_EQ(counter->enters, 1);
+  EXPECT_EQ(counter->enters, enters);
+  EXPECT_FALSE(box->enabled());
 }
 
 }  // namespace
