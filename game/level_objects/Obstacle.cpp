@@ -52,7 +52,7 @@ void Obstacle::onCollisionEnter(const eng::Collision& collision) {
           rb->addForce((here - other->transform().position()) * kKnockImpulse,
                        eng::ForceMode::Impulse);
     }
-    // PENDING player->CollideBone(*collision.collider, here, breakBy);
+    player->CollideBone(*collision.collider, here, breakBy);
   }
 
   if (obstacleCollider && isDisableCollider) {
