@@ -232,7 +232,7 @@ def collider_component(b, centred):
 
 for b in BONES:
     write("Characters/Pieces/" + b["short"], {
-        "name": "BodyPart-" + b["short"], "layer": "Bone",
+        "name": "BodyPart-" + b["short"], "layer": "Default",
         "_note": "A loose piece of the body, copied when the bone breaks.",
         "components": [
             {"type": "MeshRenderer", "fields": {"mesh": {"asset": piece_mesh_path(b)},
@@ -407,6 +407,157 @@ write("Props/SpeechBubble", {
     "components": [{"type": "MeshRenderer", "fields": {"mesh": {"asset": "Props/Meshes/SpeechBubble"},
                                                        "materials": [{"asset": "Props/Materials/Bubble"}]}}]})
 
+# ---- The x-ray skeletons ----------------------------------------------------------------------
+# Every character has an x-ray model of its skeleton on the "Skeleton" layer, seen only by
+# its skeleton camera, which draws into one shared texture shown by the x-ray panel
+# (UI/SkeletonUI) during a break shot. Bones are in the same bone spaces as the skin; a
+# faint copy of the skin gives the body's outline. Submesh 1 is drawn in the background
+# colour (opaque) so eye sockets, nose and the gaps between teeth read as holes.
+XRAY_BG = "#061A2C"
+BONE = "#FFFFFF"
+
+def cap(r, h, pos, **kw):
+    d = {"shape": "capsule", "radius": r, "height": h, "segments": 8, "position": r3(pos), "color": BONE}
+    d.update(kw)
+    return d
+
+def hole(part):
+    return dict(part, submesh=1)
+
+def rib_cage():
+    parts = [box((0.045, 0.03, 0.045), (0, 0.02 + k * 0.052, -0.07), BONE) for k in range(9)]
+    for k in range(6):
+        y = 0.36 - k * 0.05
+        w = 0.11 + 0.012 * min(k, 3) - 0.01 * max(0, k - 3)
+        tilt = 12 + 4 * k
+        for side in (-1, 1):
+            parts.append(cap(0.012, w + 0.02, (side * w * 0.5, y - 0.012, -0.01), rotation=[0, 0, side * (90 - tilt)]))
+            parts.append(cap(0.009, 0.06, (side * (w - 0.005), y - 0.045, 0.05), rotation=[35, 0, side * -20]))
+    parts.append(box((0.045, 0.2, 0.02), (0, 0.27, 0.09), BONE))
+    for side in (-1, 1):
+        parts.append(cap(0.014, 0.19, (side * 0.1, 0.42, 0.05), rotation=[0, 0, side * 78]))
+        parts.append(sph(0.07, (side * 0.13, 0.3, -0.09), BONE, scale=[0.9, 1.3, 0.25]))
+    return parts
+
+def pelvis():
+    parts = [box((0.07, 0.12, 0.05), (0, 0.02, -0.04), BONE),
+             cap(0.022, 0.16, (0, -0.08, 0.03), rotation=[0, 0, 90])]
+    for side in (-1, 1):
+        parts.append(sph(0.1, (side * 0.1, 0.03, 0), BONE, seg=10, rings=6, scale=[1, 0.75, 0.3], rotation=[0, 0, side * -15]))
+        parts.append(sph(0.035, (side * 0.07, -0.06, 0.02), BONE))
+    parts += [box((0.045, 0.03, 0.045), (0, 0.085 + k * 0.045, -0.05), BONE) for k in range(2)]
+    return parts
+
+def femur():
+    return [sph(0.042, (0, -0.01, 0), BONE), cap(0.03, 0.42, (0, -0.21, 0)),
+            sph(0.04, (-0.018, -0.405, 0), BONE), sph(0.04, (0.018, -0.405, 0), BONE)]
+
+def shin(side):
+    # `side` is +1 for the right leg (its outside is +x).
+    return [sph(0.032, (0, -0.01, 0.05), BONE, scale=[1, 1.2, 0.6]),
+            cap(0.027, 0.42, (-side * 0.01, -0.22, 0)), cap(0.014, 0.4, (side * 0.04, -0.22, -0.01)),
+            sph(0.028, (0, -0.43, 0), BONE),
+            box((0.075, 0.03, 0.2), (0, -0.46, 0.05), BONE),
+            box((0.06, 0.02, 0.05), (0, -0.462, 0.17), BONE)]
+
+def humerus():
+    return [sph(0.04, (0, 0, 0), BONE), cap(0.024, 0.27, (0, -0.14, 0)), sph(0.03, (0, -0.27, 0), BONE)]
+
+def forearm():
+    parts = [cap(0.016, 0.24, (0.016, -0.12, 0)), cap(0.014, 0.24, (-0.016, -0.12, 0)),
+             box((0.06, 0.05, 0.02), (0, -0.265, 0.005), BONE),
+             cap(0.008, 0.06, (0.03, -0.255, 0.025), rotation=[0, 0, -30])]
+    parts += [cap(0.0075, 0.065, (x, -0.32, 0.005)) for x in (-0.022, -0.007, 0.008, 0.023)]
+    return parts
+
+def skull():
+    return [sph(0.13, (0, 0.165, -0.005), BONE, seg=12, rings=8, scale=[0.95, 1, 1.05]),
+            sph(0.085, (0, 0.1, 0.05), BONE, seg=10, rings=6, scale=[1.05, 0.8, 0.9]),
+            box((0.11, 0.04, 0.08), (0, 0.045, 0.06), BONE),
+            box((0.03, 0.02, 0.03), (0, -0.005, -0.02), BONE), box((0.03, 0.02, 0.03), (0, 0.025, -0.02), BONE),
+            hole(sph(0.03, (-0.045, 0.16, 0.115), XRAY_BG, seg=8, rings=5, scale=[1, 0.9, 0.6])),
+            hole(sph(0.03, (0.045, 0.16, 0.115), XRAY_BG, seg=8, rings=5, scale=[1, 0.9, 0.6])),
+            hole(box((0.025, 0.035, 0.02), (0, 0.11, 0.13), XRAY_BG)),
+            hole(box((0.08, 0.006, 0.02), (0, 0.07, 0.125), XRAY_BG))]
+
+XRAY = {"Hips": pelvis(), "LeftUpLeg": femur(), "RightUpLeg": femur(), "LeftLeg": mirror(shin(1)),
+        "RightLeg": shin(1), "Spine1": rib_cage(), "LeftArm": humerus(), "RightArm": humerus(),
+        "LeftForeArm": mirror(forearm()), "RightForeArm": forearm(), "Head": skull()}
+for short, parts in XRAY.items():
+    write("Characters/Meshes/Xray-" + short, {"kind": "Mesh", "parts": parts})
+
+write("Characters/Materials/Skeleton", {
+    "kind": "Material", "shader": "xray", "_note": "The x-ray bones (gameManager.skeletonMat).",
+    "colors": {"_Color": "#A8E6FF", "_RimColor": "#FFFFFF"}, "floats": {"_RimPower": 1.6}})
+write("Characters/Materials/SkeletonFlesh", {
+    "kind": "Material", "shader": "xray", "_note": "The faint outline of the body around the bones.",
+    "colors": {"_Color": "#0E3A5A", "_RimColor": "#3C8CC8"}, "floats": {"_RimPower": 2.5}})
+write("Characters/Materials/SkeletonHole", {
+    "kind": "Material", "shader": "unlit", "colors": {"_Color": XRAY_BG}})
+write("Characters/Skeletons/ViewTexture", {"kind": "Texture", "width": 512, "height": 512, "renderTarget": True,
+                                           "_note": "What the skeleton cameras draw; the x-ray panel shows it."})
+write("Characters/Skeletons/ViewSprite", {"kind": "Sprite", "texture": "Characters/Skeletons/ViewTexture"})
+
+# The skeleton camera sits this far in front of a bone (towards -z, where the model
+# faces) and looks at it along +z.
+XRAY_DISTANCE = 0.95
+BONE_CENTRE = {"Hips": (0, 0, 0), "LeftUpLeg": (0, -0.2, 0), "RightUpLeg": (0, -0.2, 0),
+               "LeftLeg": (0, -0.22, 0), "RightLeg": (0, -0.22, 0), "Spine1": (0, 0.22, 0),
+               "LeftArm": (0, -0.13, 0), "RightArm": (0, -0.13, 0), "LeftForeArm": (0, -0.16, 0),
+               "RightForeArm": (0, -0.16, 0), "Head": (0, 0.13, 0)}
+
+def xray_node(b):
+    kids = [c for c in BONES if c["parent"] == b["name"]]
+    return {"name": b["name"], "layer": "Skeleton", "position": r3(b["pos"]),
+            "components": [{"type": "MeshRenderer", "fields": {
+                "mesh": {"asset": "Characters/Meshes/Xray-" + b["short"]},
+                "materials": [{"asset": "Characters/Materials/Skeleton"},
+                              {"asset": "Characters/Materials/SkeletonHole"}]}}],
+            "children": [{"name": "flesh", "layer": "Skeleton", "components": [{"type": "MeshRenderer", "fields": {
+                "mesh": {"asset": skin_mesh_path(b)}, "materials": [{"asset": "Characters/Materials/SkeletonFlesh"}]}}]}]
+                        + [xray_node(c) for c in kids]}
+
+def bone_centre(name, head=1.0, width=1.0):
+    """Where a bone's middle is in model space (character space turned to face -z)."""
+    b = BY_NAME[name]
+    c = list(BONE_CENTRE[b["short"]])
+    if b["short"] == "Head":
+        c = [x * head for x in c]
+    p = [0.0, 0.0, 0.0]
+    while b:
+        p = [p[i] + b["pos"][i] for i in range(3)]
+        b = BY_NAME.get(b["parent"]) if b["parent"] else None
+    # The model turns 180 degrees about y to face the camera.
+    return [-(p[0] + c[0]), p[1] + c[1], -(p[2] + c[2])]
+
+def marker_position(name, head=1.0, width=1.0):
+    c = bone_centre(name, head, width)
+    return r3([c[0], c[1], c[2] - XRAY_DISTANCE])
+
+skeleton_base = {
+    "name": "Skeleton", "layer": "Skeleton",
+    "_note": "A character's x-ray skeleton: the model, one marker per bone (where the skeleton camera goes "
+             "to show that bone) and the skeleton camera. Inactive until its character is chosen.",
+    "components": [
+        {"type": "SkeletonBreakLogic", "fields": {
+            "bons": [{"ref": b["name"]} for b in BONES],
+            "skeletonCamera": {"ref": "SkeletonCamera", "component": "Camera"},
+            "audioSrc": {"ref": ".", "component": "AudioSource"}}},
+        {"type": "AudioSource", "fields": {"playOnAwake": False, "volume": 0.9}},
+    ],
+    "children": [
+        {"name": "Model", "layer": "Skeleton", "rotation": [0, 180, 0], "children": [xray_node(hips)]},
+    ] + [{"name": b["name"], "layer": "Skeleton", "position": marker_position(b["name"])} for b in BONES] + [
+        {"name": "SkeletonCamera", "layer": "Skeleton", "active": False,
+         "position": marker_position("mixamorig:Spine1"), "rotation": [0, 0, 20],
+         "components": [{"type": "Camera", "fields": {
+             "fieldOfView": 55, "nearClipPlane": 0.05, "farClipPlane": 6, "backgroundColor": XRAY_BG,
+             "cullingMask": 1 << 12, "depth": -5,
+             "targetTexture": {"asset": "Characters/Skeletons/ViewTexture"}}}]},
+    ],
+}
+write("Characters/Skeletons/Base", skeleton_base)
+
 # ---- The roster ----------------------------------------------------------------------------
 SKINS = ["#F2C29B", "#E0AC69", "#C68642", "#8D5524", "#FFDBAC", "#F1C27D", "#A0673A", "#FAD7B5"]
 ROSTER = [
@@ -460,4 +611,28 @@ for i, (skin, shirt, pants, acc, height, head, width) in enumerate(ROSTER):
     if height != 1.0:
         doc["scale"] = [height, height, height]
     write("Characters/Character-%d" % i, doc)
+
+    # The character's skeleton: the same proportions.
+    sk = {}
+    if head != 1.0:
+        sk["Model/" + anim_path("mixamorig:Head")[len("Animated/"):]] = {"scale": [head, head, head]}
+    if width != 1.0:
+        for n in ("mixamorig:Spine1", "mixamorig:Hips"):
+            sk["Model/" + anim_path(n)[len("Animated/"):] + "/flesh"] = {"scale": [width, 1, width]}
+    for b in BONES:
+        sk[b["name"]] = {"position": marker_position(b["name"], head, width)}
+    sdoc = {"base": "Characters/Skeletons/Base", "name": "Skeleton-%d" % i,
+            "_note": "Character %d's x-ray skeleton" % i, "overrides": sk}
+    if height != 1.0:
+        sdoc["scale"] = [height, height, height]
+    write("Characters/Skeletons/Skeleton-%d" % i, sdoc)
+
+write("Characters/Skeletons/Rig", {
+    "name": "Skeletons", "position": [0, -60, 0],
+    "_note": "The skeleton view: the x-ray panel and one skeleton per character id (gameManager.skeletonCam), "
+             "far below the room. The one of the chosen character is switched on at start-up.",
+    "children": [{"template": "UI/SkeletonUI", "name": "SkeletonUI"}] + [
+        {"template": "Characters/Skeletons/Skeleton-%d" % i, "name": "Skeleton-%d" % i, "active": False,
+         "overrides": {"": {"components": {"SkeletonBreakLogic": {"skeletonUI": {"ref": "SkeletonUI/skeletonUI"}}}}}}
+        for i in range(len(ROSTER))]})
 print("ok")

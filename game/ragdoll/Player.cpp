@@ -66,7 +66,9 @@ void Player::reflect(eng::FieldVisitor& v) {
 }
 
 const eng::MethodTable* Player::methods() const {
-  static const eng::MethodTable t = {ENG_METHOD(Player, EnableChat)};
+  static const eng::MethodTable t = {ENG_METHOD(Player, EnableChat),
+                                     ENG_METHOD(Player, AllowSecondImpact),
+                                     ENG_METHOD(Player, resetFlag)};
   return &t;
 }
 

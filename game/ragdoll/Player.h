@@ -36,6 +36,7 @@ namespace game {
 
 class gameManager;
 class MiniRagdollPlayer;
+class SkeletonBreakLogic;
 
 /// Number of bones of every character; index i of configureJoints, bones and
 /// _bodyParts is bone i of the bone table.
@@ -192,6 +193,15 @@ class Player : public eng::Component {
   const eng::MethodTable* methods() const override;
 
  private:
+  /// The skeleton view of the active character (creative or roster), or null.
+  SkeletonBreakLogic* currentSkeletonView() const;
+  /// Colours the bone's icon in gameManager::boneUi red, when there is one.
+  void markBoneIcon(const std::string& boneName);
+  /// The break shot, the hidden skin piece and the loose piece of one broken bone.
+  void showBreak(const std::string& boneName, const std::string& breakBy);
+  /// Blood (and a body slam after a weapon hit) where `hit` is, and a haptic pulse.
+  void impactEffects(const eng::Collider& hit, eng::Vec3 attackerPos);
+  bool isBroken(const std::string& boneName) const;
   void setUpJoints();
   void flingInput();
   bool puppetAlive() const;

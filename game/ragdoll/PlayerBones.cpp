@@ -1,9 +1,104 @@
-// Player: bone impacts, damage and the broken-bone pieces.
+// Player: bone impacts and damage, hiding skin pieces and the loose pieces of broken
+// bones; and gameManager's impact effects (blood and the body-slam burst).
+#include <algorithm>
 #include <string>
 
+#include "engine/content/template.h"
+#include "engine/core/world.h"
+#include "engine/platform/haptics.h"
+#include "engine/platform/random.h"
+#include "engine/render/particle_system.h"
+#include "engine/render/render_tweens.h"
+#include "engine/tween/tween.h"
+#include "engine/ui/graphic.h"
+#include "game/flow/gameManager.h"
 #include "game/ragdoll/Player.h"
+#include "game/ragdoll/SkeletonBreakLogic.h"
+#include "game/ragdoll/boneScript.h"
+#include "game/rewards/GemMagnetEffect.h"
 
 namespace game {
+
+namespace {
+
+// Bones a counted hit breaks on level 1, and on levels 2 and 3.
+constexpr int kFirstLevelBreak = 6;
+constexpr int kEarlyLevelBreak = 3;
+// More than there are bones: a multiplier-level contact breaks every one left.
+constexpr int kBreakAll = 12;
+// Seconds before the next counted hit may break bones, and the next bonus-hit contact
+// may spawn diamonds.
+constexpr float kSecondImpactSeconds = 1.0f;
+constexpr float kDiamondRearmSeconds = 0.3f;
+// Diamonds per bonus-hit spawn: a whole-number draw from 5 to 6.
+constexpr int kDiamondsMin = 5;
+constexpr int kDiamondsEnd = 7;
+// Each way of the red flash a hit plays.
+constexpr float kHitFlashSeconds = 0.2f;
+// Lifetimes of the effect copies and the body-slam size after a weapon hit.
+constexpr float kBloodSeconds = 2.0f;
+constexpr float kBodySlamSeconds = 1.0f;
+constexpr float kWeaponSlamScale = 0.4f;
+// Boss levels: 3 or 4 mini players burst out of a broken bone, with this much random
+// spread (velocity units) on top of the spine's velocity.
+constexpr int kMiniPlayersMin = 3;
+constexpr int kMiniPlayersEnd = 5;
+constexpr float kMiniSpread = 30.0f;
+
+const eng::Color kRed{1.0f, 0.0f, 0.0f, 1.0f};
+const eng::Color kWhite{1.0f};
+
+eng::Rigidbody* bodyOf(const eng::Object* o) {
+  return o ? o->getComponent<eng::Rigidbody>() : nullptr;
+}
+
+}  // namespace
+
+// ---- Helpers ------------------------------------------------------------------------------
+
+SkeletonBreakLogic* Player::currentSkeletonView() const {
+  if (!gm) return nullptr;
+  const auto pick = [](const std::vector<eng::Ref<SkeletonBreakLogic>>& list, int i) {
+    return i >= 0 && i < static_cast<int>(list.size()) ? list[static_cast<size_t>(i)].get()
+                                                       : nullptr;
+  };
+  return gm->creativeCharIndex != -1 ? pick(gm->creativeSkeleton, gm->creativeCharIndex)
+                                     : pick(gm->skeletonCam, gm->characterId());
+}
+
+void Player::markBoneIcon(const std::string& boneName) {
+  if (!gm || !gm->boneUi) return;
+  for (eng::Object* icon : gm->boneUi->children())
+    if (icon->name() == boneName)
+      if (auto* image = icon->getComponent<eng::Image>()) {
+        image->color = kRed;
+        return;
+      }
+}
+
+void Player::showBreak(const std::string& boneName, const std::string& breakBy) {
+  if (SkeletonBreakLogic* view = currentSkeletonView()) view->RendereBreakBone(boneName);
+  Player* active = gm ? gm->getPlayer() : this;
+  if (!active) return;
+  active->DisableBoneRenderer(boneName);
+  active->spawnDumyBone(boneName, breakBy);
+}
+
+void Player::impactEffects(const eng::Collider& hit, eng::Vec3 attackerPos) {
+  const eng::Vec3 p = hit.transform().position();
+  const eng::Vec3 towards = attackerPos - p;
+  // A hit from exactly the collider's centre has no direction; face the camera then.
+  const eng::Quat rot = glm::length(towards) > 1e-5f ? eng::lookRotation(glm::normalize(towards))
+                                                     : eng::quatIdentity();
+  if (gm) gm->PlayCartoonyAndBodySlam(p, rot, bloodColor);
+  if (auto* haptics = world().get<eng::Haptics>()) haptics->lightImpact();
+}
+
+bool Player::isBroken(const std::string& boneName) const {
+  return std::find(alreadyBreaked.begin(), alreadyBreaked.end(), boneName) != alreadyBreaked.end();
+}
+
+// ---- Hits -----------------------------------------------------------------------------------
 
 void Player::CollideBone(const eng::Collision& collision, eng::Vec3 attackerPos,
                          const std::string& breakBy) {
@@ -11,35 +106,203 @@ void Player::CollideBone(const eng::Collision& collision, eng::Vec3 attackerPos,
 }
 
 void Player::CollideBone(eng::Collider& hit, eng::Vec3 attackerPos, const std::string& breakBy) {
-  (void)hit;
-  (void)attackerPos;
-  (void)breakBy;
+  if (!gm) return;
+  eng::Random& rng = eng::Random::shared();
+
+  if (gameManager::isBonusHitLevel && isSpawn) {
+    isSpawn = false;
+    if (gm->GemMagnetEffect)
+      gm->GemMagnetEffect->spawnDiamond(attackerPos, rng.range(kDiamondsMin, kDiamondsEnd));
+    invoke("resetFlag", kDiamondRearmSeconds);
+  }
+
+  if (gameManager::isMultiplierLevel) {
+    impactEffects(hit, attackerPos);
+    DisableBonesByLength(kBreakAll, "");
+    return;
+  }
+
+  Player* active = gm->getPlayer();
+  // Counted hits: one per second breaks bones; a hit inside the second is dropped.
+  // The count is asked for only once the hit counts (getDamage alternates).
+  const auto countedHit = [&](auto breakCount) {
+    if (!getSecondImpact) return;
+    getSecondImpact = false;
+    invoke("AllowSecondImpact", kSecondImpactSeconds);
+    impactEffects(hit, attackerPos);
+    if (active) active->getWeaponImpact(kHitFlashSeconds);
+    DisableBonesByLength(breakCount(), "");
+  };
+
+  if (gm->level <= 1) {
+    countedHit([] { return kFirstLevelBreak; });
+    return;
+  }
+  if (gm->level <= 3) {
+    countedHit([] { return kEarlyLevelBreak; });
+    return;
+  }
+  if (gm->gameDifficulty >= 2) {
+    countedHit([this] { return getDamage(); });
+    return;
+  }
+
+  // Difficulty 1 or less: the bone that was hit breaks, once (its "bone" child goes).
+  eng::Object* marker = hit.object().find("bone");
+  if (!marker || !marker->activeSelf()) return;
+  const int id = gm->characterId();
+  if (id >= 0 && id < static_cast<int>(gm->skeletonCam.size()))
+    if (SkeletonBreakLogic* view = gm->skeletonCam[static_cast<size_t>(id)].get())
+      if (view->isRendering) return;
+  auto* script = marker->getComponent<boneScript>();
+  if (!script) return;
+  const std::string b = script->boneName;
+  markBoneIcon(b);
+  showBreak(b, breakBy);
+  if (!isBroken(b)) alreadyBreaked.push_back(b);
+  marker->setActive(false);
+  gm->setBoneCount(gm->boneCount - 1);
+  impactEffects(hit, attackerPos);
+  if (active) active->getWeaponImpact(kHitFlashSeconds);
 }
 
 void Player::DisableBonesByLength(int breakCount, const std::string& breakBy) {
-  (void)breakCount;
-  (void)breakBy;
+  if (!gm) return;
+  int i = 0;
+  for (auto& jointRef : configureJoints) {
+    eng::ConfigurableJoint* joint = jointRef.get();
+    if (!joint) continue;
+    eng::Object* marker = joint->object().find("bone");
+    auto* script = marker ? marker->getComponent<boneScript>() : nullptr;
+    if (!script) continue;
+    const std::string b = script->boneName;
+    if (isBroken(b)) continue;
+    if (i < breakCount) {
+      alreadyBreaked.push_back(b);
+      gm->setBoneCount(gm->boneCount - 1);
+      markBoneIcon(b);
+      marker->setActive(false);
+      showBreak(b, breakBy);
+      if (gameManager::isBonusHitLevel && gm->GemMagnetEffect)
+        gm->GemMagnetEffect->spawnDiamond(marker->transform().position(),
+                                          eng::Random::shared().range(kDiamondsMin, kDiamondsEnd));
+    }
+    ++i;
+  }
 }
 
 int Player::getDamage() {
-  return 1;
+  switch (gm ? gm->gameDifficulty : 1) {
+    case 2:
+      if (alternator == 0) {
+        alternator = 1;
+        return 1;
+      }
+      --alternator;
+      return 2;
+    case 3:
+      return 2;
+    case 4:
+      return 3;
+    default:
+      return 1;
+  }
 }
+
 void Player::getWeaponImpact(float t) {
-  (void)t;
+  auto* tweens = world().get<eng::TweenSystem>();
+  if (!tweens || !characterMaterial) return;
+  if (tweens->isTweening("turnred") || tweens->isTweening("turnwhite")) return;
+  // Unscaled, so the flash keeps its pace through the slow motion of a break shot.
+  const eng::Ref<eng::Component> self(this);
+  eng::tweenColor(*tweens, characterMaterial, kRed, t)
+      .setId("turnred")
+      .setUnscaled()
+      .bind(self)
+      .onComplete([this, tweens, t, self] {
+        eng::tweenColor(*tweens, characterMaterial, kWhite, t)
+            .setId("turnwhite")
+            .setUnscaled()
+            .bind(self)
+            .onComplete([this] {
+              SetMaterialColor(1, myColor1);
+              SetMaterialColor(2, myColor2);
+              SetMaterialColor(3, myColor3);
+            });
+      });
 }
+
 void Player::AllowSecondImpact() {
   getSecondImpact = true;
 }
+
 void Player::resetFlag() {
   isSpawn = true;
 }
+
+// ---- Skin pieces and loose pieces -------------------------------------------------------------
+
 void Player::DisableBoneRenderer(const std::string& _boneName) {
-  (void)_boneName;
+  for (auto& skin : bones)
+    if (skin && skin->object().name() == _boneName) skin->object().setActive(false);
 }
+
 void Player::spawnDumyBone(const std::string& _boneName, const std::string& breakBy) {
-  (void)_boneName;
-  (void)breakBy;
+  auto* tweens = world().get<eng::TweenSystem>();
+  eng::Random& rng = eng::Random::shared();
+  for (size_t i = 0; i < bones.size(); ++i) {
+    if (!bones[i] || bones[i]->object().name() != _boneName) continue;
+    const bodyParts part = i < _bodyParts.size() ? _bodyParts[i] : bodyParts{};
+
+    if (gameManager::isBossLevel) {
+      // The bound is drawn again before every pass, as the count is.
+      for (int j = 0; j < rng.range(kMiniPlayersMin, kMiniPlayersEnd); ++j) {
+        eng::Rigidbody* spineBody = bodyOf(spine.get());
+        const eng::Vec3 v = spineBody ? spineBody->velocity() : eng::Vec3(0.0f);
+        const float a = rng.range(-kMiniSpread, kMiniSpread);
+        const float b = rng.range(-kMiniSpread, kMiniSpread);
+        spawnMiniPlayers(part.bodyPartRefT, eng::Vec3(v.x + b, v.y + a, v.z), 1, true);
+      }
+      return;
+    }
+    if (!part.bodyPart || !part.bodyPartRefT) continue;
+
+    eng::Object* ref = part.bodyPartRefT.get();
+    eng::Object* copy = world().instantiate(*part.bodyPart, ref);
+    copy->transform().setPositionAndRotation(ref->transform().position(),
+                                             ref->transform().rotation());
+    copy->setTag("Untagged");
+    copy->setName("BreakedBone");
+    if (tweens) tweens->scale(copy->transform(), 1.0f, 0.0f);
+
+    if (breakBy == "electric") {
+      electrocute(3);
+      ElectricBoneBreak(*copy);
+    } else if (breakBy == "fire") {
+      FireBoneBreak(*copy);
+    }
+
+    const eng::Ref<eng::Object> piece(copy);
+    if (tweens) {
+      tweens->sequence()
+          .join(tweens->moveLocal(copy->transform(), eng::Vec3(0.0f), 0.0f))
+          .join(tweens->rotateLocal(copy->transform(), eng::Vec3(0.0f), 0.0f))
+          .bind(piece)
+          .onComplete([piece] {
+            if (piece) piece->setParent(nullptr, true);
+          });
+    } else {
+      copy->setParent(nullptr, true);
+    }
+
+    // The piece carries on in the broken limb's direction of travel.
+    eng::Rigidbody* limb = i < configureJoints.size() && configureJoints[i]
+                               ? bodyOf(&configureJoints[i]->object())
+                               : nullptr;
+    if (eng::Rigidbody* body = bodyOf(copy); body && limb) body->setVelocity(limb->velocity());
+  }
 }
+
 void Player::spawnMiniPlayers(eng::Ref<eng::Object> boneRef, eng::Vec3 force, int cnt,
                               bool applyForce) {
   (void)boneRef;
@@ -47,14 +310,42 @@ void Player::spawnMiniPlayers(eng::Ref<eng::Object> boneRef, eng::Vec3 force, in
   (void)cnt;
   (void)applyForce;
 }
+
 void Player::electrocute(int electrocutCount) {
   (void)electrocutCount;
 }
+
 void Player::ElectricBoneBreak(eng::Object& t) {
   (void)t;
 }
+
 void Player::FireBoneBreak(eng::Object& t) {
   (void)t;
+}
+
+// ---- gameManager's impact effects
+// ----------------------------------------------------------------
+
+void gameManager::PlayCartoonyAndBodySlam(eng::Vec3 pos, eng::Quat rot, eng::Color bloodColor) {
+  if (showBlood && bloodParticle) {
+    if (eng::Object* blood = bloodParticle->instantiate(world())) {
+      blood->transform().setPositionAndRotation(pos, rot);
+      if (auto* ps = blood->getComponentInChildren<eng::ParticleSystem>(true))
+        if (ps->material) ps->material->setColor(bloodColor);
+      world().destroy(blood, kBloodSeconds);
+    }
+  }
+  if (SkeletonBreakLogic::isbreakByWeapon) PlayBodySlam(pos, eng::Vec3(kWeaponSlamScale), rot);
+}
+
+void gameManager::PlayBodySlam(eng::Vec3 pos, eng::Vec3 scale, eng::Quat rot) {
+  if (!bodySlam) return;
+  eng::Object* slam = bodySlam->instantiate(world());
+  if (!slam) return;
+  slam->transform().setPositionAndRotation(pos, rot);
+  slam->transform().setLocalScale(scale);
+  slam->setActive(true);
+  world().destroy(slam, kBodySlamSeconds);
 }
 
 }  // namespace game

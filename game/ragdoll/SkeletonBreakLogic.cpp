@@ -1,8 +1,34 @@
 #include "game/ragdoll/SkeletonBreakLogic.h"
 
+#include <functional>
+#include <utility>
+
+#include "engine/core/world.h"
+#include "engine/input/input.h"
+#include "engine/platform/random.h"
+#include "engine/render/render_tweens.h"
+#include "engine/tween/tween.h"
+#include "game/flow/camFollow.h"
 #include "game/flow/gameManager.h"
 
 namespace game {
+
+namespace {
+
+// The camera starts rolled by one of these (degrees about its view axis) and turns to
+// kRollEnd over kRollSeconds of game time; the shot lasts that long.
+constexpr float kRolls[3] = {90.0f, 180.0f, 270.0f};
+constexpr float kRollEnd = 20.0f;
+constexpr float kRollSeconds = 0.2f;
+// The last bone narrows the x-ray view by this much, for good.
+constexpr float kLastBoneNarrowing = 10.0f;
+constexpr float kLastBoneNarrowSeconds = 0.5f;
+// The dip.
+constexpr float kDipScale = 0.1f;
+constexpr float kDipHoldSeconds = 0.05f;
+constexpr float kDipRampSeconds = 0.5f;
+
+}  // namespace
 
 void SkeletonBreakLogic::reflect(eng::FieldVisitor& v) {
   eng::field(v, "bons", bons);
@@ -10,6 +36,99 @@ void SkeletonBreakLogic::reflect(eng::FieldVisitor& v) {
   eng::field(v, "skeletonUI", skeletonUI);
   eng::field(v, "gm", gm);
   eng::field(v, "audioSrc", audioSrc);
+}
+
+void SkeletonBreakLogic::start() {
+  // The skeleton models are one template for the whole roster and cannot point at the
+  // scene's gameManager themselves.
+  if (!gm) gm = world().findObjectOfType<gameManager>(true);
+  if (skeletonCamera) defaultView = skeletonCamera->fieldOfView;
+}
+
+void SkeletonBreakLogic::update() {
+  eng::Input* input = world().get<eng::Input>();
+  if (!input || !input->keyPressed(eng::Key::S)) return;
+  if (index < 0 || index >= static_cast<int>(bons.size())) return;
+  eng::Object* marker = bons[static_cast<size_t>(index)].get();
+  if (skeletonCamera && marker)
+    skeletonCamera->transform().setPosition(marker->transform().position());
+  ++index;
+}
+
+void SkeletonBreakLogic::playSlowMotion(eng::World& world, std::function<void()> onRampComplete) {
+  auto* tweens = world.get<eng::TweenSystem>();
+  if (!tweens) return;
+  eng::World* w = &world;
+  const auto setScale = [w](const float& scale) {
+    w->time().timeScale = scale;
+    w->time().fixedDeltaTime = scale * kPhysicsStep;
+  };
+  eng::TweenHandle ramp = tweens->fromTo<float>(setScale, kDipScale, 1.0f, kDipRampSeconds);
+  if (onRampComplete) ramp.onComplete(std::move(onRampComplete));
+  // The sequence clock drives its tweens, so the whole dip runs on real time: at the
+  // bottom game time barely moves.
+  tweens->sequence()
+      .append(tweens->fromTo<float>(setScale, 1.0f, kDipScale, 0.0f))
+      .appendInterval(kDipHoldSeconds)
+      .append(ramp)
+      .setUnscaled();
+}
+
+void SkeletonBreakLogic::RendereBreakBone(const std::string& boneName, const std::string& breakBy) {
+  (void)breakBy;
+  if (isRendering) return;
+  isRendering = true;
+
+  if (gm && audioSrc && !gm->boneBreakAutioClips.empty()) {
+    const int n = static_cast<int>(gm->boneBreakAutioClips.size());
+    audioSrc->playOneShot(
+        gm->boneBreakAutioClips[static_cast<size_t>(eng::Random::shared().range(0, n))]);
+  }
+
+  eng::Object* marker = nullptr;
+  for (auto& b : bons)
+    if (b && b->name() == boneName) {
+      marker = b.get();
+      break;
+    }
+  if (!marker || !skeletonCamera) return;
+
+  const eng::Ref<game::camFollow> follow = gm ? gm->camFollow : eng::Ref<game::camFollow>();
+  const bool lastBone = gm && gm->boneCount == 1;
+  if (lastBone && follow) follow->isFollowInx = true;
+
+  eng::Transform& cam = skeletonCamera->transform();
+  const float roll = kRolls[eng::Random::shared().range(0, 3)];
+  cam.setLocalRotation(eng::eulerDegrees(0.0f, 0.0f, roll));
+  cam.setLocalPosition(marker->transform().localPosition());
+  skeletonCamera->object().setActive(true);
+  if (skeletonUI) skeletonUI->setActive(true);
+
+  auto* tweens = world().get<eng::TweenSystem>();
+  if (!tweens) return;
+  const eng::Ref<SkeletonBreakLogic> self(this);
+  tweens->rotateLocal(cam, eng::Vec3(0.0f, 0.0f, kRollEnd), kRollSeconds)
+      .bind(eng::Ref<eng::Component>(this))
+      .onComplete([self] {
+        if (!self) return;
+        if (self->skeletonCamera) self->skeletonCamera->object().setActive(false);
+        if (self->skeletonUI) self->skeletonUI->setActive(false);
+        self->isRendering = false;
+      });
+
+  if (gm && gm->boneCount == 1) {
+    eng::Camera* camera = skeletonCamera.get();
+    tweens
+        ->fromTo<float>([camera](const float& fov) { camera->fieldOfView = fov; }, defaultView,
+                        defaultView - kLastBoneNarrowing, kLastBoneNarrowSeconds)
+        .bind(eng::Ref<eng::Component>(camera));
+    if (follow) follow->ZoomInCamera();
+    playSlowMotion(world(), [follow] {
+      if (follow) follow->isFollowInx = false;
+    });
+  } else if (!isbreakByWeapon && !isWeaponPicked) {
+    playSlowMotion(world());
+  }
 }
 
 }  // namespace game
