@@ -102,12 +102,14 @@ TEST_F(ObstacleContact, FirstHitKnocksTheStandingCharacterOutTowardsItAndDisarms
   step(2);
   EXPECT_GT(spine->velocity().x, 1.0f);
 
-  // Disarmed for 0.3 s (18 frames at 60 Hz), then armed again for good (moved clear,
-  // so the limp body cannot set it off again).
+  // Disarmed for 0.3 s of game time (a break shot may slow it down), then armed again
+  // for good (moved clear, so the limp body cannot set it off again).
   ob->transform().setPosition({0.0f, 30.0f, 0.0f});
-  step(15);
-  EXPECT_FALSE(box->enabled());
-  step(4);
+  const double disarmedAt = world->time().time;
+  for (int i = 0; i < 600 && !box->enabled(); ++i) step();
+  ASSERT_TRUE(box->enabled());
+  EXPECT_NEAR(world->time().time - disarmedAt, game::Obstacle::kRearmSeconds, 0.05);
+  step(30);
   EXPECT_TRUE(box->enabled());
   EXPECT_FALSE(ob->isInvoking("EnableColliderAgain"));
 }
