@@ -488,10 +488,10 @@ for short, parts in XRAY.items():
 
 write("Characters/Materials/Skeleton", {
     "kind": "Material", "shader": "xray", "_note": "The x-ray bones (gameManager.skeletonMat).",
-    "colors": {"_Color": "#A8E6FF", "_RimColor": "#FFFFFF"}, "floats": {"_RimPower": 1.6}})
+    "colors": {"_Color": "#5FA8D8", "_RimColor": "#E8F8FF"}, "floats": {"_RimPower": 1.8}})
 write("Characters/Materials/SkeletonFlesh", {
     "kind": "Material", "shader": "xray", "_note": "The faint outline of the body around the bones.",
-    "colors": {"_Color": "#0E3A5A", "_RimColor": "#3C8CC8"}, "floats": {"_RimPower": 2.5}})
+    "colors": {"_Color": "#041626", "_RimColor": "#1C5580"}, "floats": {"_RimPower": 3.0}})
 write("Characters/Materials/SkeletonHole", {
     "kind": "Material", "shader": "unlit", "colors": {"_Color": XRAY_BG}})
 write("Characters/Skeletons/ViewTexture", {"kind": "Texture", "width": 512, "height": 512, "renderTarget": True,
