@@ -231,7 +231,7 @@ def collider_component(b, centred):
     return {"type": t, "fields": fields}
 
 for b in BONES:
-    write("Characters/Pieces/" + b["short"], {
+    piece = {
         "name": "BodyPart-" + b["short"], "layer": "Default",
         "_note": "A loose piece of the body, copied when the bone breaks.",
         "components": [
@@ -241,7 +241,15 @@ for b in BONES:
             {"type": "Rigidbody", "fields": {"mass": round(b["mass"] * 0.5, 2), "drag": 0.05, "angularDrag": 0.3,
                                              "collisionDetection": 1}},
             collider_component(b, True),
-        ]})
+        ],
+        # The loose head keeps the character's hat or hair (a variant switches its one on).
+        "children": [{"name": "Acc-" + n, "active": False, "position": r3([-x for x in b["ref"]]), "components": [
+            {"type": "MeshRenderer", "fields": {"mesh": {"asset": "Characters/Meshes/Acc-" + n},
+                                                "materials": [{"asset": "Characters/Materials/Accessory"}]}}]}
+            for n in ACC]}
+    if b["short"] != "Head":
+        del piece["children"]
+    write("Characters/Pieces/" + b["short"], piece)
 
 
 # ---- The animated body's poses --------------------------------------------------------------
@@ -600,6 +608,7 @@ for i, (skin, shirt, pants, acc, height, head, width) in enumerate(ROSTER):
             {"asset": mat}, {"asset": "Characters/Materials/BoneWhite"}, {"asset": "Characters/Materials/Flesh"}]}}}
     if acc:
         ov[bone_path("mixamorig:Head") + "/skin/Acc-" + acc] = {"active": True}
+        ov["BodyParts/BodyPart-Head/Acc-" + acc] = {"active": True}
     if head != 1.0:
         ov[bone_path("mixamorig:Head")] = {"scale": [head, head, head]}
     if width != 1.0:

@@ -291,6 +291,15 @@ TEST_F(SkeletonView, EveryCharacterHasAnXraySkeletonAndLoosePiecesForEveryBone) 
       EXPECT_NE(part.bodyPart->getComponent<eng::Collider>(), nullptr);
       EXPECT_TRUE(m->cam->seesLayer(part.bodyPart->layer())) << "loose pieces are invisible";
     }
+    // The loose head wears what the head wears.
+    const auto worn = [](const eng::Object& o) {
+      std::set<std::string> acc;
+      for (eng::Object* c : o.children())
+        if (c->activeSelf() && c->name().rfind("Acc-", 0) == 0) acc.insert(c->name());
+      return acc;
+    };
+    EXPECT_EQ(worn(*pl->_bodyParts[8].bodyPart), worn(pl->bones[8]->object()));
+    EXPECT_FALSE(worn(pl->bones[8]->object()).empty());
   }
   EXPECT_EQ(active, 1) << "only the chosen character's skeleton is switched on";
   // The panel shows what the skeleton cameras draw.
