@@ -94,6 +94,8 @@ void Bot::beginLevel(eng::World& world, game::gameManager& gm) {
   nextActionAt_ = world.time().time + 0.6;  // the opening wipe
   lastFlingAt_ = -100.0;
   quietSince_ = -1.0;
+  lastBones_ = -1;
+  lastBreakAt_ = -100.0;
   dragFramesLeft_ = 0;
   phase_ = Phase::Starting;
 }
@@ -144,34 +146,46 @@ void Bot::play(eng::World& world, game::gameManager& gm) {
     quietSince_ = -1.0;
   }
   const bool settled = quietSince_ >= 0 && now - quietSince_ > 0.25;
-  if (now < nextActionAt_ || (!settled && now - lastFlingAt_ < kMaxFlightSeconds)) return;
-
-  // Aim at an obstacle it can see; without one, across the room.
-  eng::Vec3 aim(0.0f);
-  bool haveTarget = false;
-  float bestScore = 1e9f;
-  const std::vector<eng::Object*> obstacles = world.findObjectsWithTag("obstacle");
-  for (size_t i = 0; i < obstacles.size(); ++i) {
-    const eng::Vec3 p = obstacles[i]->transform().position();
-    const eng::Vec3 s = cam->worldToScreenPoint(p);
-    if (s.z <= 0) continue;
-    // Vary the pick so a bot that keeps missing one target tries the others.
-    const float score = glm::distance(p, spine) + 3.0f * static_cast<float>((i + flingIndex_) % 3);
-    if (score < bestScore) {
-      bestScore = score;
-      aim = p;
-      haveTarget = true;
-    }
+  // Lying on a hazard keeps breaking bones (it re-arms every 0.3 s): stay while it does.
+  if (gm.boneCount != lastBones_) {
+    lastBones_ = gm.boneCount;
+    lastBreakAt_ = now;
   }
-  ++flingIndex_;
+  const bool stillBreaking = now - lastBreakAt_ < 1.2;
+  if (now < nextActionAt_ || stillBreaking || (!settled && now - lastFlingAt_ < kMaxFlightSeconds))
+    return;
+
+  // Aim at an obstacle it can see, taking each in turn (nearest first) and varying the
+  // arc and the angle from one fling to the next, so a miss is not repeated; without
+  // an obstacle, across the room.
+  std::vector<std::pair<float, eng::Vec3>> targets;
+  for (eng::Object* o : world.findObjectsWithTag("obstacle")) {
+    const eng::Vec3 p = o->transform().position();
+    if (cam->worldToScreenPoint(p).z <= 0) continue;
+    // Hazards near the floor count as nearer: landing on one keeps breaking bones.
+    const float low = p.y < spine.y + 1.0f ? 0.6f : 1.0f;
+    targets.emplace_back(glm::distance(p, spine) * low, p);
+  }
+  std::sort(targets.begin(), targets.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  static constexpr float kLift[] = {0.3f, 0.15f, 0.5f};
+  static constexpr float kTurn[] = {0.0f, 12.0f, -12.0f, 24.0f, -24.0f};
+  const int n = flingIndex_++;
   eng::Vec3 dir;
-  if (haveTarget) {
-    dir = aim - spine;
+  if (!targets.empty()) {
+    // Mostly the nearest few; now and then any of them.
+    const size_t pick = (n % 4 == 3)
+                            ? static_cast<size_t>(n / 4) % targets.size()
+                            : static_cast<size_t>(n % 4) % std::min<size_t>(3, targets.size());
+    dir = targets[pick].second - spine;
     dir.z = 0.0f;
     // Gravity pulls the flight down: aim above the target, more for distant ones.
-    dir.y += 0.25f * glm::length(dir) + 0.5f;
+    dir.y += kLift[(n / 3) % 3] * glm::length(dir) + 0.4f;
+    const float turn = glm::radians(kTurn[(n / 9) % 5]);
+    dir = eng::Vec3(dir.x * std::cos(turn) - dir.y * std::sin(turn),
+                    dir.x * std::sin(turn) + dir.y * std::cos(turn), 0.0f);
   } else {
-    const float side = (flingIndex_ % 2) ? 1.0f : -1.0f;
+    const float side = (n % 2) ? 1.0f : -1.0f;
     dir = eng::Vec3(side, 1.2f, 0.0f);
   }
   if (glm::length(dir) < 1e-3f) dir = eng::Vec3(0, 1, 0);

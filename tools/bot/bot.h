@@ -64,6 +64,8 @@ class Bot {
   double lastFlingAt_ = -100.0;
   double quietSince_ = -1.0;
   int normalWins_ = 0;
+  int lastBones_ = -1;
+  double lastBreakAt_ = -100.0;
   int flingIndex_ = 0;
   // A fling in progress: frames of drag still to send.
   int dragFramesLeft_ = 0;
