@@ -1,5 +1,6 @@
 #include "engine/content/registry.h"
 #include "game/flow/ButtonCall.h"
+#include "game/flow/PointerCall.h"
 #include "game/flow/camFollow.h"
 #include "game/flow/gameManager.h"
 #include "game/game.h"
@@ -10,6 +11,7 @@ void registerFlow(eng::ComponentRegistry& registry) {
   registry.registerType<gameManager>();
   registry.registerType<camFollow>();
   registry.registerType<ButtonCall>();
+  registry.registerType<PointerCall>();
 }
 
 }  // namespace game

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/render/camera.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/text.h"
 #include "engine/ui/widgets.h"
@@ -298,6 +299,19 @@ TEST_F(RunOutcome, LastBoneCompletesTheLevelOnlyWithNoMiniPlayerLeft) {
     EXPECT_EQ(m->levelCompletePanel->activeSelf(), minis == 0);
     EXPECT_EQ(m->gameStarted, minis != 0);
   }
+}
+
+TEST_F(RunOutcome, PointerOverTheWeaponButtonMarksTheInterface) {
+  gameManager* m = startLevel(5);
+  step(40);  // the button has grown in
+  const eng::Rect r =
+      m->weaponeCenterButton->object().getComponent<eng::RectTransform>()->screenRect();
+  input->push({eng::InputEvent::Type::PointerMove, (r.min + r.max) * 0.5f, {}});
+  step();
+  EXPECT_TRUE(m->onUI);
+  input->push({eng::InputEvent::Type::PointerMove, eng::Vec2(540.0f, 900.0f), {}});
+  step();
+  EXPECT_FALSE(m->onUI);
 }
 
 TEST_F(RunOutcome, DebugKeysCompleteAdvanceAndClear) {
