@@ -16,9 +16,10 @@ endforeach()
 if(NOT game1 STREQUAL game2)
   message(FATAL_ERROR "two identical runs differ:\n${game1}\n---\n${game2}")
 endif()
-string(JSON started GET "${game1}" gameStarted)
+# The fling made the ragdoll limp and carried it away from the middle (on level 1 it
+# usually also wins the level, which ends the run).
 string(JSON state GET "${game1}" puppetState)
 string(JSON x GET "${game1}" spine 0)
-if(NOT started STREQUAL "ON" OR NOT state EQUAL 1 OR x LESS 1)
+if(NOT state EQUAL 1 OR x LESS 1)
   message(FATAL_ERROR "the scripted fling did not happen:\n${game1}")
 endif()
