@@ -40,6 +40,7 @@ struct ObjectInfo {
 
 struct ColliderState {
   Collider* owner = nullptr;
+  uint64_t seq = 0;           // registration order: a stable identity for event ordering
   Rigidbody* body = nullptr;  // attached body at the last sync
   std::unique_ptr<btCollisionShape> shape;
   std::unique_ptr<btCollisionObject> object;  // own object (static or trigger)
@@ -113,7 +114,19 @@ struct PairData {
   Vec3 impulse{0.0f};                  // on the first collider
   Vec3 relativeVelocity{0.0f};         // first minus second
 };
-using PairKey = std::pair<Collider*, Collider*>;
+/// A touching pair, ordered by the colliders' registration sequence (not their
+/// addresses), so events are raised in the same order in every run.
+struct PairKey {
+  PairKey(Collider* a, uint64_t seqA, Collider* b, uint64_t seqB)
+      : first(a), second(b), seqFirst(seqA), seqSecond(seqB) {}
+  Collider* first;
+  Collider* second;
+  uint64_t seqFirst;
+  uint64_t seqSecond;
+  bool operator<(const PairKey& o) const {
+    return seqFirst != o.seqFirst ? seqFirst < o.seqFirst : seqSecond < o.seqSecond;
+  }
+};
 
 struct PendingEvent {
   enum class Phase { Enter, Stay, Exit } phase;
@@ -135,6 +148,7 @@ struct PhysicsImpl {
   btRigidBody fixedBody;  // the "world" end of joints with no connected body
 
   std::vector<ColliderState*> colliders;
+  uint64_t nextColliderSeq = 1;
   std::vector<BodyState*> bodies;
   std::vector<JointState*> joints;
   std::map<PairKey, PendingEvent> pairs;  // touching after the last step

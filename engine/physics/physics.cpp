@@ -453,8 +453,9 @@ void PhysicsImpl::collectAndDispatch() {
       Collider* cb = colliderOf(ob, pt.m_index1);
       if (!ca || !cb || ca == cb) continue;
       if (!physics.layersCollide(ca->object().layer(), cb->object().layer())) continue;
-      bool swap = cb < ca;
-      PairKey key = swap ? PairKey(cb, ca) : PairKey(ca, cb);
+      const uint64_t sa = ca->state_->seq, sb = cb->state_->seq;
+      bool swap = sb < sa;
+      PairKey key = swap ? PairKey(cb, sb, ca, sa) : PairKey(ca, sa, cb, sb);
       auto [it, fresh] = now.try_emplace(key);
       PendingEvent& e = it->second;
       Vec3 n = toVec(pt.m_normalWorldOnB);  // from b towards a
@@ -663,6 +664,7 @@ void Physics::addCollider(Collider& c) {
   if (c.state_) return;
   auto* s = new ColliderState;
   s->owner = &c;
+  s->seq = impl_->nextColliderSeq++;
   c.state_ = s;
   impl_->colliders.push_back(s);
   impl_->syncCollider(*s);
