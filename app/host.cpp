@@ -13,11 +13,14 @@
 #include "engine/input/scripted_input.h"
 #include "engine/input/sdl_window.h"
 #include "engine/physics/physics.h"
+#include "engine/platform/clock.h"
 #include "engine/platform/data_directory.h"
+#include "engine/platform/haptics.h"
 #include "engine/platform/log.h"
 #include "engine/platform/preference_store.h"
 #include "engine/platform/random.h"
 #include "engine/platform/sqlite_preference_store.h"
+#include "engine/platform/url_opener.h"
 #include "engine/render/camera.h"
 #include "engine/render/gl_renderer.h"
 #include "engine/render/renderer.h"
@@ -63,6 +66,10 @@ bool Host::init() {
   prefs_ = w.add<eng::PreferenceStore>(
       std::make_unique<eng::SqlitePreferenceStore>(dataDir / "progress.db"));
   if (!applyPrefOverrides()) return false;
+  // A desktop has no vibration motor; the store page opens in the user's browser.
+  w.add<eng::Haptics>(std::make_unique<eng::NullHaptics>());
+  w.add<eng::Clock>(std::make_unique<eng::SystemClock>());
+  w.add<eng::UrlOpener>(std::make_unique<eng::DesktopUrlOpener>());
   if (options_.seed) eng::Random::shared().seed(*options_.seed);
 
   content_ = std::make_unique<eng::ContentLibrary>();
