@@ -2,6 +2,7 @@
 #include "game/game.h"
 #include "game/rewards/AutoHide.h"
 #include "game/rewards/GemMagnetEffect.h"
+#include "game/rewards/PulseAlpha.h"
 #include "game/rewards/PulseScale.h"
 #include "game/rewards/sceneLoader.h"
 
@@ -10,6 +11,7 @@ namespace game {
 void registerRewards(eng::ComponentRegistry& registry) {
   registry.registerType<AutoHide>();
   registry.registerType<GemMagnetEffect>();
+  registry.registerType<PulseAlpha>();
   registry.registerType<PulseScale>();
   registry.registerType<sceneLoader>();
 }

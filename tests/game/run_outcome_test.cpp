@@ -82,6 +82,12 @@ TEST_F(RunOutcome, WarningStartsOnlyBetweenTenAndOneSecondsLeft) {
     EXPECT_EQ(m->RedGlowPanel->activeSelf(), c.warns);
     EXPECT_EQ(m->timerLabel->color == eng::Color(1, 0, 0, 1), c.warns);
     EXPECT_EQ(m->timerLabel->transform().localScale().x > rest.x + 0.05f, c.warns);
+    if (c.warns) {  // the glow breathes
+      auto* glow = m->RedGlowPanel->getComponent<eng::Graphic>();
+      const float a = glow->color.a;
+      step(20);
+      EXPECT_LT(glow->color.a, a - 0.05f);
+    }
   }
 }
 
