@@ -187,18 +187,47 @@ void PhysicsImpl::syncJoint(JointState& j, float dt_) {
                     : Vec3(0.0f);
     btVector3 e = toBt(axis * angle);
     btVector3 wRel = b.getAngularVelocity() - (a ? a->getAngularVelocity() : btVector3(0, 0, 0));
-    btVector3 n = e.length2() > 1e-12f
-                      ? e.normalized()
-                      : (wRel.length2() > 1e-12f ? wRel.normalized() : btVector3(0, 0, 0));
-    if (n.length2() > 0.0f && dt_ > 0.0f) {
-      auto invInertia = [&](btRigidBody* r) {
-        return r ? n.dot(r->getInvInertiaTensorWorld() * (n * r->getAngularFactor())) : 0.0f;
+    // Solved with the full inverse inertia of both bodies rather than along one axis: a
+    // thin limb is many times easier to spin about its length than across it, and a
+    // drive sized along the wrong axis overshoots there and rings from step to step.
+    const btMatrix3x3 zero(0, 0, 0, 0, 0, 0, 0, 0, 0);
+    auto invInertia = [&zero](const btRigidBody* r) {
+      if (!r) return zero;
+      btVector3 f = r->getAngularFactor();
+      btMatrix3x3 fm(f.x(), 0, 0, 0, f.y(), 0, 0, 0, f.z());
+      return fm * r->getInvInertiaTensorWorld() * fm;
+    };
+    btMatrix3x3 invIb = invInertia(&b), invIa = invInertia(a);
+    btMatrix3x3 invI = invIb + invIa;
+    if (cj->xMotion == JointMotion::Locked && cj->yMotion == JointMotion::Locked &&
+        cj->zMotion == JointMotion::Locked) {
+      // The bodies are pinned together at the anchor, so a turn of one about the anchor
+      // also moves its mass: the inertia that resists the drive is taken about the
+      // anchor (the point constraint's reaction removed), or a limb swinging from its
+      // joint would feel only the small inertia about its own centre.
+      auto cross = [](const btVector3& r) {
+        return btMatrix3x3(0, -r.z(), r.y(), r.z(), 0, -r.x(), -r.y(), r.x(), 0);
       };
-      float invI = invInertia(&b) + invInertia(a);
-      if (invI > 0.0f) {
-        float k = cj->angularDrive.spring, d = cj->angularDrive.damper, h = dt_;
-        btVector3 wNew = (wRel + e * (invI * h * k)) / (1.0f + invI * h * (k * h + d));
-        btVector3 impulse = (wNew - wRel) / invI;
+      btVector3 pivot = b.getWorldTransform() * c.getFrameOffsetB().getOrigin();
+      btMatrix3x3 sb = cross(pivot - b.getCenterOfMassPosition());
+      btMatrix3x3 sa = a ? cross(pivot - a->getCenterOfMassPosition()) : zero;
+      float invMass = b.getInvMass() + (a ? a->getInvMass() : 0.0f);
+      // The point constraint's inverse effective mass, and how a torque on either body
+      // loads it.
+      btMatrix3x3 point = btMatrix3x3::getIdentity().scaled(btVector3(invMass, invMass, invMass)) -
+                          sb * invIb * sb - sa * invIa * sa;
+      btMatrix3x3 coupling = invIb * sb + invIa * sa;
+      if (std::abs(point.determinant()) > 1e-12f)
+        invI = invI - coupling * point.inverse() * coupling.transpose();
+    }
+    if (dt_ > 0.0f) {
+      // Implicit spring-damper: the impulse J makes the new relative spin w' = wRel +
+      // invI J satisfy J = h k e - h (k h + d) w'.
+      float k = cj->angularDrive.spring, d = cj->angularDrive.damper, h = dt_;
+      float g = h * (k * h + d);
+      btMatrix3x3 m = invI.scaled(btVector3(g, g, g)) + btMatrix3x3::getIdentity();
+      btVector3 impulse = m.inverse() * (e * (h * k) - wRel * g);
+      if (impulse.length2() > 0.0f) {
         b.applyTorqueImpulse(impulse);
         b.activate(true);
         if (a) {

@@ -14,6 +14,7 @@ void PuppetMaster::reflect(FieldVisitor& v) {
   field(v, "muscleWeight", muscleWeight);
   field(v, "muscleSpring", muscleSpring);
   field(v, "muscleDamper", muscleDamper);
+  field(v, "deadMuscleDamper", deadMuscleDamper);
   field(v, "pinStrength", pinStrength);
   field(v, "maxPinSpeed", maxPinSpeed);
   field(v, "muscles", muscles);
@@ -64,7 +65,12 @@ void PuppetMaster::fixedUpdate() {
     }
     if (joint) {
       joint->angularDrive.spring = alive ? muscleSpring * muscle : 0.0f;
-      joint->angularDrive.damper = alive ? muscleDamper * muscle : 0.0f;
+      // A root joint held to the world would damp the whole body's tumble: dead, only
+      // joints between two bones keep their damper.
+      const bool limp = state == kDead && joint->connectedBody;
+      joint->angularDrive.damper = alive  ? muscleDamper * muscle
+                                   : limp ? std::max(deadMuscleDamper, 0.0f)
+                                          : 0.0f;
     }
     Object* t = targets[i].get();
     if (!alive || !t) continue;

@@ -11,7 +11,8 @@
 //            (spring muscleSpring * muscleWeight) and every bone is pulled towards
 //            its target's world position and rotation with pinWeight (0..1): at 1
 //            the ragdoll stands where and as the target stands
-//   kDead    no drive and no pins: limp physics
+//   kDead    no drive and no pins: limp physics, with only deadMuscleDamper left in
+//            the joints
 //   kFrozen  every bone is kinematic and holds its pose; leaving frozen makes them
 //            dynamic again
 #pragma once
@@ -42,6 +43,11 @@ class PuppetMaster : public Component {
   /// Joint drive at muscleWeight 1, N*m per radian and per radian per second.
   float muscleSpring = 400.0f;
   float muscleDamper = 20.0f;
+  /// Damping of the joints between bones while dead, N*m per radian per second. Body
+  /// drag barely slows a limb swinging about its joint (it acts on the spin about the
+  /// limb's own centre), so without this a limp arm hanging off a ledge swings for
+  /// many seconds.
+  float deadMuscleDamper = 2.0f;
   /// Share of the position error a pin removes per step at pinWeight 1 (0..1).
   float pinStrength = 0.5f;
   /// Metres per second: the fastest a pin moves a bone.

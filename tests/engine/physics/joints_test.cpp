@@ -138,5 +138,33 @@ TEST_F(PhysicsTest, JointBreaksUnderTooMuchForce) {
   EXPECT_LT(weight->transform().position().y, 3.0f);
 }
 
+// A damper-only drive on a thin rod spun about its length: the rod is hundreds of times
+// easier to turn that way than across, so the damping impulse must be sized with the
+// inertia about the spin, whatever axis the (stale) target rotation points along.
+TEST_F(PhysicsTest, DamperOnlyDriveSlowsAThinRodWithoutOvershoot) {
+  physics->setGravity(Vec3(0));
+  Object* rod = world.createObject("rod");
+  auto* shape = rod->addComponent<CapsuleCollider>();
+  shape->radius = 0.02f;
+  shape->height = 1.0f;
+  auto* rb = rod->addComponent<Rigidbody>();
+  rb->angularDrag = 0.0f;
+  auto* j = rod->addComponent<ConfigurableJoint>();
+  j->xMotion = j->yMotion = j->zMotion = JointMotion::Locked;
+  j->angularDrive.damper = 1.0f;
+  j->targetRotation = eulerDegrees(Vec3(30, 0, 0));
+  steps(1);
+  rb->setAngularVelocity(Vec3(0, 5, 0));
+  float last = 5.0f;
+  for (int i = 0; i < 20; ++i) {
+    steps(1);
+    float spin = rb->angularVelocity().y;
+    EXPECT_GE(spin, -1e-4f) << "step " << i << ": the damper reversed the spin";
+    EXPECT_LE(spin, last + 1e-4f) << "step " << i;
+    last = spin;
+  }
+  EXPECT_LT(last, 0.05f);
+}
+
 }  // namespace
 }  // namespace eng::test

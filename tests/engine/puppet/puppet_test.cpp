@@ -133,6 +133,37 @@ TEST_F(PuppetTest, DeadPuppetFallsAndComesToRest) {
     EXPECT_GT(b->transform().position().y, 0.0f) << b->name() << " is above the floor";
 }
 
+// Hung up by its hips with its legs swinging out of plane: a dead puppet's joints keep
+// a damper, so the legs settle, where plain limp joints let them swing on.
+TEST_F(PuppetTest, DeadLimbsHungUpStopSwinging) {
+  struct Case {
+    float damper;
+    bool settles;
+  } cases[] = {{puppet->deadMuscleDamper, true}, {0.0f, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.damper);
+    ragdoll->transform().setPosition(Vec3(0, 1.5f, 0));
+    bone("hips")->getComponent<Rigidbody>()->isKinematic = true;
+    puppet->state = PuppetMaster::kDead;
+    puppet->deadMuscleDamper = c.damper;
+    seconds(2.0f);
+    for (const char* leg : {"lowerLeg.L", "lowerLeg.R"})
+      bone(leg)->getComponent<Rigidbody>()->addForce(Vec3(0, 0, 2), ForceMode::VelocityChange);
+    seconds(3.0f);
+    // The fastest a lower leg moves over the next second, whatever the swing's phase.
+    float legs = 0.0f;
+    for (int k = 0; k < 50; ++k) {
+      seconds(0.02f);
+      for (const char* leg : {"lowerLeg.L", "lowerLeg.R"})
+        legs = std::max(legs, glm::length(bone(leg)->getComponent<Rigidbody>()->velocity()));
+    }
+    if (c.settles)
+      EXPECT_LT(legs, 0.2f);
+    else
+      EXPECT_GT(legs, 0.8f) << "plain limp joints should still be swinging";
+  }
+}
+
 TEST_F(PuppetTest, FrozenPuppetHoldsItsPoseUnderAnImpulse) {
   seconds(1.0f);
   puppet->state = PuppetMaster::kFrozen;
