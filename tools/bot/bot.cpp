@@ -23,6 +23,7 @@ constexpr double kSettleSpeed = 0.6;       // m/s: the ragdoll counts as at rest
 constexpr double kMaxFlightSeconds = 2.5;  // fling again after this even if still moving
 constexpr int kDragFrames = 8;
 constexpr float kDragLength = 6.5f;  // world units: a full-strength fling
+constexpr float kMinDrag = 1.6f;     // world units: a shorter drag does not fling
 
 std::string levelKind() {
   using game::gameManager;
@@ -97,6 +98,7 @@ void Bot::beginLevel(eng::World& world, game::gameManager& gm) {
   lastBones_ = -1;
   lastBreakAt_ = -100.0;
   dragFramesLeft_ = 0;
+  slidesHere_ = 0;
   phase_ = Phase::Starting;
 }
 
@@ -156,35 +158,57 @@ void Bot::play(eng::World& world, game::gameManager& gm) {
     return;
 
   // Aim at an obstacle it can see, taking each in turn (nearest first) and varying the
-  // arc and the angle from one fling to the next, so a miss is not repeated; without
-  // an obstacle, across the room.
-  std::vector<std::pair<float, eng::Vec3>> targets;
+  // arc, the angle and the strength from one fling to the next, so a miss is not
+  // repeated; without an obstacle, across the room.
+  struct Target {
+    float score;
+    eng::Vec3 at;
+    bool low;
+  };
+  std::vector<Target> targets;
   for (eng::Object* o : world.findObjectsWithTag("obstacle")) {
     const eng::Vec3 p = o->transform().position();
     if (cam->worldToScreenPoint(p).z <= 0) continue;
     // Hazards near the floor count as nearer: landing on one keeps breaking bones.
-    const float low = p.y < spine.y + 1.0f ? 0.6f : 1.0f;
-    targets.emplace_back(glm::distance(p, spine) * low, p);
+    const bool low = p.y < spine.y + 1.0f;
+    targets.push_back({glm::distance(p, spine) * (low ? 0.6f : 1.0f), p, low});
   }
   std::sort(targets.begin(), targets.end(),
-            [](const auto& a, const auto& b) { return a.first < b.first; });
+            [](const Target& a, const Target& b) { return a.score < b.score; });
   static constexpr float kLift[] = {0.3f, 0.15f, 0.5f};
   static constexpr float kTurn[] = {0.0f, 12.0f, -12.0f, 24.0f, -24.0f};
+  static constexpr float kStrength[] = {1.0f, 0.7f, 0.85f, 0.55f};
   const int n = flingIndex_++;
   eng::Vec3 dir;
-  if (!targets.empty()) {
+  float strength = 1.0f;
+  // Lying on a low hazard that has stopped breaking bones: a short push along it drags
+  // the limbs still whole over its spikes, the way a player slides the body across.
+  const Target* under = nullptr;
+  for (const Target& t : targets)
+    if (t.low && std::abs(t.at.x - spine.x) < 1.6f && spine.y - t.at.y < 1.4f) under = &t;
+  if (under && slidesHere_ < 2) {
+    ++slidesHere_;
+    const float side = (under->at.x - spine.x) >= 0.0f ? 1.0f : -1.0f;
+    dir = eng::Vec3(side * (slidesHere_ == 1 ? 1.0f : -1.0f), 0.35f, 0.0f);
+    strength = 0.3f;
+  } else if (!targets.empty()) {
+    slidesHere_ = 0;
     // Mostly the nearest few; now and then any of them.
     const size_t pick = (n % 4 == 3)
                             ? static_cast<size_t>(n / 4) % targets.size()
                             : static_cast<size_t>(n % 4) % std::min<size_t>(3, targets.size());
-    dir = targets[pick].second - spine;
+    dir = targets[pick].at - spine;
     dir.z = 0.0f;
+    const float distance = glm::length(dir);
     // Gravity pulls the flight down: aim above the target, more for distant ones.
-    dir.y += kLift[(n / 3) % 3] * glm::length(dir) + 0.4f;
+    dir.y += kLift[(n / 3) % 3] * distance + 0.4f;
     const float turn = glm::radians(kTurn[(n / 9) % 5]);
     dir = eng::Vec3(dir.x * std::cos(turn) - dir.y * std::sin(turn),
                     dir.x * std::sin(turn) + dir.y * std::cos(turn), 0.0f);
+    // A near hazard wants a softer fling than a far one, or the body sails past it.
+    strength = kStrength[(n / 2) % 4] * std::clamp(0.45f + distance / 9.0f, 0.5f, 1.0f);
   } else {
+    slidesHere_ = 0;
     const float side = (n % 2) ? 1.0f : -1.0f;
     dir = eng::Vec3(side, 1.2f, 0.0f);
   }
@@ -193,7 +217,8 @@ void Bot::play(eng::World& world, game::gameManager& gm) {
 
   // Press on the character, drag along the fling direction at the character's depth.
   const eng::Vec3 s0 = cam->worldToScreenPoint(spine);
-  const eng::Vec3 s1 = cam->worldToScreenPoint(spine + dir * kDragLength);
+  const eng::Vec3 s1 =
+      cam->worldToScreenPoint(spine + dir * std::max(kMinDrag, kDragLength * strength));
   eng::Vec2 from(s0.x, s0.y), to(s1.x, s1.y);
   // Keep the press off the interface; shift it (and the drag) until it is clear.
   if (auto* ui = world.get<eng::UiSystem>()) {

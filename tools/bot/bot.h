@@ -67,6 +67,7 @@ class Bot {
   int lastBones_ = -1;
   double lastBreakAt_ = -100.0;
   int flingIndex_ = 0;
+  int slidesHere_ = 0;  // short pushes along the hazard the body lies on
   // A fling in progress: frames of drag still to send.
   int dragFramesLeft_ = 0;
   eng::Vec2 dragFrom_{0.0f}, dragTo_{0.0f};
