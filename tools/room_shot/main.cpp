@@ -13,13 +13,14 @@
 
 #include <fmt/format.h>
 
-#include "engine/assets/engine_types.h"
 #include "engine/content/library.h"
 #include "engine/core/world.h"
 #include "engine/input/sdl_window.h"
+#include "engine/physics/physics.h"
 #include "engine/platform/log.h"
 #include "engine/render/camera.h"
 #include "engine/render/gl_renderer.h"
+#include "game/game.h"
 
 namespace fs = std::filesystem;
 
@@ -88,7 +89,9 @@ int main(int argc, char** argv) {
       fmt::print(stderr, "room_shot: the renderer did not start\n");
       return 1;
     }
-    eng::registerEngineTypes(world, content);
+    world.emplace<eng::Physics>();
+    // The game's types too: rooms hold obstacles and restylers.
+    game::registerTypes(world, content);
     eng::ContentErrors errors;
     eng::Object* level = content.instantiate(path, world, nullptr, &errors);
     for (const eng::ContentError& e : errors) fmt::print(stderr, "{}\n", e.toString());
