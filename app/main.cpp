@@ -6,6 +6,7 @@
 
 #include "app/host.h"
 #include "app/options.h"
+#include "engine/platform/log.h"
 #include "game/game.h"
 #include "tools/bot/bot.h"
 
@@ -25,6 +26,8 @@ int main(int argc, char** argv) {
   hooks.report = game::report;
   std::unique_ptr<bot::Bot> player;
   if (parsed.options.botLevels > 0) {
+    // The bot's lines are the output; the game's log still goes to the report.
+    eng::Log::get().setEcho(false);
     player = std::make_unique<bot::Bot>(parsed.options.botLevels);
     hooks.beforeFrame = [&player](eng::World& w) { return player->tick(w); };
   }
