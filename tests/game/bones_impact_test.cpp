@@ -20,10 +20,6 @@ namespace {
 using game::gameManager;
 using game::SkeletonBreakLogic;
 
-const std::vector<std::string> kBoneTable = {
-    "mixamorig:Hips",     "mixamorig:LeftUpLeg", "mixamorig:LeftLeg",     "mixamorig:RightUpLeg",
-    "mixamorig:RightLeg", "mixamorig:Spine1",    "mixamorig:LeftArm",     "mixamorig:LeftForeArm",
-    "mixamorig:Head",     "mixamorig:RightArm",  "mixamorig:RightForeArm"};
 constexpr int kHead = 8;
 
 class BoneImpacts : public GameFixture {

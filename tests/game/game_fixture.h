@@ -10,6 +10,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -28,6 +30,13 @@
 #include "game/flow/gameManager.h"
 #include "game/game.h"
 #include "game/ragdoll/Player.h"
+
+/// The bone table as the game defines it, written out here so tests check the code
+/// against it rather than against itself.
+inline const std::vector<std::string> kBoneTable = {
+    "mixamorig:Hips",     "mixamorig:LeftUpLeg", "mixamorig:LeftLeg",     "mixamorig:RightUpLeg",
+    "mixamorig:RightLeg", "mixamorig:Spine1",    "mixamorig:LeftArm",     "mixamorig:LeftForeArm",
+    "mixamorig:Head",     "mixamorig:RightArm",  "mixamorig:RightForeArm"};
 
 class GameFixture : public ::testing::Test {
  public:

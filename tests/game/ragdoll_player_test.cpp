@@ -13,11 +13,6 @@
 namespace game::test {
 namespace {
 
-const char* const kBoneTable[kBoneCount] = {
-    "mixamorig:Hips",     "mixamorig:LeftUpLeg", "mixamorig:LeftLeg",     "mixamorig:RightUpLeg",
-    "mixamorig:RightLeg", "mixamorig:Spine1",    "mixamorig:LeftArm",     "mixamorig:LeftForeArm",
-    "mixamorig:Head",     "mixamorig:RightArm",  "mixamorig:RightForeArm"};
-
 class RagdollPlayer : public RagdollRoom {};
 
 TEST_F(RagdollPlayer, FirstFrameSetsUpEveryJointInBoneTableOrder) {
