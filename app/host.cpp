@@ -123,13 +123,14 @@ bool Host::init() {
       {static_cast<float>(renderer->width()), static_cast<float>(renderer->height())});
   ui->setSink([renderer](const eng::DrawList2D& list) { renderer->submitOverlay(list); });
 
-  int firstScene = -1;
-  if (hooks_.install) firstScene = hooks_.install(w, *content_);
-  if (firstScene >= 0) {
-    w.loadSceneNow(firstScene);
-  } else {
-    buildTestScene();
+  const int firstScene = hooks_.install ? hooks_.install(w, *content_) : -1;
+  if (firstScene < 0) {
+    std::fprintf(stderr,
+                 "bonecrux: the game's scenes could not be installed (content errors "
+                 "are in the log above; tools/content_check lists them all)\n");
+    return false;
   }
+  w.loadSceneNow(firstScene);
   return true;
 }
 

@@ -20,10 +20,10 @@ class SdlWindow;
 
 namespace app {
 
-/// What the game adds to a host. All optional.
+/// What the game adds to a host: install is required, the rest optional.
 struct GameHooks {
   /// Registers component and asset types, installs scenes; returns the first scene's
-  /// build index, or -1 when the host should show its own test scene.
+  /// build index, or -1 when the scenes cannot be installed (init then fails).
   std::function<int(eng::World&, eng::ContentLibrary&)> install;
   /// The game's part of the exit report.
   std::function<nlohmann::json(eng::World&)> report;
@@ -52,7 +52,6 @@ class Host {
 
  private:
   bool applyPrefOverrides();
-  void buildTestScene();
   void frame();
   void takeScreenshot();
 
