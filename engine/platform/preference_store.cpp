@@ -43,6 +43,25 @@ std::string PreferenceStore::getString(std::string_view key, std::string_view de
 void MemoryPreferenceStore::deleteKey(std::string_view key) {
   auto it = values_.find(key);
   if (it != values_.end()) values_.erase(it);
+  auto bad = unfit_.find(key);
+  if (bad != unfit_.end()) unfit_.erase(bad);
+}
+
+void MemoryPreferenceStore::deleteAll() {
+  values_.clear();
+  unfit_.clear();
+}
+
+std::optional<UnfitPreference> MemoryPreferenceStore::unfit(std::string_view key) const {
+  auto it = unfit_.find(key);
+  if (it == unfit_.end()) return std::nullopt;
+  return it->second;
+}
+
+void MemoryPreferenceStore::writeUnfit(std::string_view key, UnfitPreference row) {
+  auto it = values_.find(key);
+  if (it != values_.end()) values_.erase(it);
+  unfit_.insert_or_assign(std::string(key), std::move(row));
 }
 
 std::vector<PreferenceEntry> MemoryPreferenceStore::entries() const {
@@ -59,6 +78,8 @@ std::optional<PreferenceValue> MemoryPreferenceStore::read(std::string_view key)
 }
 
 void MemoryPreferenceStore::write(std::string_view key, PreferenceValue value) {
+  auto bad = unfit_.find(key);
+  if (bad != unfit_.end()) unfit_.erase(bad);
   auto it = values_.find(key);
   if (it != values_.end()) {
     it->second = std::move(value);

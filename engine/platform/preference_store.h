@@ -25,6 +25,18 @@ struct PreferenceEntry {
   std::string valueText() const;
 };
 
+/// A saved row that does not hold a value of its own type (an int row holding text, NULL,
+/// a blob or an integer beyond 32 bits; a float row holding text): kept apart from the
+/// values, so no getter reads it as something it is not, and left in the store as it is.
+struct UnfitPreference {
+  /// The type the row was written with.
+  PreferenceType type = PreferenceType::Int;
+  /// What it holds, for logs: "NULL", "a 3-byte blob", "4294967303", "\"abc\"".
+  std::string found;
+  /// The integer, when it holds one that does not fit the type.
+  std::optional<long long> integer;
+};
+
 /// "int", "float" or "string".
 std::string_view preferenceTypeName(PreferenceType type);
 
@@ -48,8 +60,8 @@ class PreferenceStore {
     write(key, PreferenceValue(std::string(value)));
   }
 
-  /// True when `key` holds a value of any type.
-  bool hasKey(std::string_view key) const { return read(key).has_value(); }
+  /// True when `key` holds a value of any type, or an unfit row.
+  bool hasKey(std::string_view key) const { return read(key).has_value() || unfit(key); }
   /// Removes `key`; absent keys are ignored.
   virtual void deleteKey(std::string_view key) = 0;
   /// Removes every key.
@@ -61,6 +73,12 @@ class PreferenceStore {
   virtual std::optional<PreferenceValue> read(std::string_view key) const = 0;
   /// Stores `value` under `key`, replacing any value of any type.
   virtual void write(std::string_view key, PreferenceValue value) = 0;
+  /// The unfit row under `key`, or nothing (read() then gives nothing for the key).
+  /// Writing or deleting the key replaces it.
+  virtual std::optional<UnfitPreference> unfit(std::string_view key) const {
+    (void)key;
+    return std::nullopt;
+  }
 };
 
 /// A store that lives only as long as the object: tests, and the fallback when no file
@@ -68,13 +86,17 @@ class PreferenceStore {
 class MemoryPreferenceStore : public PreferenceStore {
  public:
   void deleteKey(std::string_view key) override;
-  void deleteAll() override { values_.clear(); }
+  void deleteAll() override;
   std::vector<PreferenceEntry> entries() const override;
   std::optional<PreferenceValue> read(std::string_view key) const override;
   void write(std::string_view key, PreferenceValue value) override;
+  std::optional<UnfitPreference> unfit(std::string_view key) const override;
+  /// Holds an unfit row under `key` in place of any value (what a file store loaded).
+  void writeUnfit(std::string_view key, UnfitPreference row);
 
  private:
   std::map<std::string, PreferenceValue, std::less<>> values_;
+  std::map<std::string, UnfitPreference, std::less<>> unfit_;
 };
 
 }  // namespace eng

@@ -14,11 +14,17 @@ namespace eng {
 /// is loaded at open and kept in step with every write.
 ///
 /// Opening never fails and never throws:
-/// - a file that is not a database or is damaged is moved aside to "<file>.damaged-<n>"
-///   (the first n from 1 that is free; its WAL goes along as "<file>.damaged-<n>-wal"),
-///   with one warning naming both paths, and the store starts empty in a fresh file;
+/// - a file that is not a database or is damaged has every row that can still be read
+///   copied into a fresh file, and is moved aside to "<file>.damaged-<n>" (the first n
+///   from 1 that is free; its WAL goes along as "<file>.damaged-<n>-wal"), with one
+///   warning naming both paths; when it cannot be moved, the readable rows are kept in
+///   memory;
+/// - a file that can be read but not written (a read-only data directory) is loaded as it
+///   is, with one warning that progress will not be saved; writes then live in memory;
 /// - a file that cannot be opened at all (no such directory, no permission) gives a store
 ///   that keeps its values in memory only for the life of the object, with one warning.
+/// A row that does not hold a value of its own type is loaded as an unfit row
+/// (PreferenceStore::unfit), never converted.
 /// A write that the database refuses later (disk full) is logged and kept in memory.
 /// Main thread only; one store per file per process.
 class SqlitePreferenceStore : public PreferenceStore {
@@ -30,8 +36,10 @@ class SqlitePreferenceStore : public PreferenceStore {
 
   /// The database file asked for.
   const std::filesystem::path& path() const { return path_; }
-  /// False when the file could not be opened and values live in memory only.
+  /// False when the file could not be opened or written and values live in memory only.
   bool persistent() const;
+  /// True when the file was loaded but cannot be written.
+  bool readOnly() const { return readOnly_; }
   /// Where a damaged file found at open was moved; empty when none was.
   const std::filesystem::path& damagedCopy() const { return damagedCopy_; }
 
@@ -41,6 +49,9 @@ class SqlitePreferenceStore : public PreferenceStore {
   std::optional<PreferenceValue> read(std::string_view key) const override {
     return cache_.read(key);
   }
+  std::optional<UnfitPreference> unfit(std::string_view key) const override {
+    return cache_.unfit(key);
+  }
   void write(std::string_view key, PreferenceValue value) override;
 
  private:
@@ -49,6 +60,7 @@ class SqlitePreferenceStore : public PreferenceStore {
   std::filesystem::path damagedCopy_;
   std::unique_ptr<Database> db_;
   MemoryPreferenceStore cache_;
+  bool readOnly_ = false;
 };
 
 /// The file name of the preference database inside the data directory.
