@@ -5,6 +5,7 @@
 #include "engine/content/scenes.h"
 #include "engine/core/world.h"
 #include "game/flow/content_access.h"
+#include "game/flow/saved_progress.h"
 
 namespace game {
 
@@ -28,6 +29,7 @@ void registerTypes(eng::World& world, eng::ContentLibrary& content) {
 
 int install(eng::World& world, eng::ContentLibrary& content) {
   registerTypes(world, content);
+  SavedProgress::of(world);
   if (!eng::installScenes(world, content)) return -1;
   return world.sceneCount() > kGameScene ? kGameScene : -1;
 }

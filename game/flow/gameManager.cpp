@@ -9,7 +9,6 @@
 #include "engine/content/template.h"
 #include "engine/core/world.h"
 #include "engine/platform/log.h"
-#include "engine/platform/preference_store.h"
 #include "engine/platform/random.h"
 #include "engine/puppet/animator.h"
 #include "engine/render/camera.h"
@@ -69,11 +68,6 @@ eng::Object* grandParent(eng::Component* c) {
   return c->object().parent()->parent();
 }
 
-eng::MemoryPreferenceStore& fallbackStore() {
-  static eng::MemoryPreferenceStore store;
-  return store;
-}
-
 }  // namespace
 
 // ---- Free functions ----------------------------------------------------------------------
@@ -124,118 +118,117 @@ bool gameManager::isNormalLevel() {
 
 // ---- Saved progress -------------------------------------------------------------------------
 
-eng::PreferenceStore& gameManager::prefs() const {
-  if (auto* store = world().get<eng::PreferenceStore>()) return *store;
-  return fallbackStore();
+SavedProgress& gameManager::progress() const {
+  return SavedProgress::of(world());
 }
 
 int gameManager::COINS() const {
-  return prefs().getInt(prefs::kCoins, 0);
+  return progress().get(prefs::kCoins);
 }
 void gameManager::setCOINS(int v) {
-  prefs().setInt(prefs::kCoins, v);
+  progress().set(prefs::kCoins, v);
 }
 int gameManager::characterId() const {
-  return prefs().getInt(prefs::kCharId, 0);
+  return progress().get(prefs::kCharId);
 }
 void gameManager::setcharacterId(int v) {
-  prefs().setInt(prefs::kCharId, v);
+  progress().set(prefs::kCharId, v);
 }
 int gameManager::temp_characterId() const {
-  return prefs().getInt(prefs::kTempCharId, prefs::kTempCharIdDefault);
+  return progress().get(prefs::kTempCharId);
 }
 void gameManager::settemp_characterId(int v) {
-  prefs().setInt(prefs::kTempCharId, v);
+  progress().set(prefs::kTempCharId, v);
 }
 int gameManager::_charChoosenCount() const {
-  return prefs().getInt(prefs::kCharChoosenCount, prefs::kCharChoosenCountDefault);
+  return progress().get(prefs::kCharChoosenCount);
 }
 void gameManager::set_charChoosenCount(int v) {
-  prefs().setInt(prefs::kCharChoosenCount, v);
+  progress().set(prefs::kCharChoosenCount, v);
 }
 int gameManager::_lastCharId() const {
-  return prefs().getInt(prefs::kLastCharId, 0);
+  return progress().get(prefs::kLastCharId);
 }
 void gameManager::set_lastCharId(int v) {
-  prefs().setInt(prefs::kLastCharId, v);
+  progress().set(prefs::kLastCharId, v);
 }
 bool gameManager::isNewInCharacter() const {
-  return prefs().getInt(prefs::kIsNewChar, 0) != 0;
+  return progress().get(prefs::kIsNewChar);
 }
 void gameManager::setisNewInCharacter(bool v) {
-  prefs().setInt(prefs::kIsNewChar, v ? 1 : 0);
+  progress().set(prefs::kIsNewChar, v);
 }
 bool gameManager::isNewInWeapon() const {
-  return prefs().getInt(prefs::kIsNewWeapon, 0) != 0;
+  return progress().get(prefs::kIsNewWeapon);
 }
 void gameManager::setisNewInWeapon(bool v) {
-  prefs().setInt(prefs::kIsNewWeapon, v ? 1 : 0);
+  progress().set(prefs::kIsNewWeapon, v);
 }
 int gameManager::_CharProgressionIndex() const {
-  return prefs().getInt(prefs::kCharProgressionIndex, 0);
+  return progress().get(prefs::kCharProgressionIndex);
 }
 void gameManager::set_CharProgressionIndex(int v) {
-  prefs().setInt(prefs::kCharProgressionIndex, v);
+  progress().set(prefs::kCharProgressionIndex, v);
 }
 int gameManager::nextUnlockCharacter() const {
-  return prefs().getInt(prefs::kNextUnlockCharacter, 0);
+  return progress().get(prefs::kNextUnlockCharacter);
 }
 void gameManager::setnextUnlockCharacter(int v) {
-  prefs().setInt(prefs::kNextUnlockCharacter, v);
+  progress().set(prefs::kNextUnlockCharacter, v);
 }
 float gameManager::charProgress() const {
-  return prefs().getFloat(prefs::kCharProgress, 0.0f);
+  return progress().get(prefs::kCharProgress);
 }
 void gameManager::setcharProgress(float v) {
-  prefs().setFloat(prefs::kCharProgress, v);
+  progress().set(prefs::kCharProgress, v);
 }
 std::string gameManager::unlocked_char_IDS() const {
-  return prefs().getString(prefs::kUnlockedCharIds, prefs::kIdListDefault);
+  return progress().get(prefs::kUnlockedCharIds);
 }
 void gameManager::setunlocked_char_IDS(const std::string& v) {
-  prefs().setString(prefs::kUnlockedCharIds, v);
+  progress().set(prefs::kUnlockedCharIds, v);
 }
 std::string gameManager::unlocked_Weapon_IDS() const {
-  return prefs().getString(prefs::kUnlockedWeapon, prefs::kIdListDefault);
+  return progress().get(prefs::kUnlockedWeapon);
 }
 void gameManager::setunlocked_Weapon_IDS(const std::string& v) {
-  prefs().setString(prefs::kUnlockedWeapon, v);
+  progress().set(prefs::kUnlockedWeapon, v);
 }
 int gameManager::bonusLevelId() const {
-  return prefs().getInt(prefs::kBonusId, 0);
+  return progress().get(prefs::kBonusId);
 }
 void gameManager::setbonusLevelId(int v) {
-  prefs().setInt(prefs::kBonusId, v);
+  progress().set(prefs::kBonusId, v);
 }
 int gameManager::lastMasterLevel() const {
-  return prefs().getInt(prefs::kLastBonusPlayed, 0);
+  return progress().get(prefs::kLastBonusPlayed);
 }
 void gameManager::setlastMasterLevel(int v) {
-  prefs().setInt(prefs::kLastBonusPlayed, v);
+  progress().set(prefs::kLastBonusPlayed, v);
 }
 int gameManager::bossLevelIndex() const {
-  return prefs().getInt(prefs::kBossLevelIndex, 0);
+  return progress().get(prefs::kBossLevelIndex);
 }
 void gameManager::setbossLevelIndex(int v) {
-  prefs().setInt(prefs::kBossLevelIndex, v);
+  progress().set(prefs::kBossLevelIndex, v);
 }
 bool gameManager::masterLevel_IS_BOSS() const {
-  return prefs().getInt(prefs::kIsMasterLevelBoss, 0) == 1;
+  return progress().get(prefs::kIsMasterLevelBoss);
 }
 void gameManager::setmasterLevel_IS_BOSS(bool v) {
-  prefs().setInt(prefs::kIsMasterLevelBoss, v ? 1 : 0);
+  progress().set(prefs::kIsMasterLevelBoss, v);
 }
 bool gameManager::spawnEnemyCharacter() const {
-  return prefs().getInt(prefs::kSpawnEnemy, 0) == 1;
+  return progress().get(prefs::kSpawnEnemy);
 }
 void gameManager::setspawnEnemyCharacter(bool v) {
-  prefs().setInt(prefs::kSpawnEnemy, v ? 1 : 0);
+  progress().set(prefs::kSpawnEnemy, v);
 }
 int gameManager::ePlateformIndex() const {
-  return prefs().getInt(prefs::kEnemyPlateformName, prefs::kEnemyPlateformDefault);
+  return progress().get(prefs::kEnemyPlateformName);
 }
 void gameManager::setePlateformIndex(int v) {
-  prefs().setInt(prefs::kEnemyPlateformName, v);
+  progress().set(prefs::kEnemyPlateformName, v);
 }
 
 // ---- Roster and bone count ---------------------------------------------------------------------
@@ -264,6 +257,7 @@ void gameManager::setBoneCount(int v) {
 // -----------------------------------------------------------------------
 
 void gameManager::awake() {
+  progress().setRosterSize(static_cast<int>(player_list.size()));
   const int temp = temp_characterId();
   eng::logLine("Temp Character Id:{}", temp);
   if (temp != -1) {
@@ -322,8 +316,7 @@ eng::Object* gameManager::spawn(const std::string& path) {
 
 void gameManager::LoadGame() {
   levelDuration = 0.0f;
-  level = prefs().hasKey(prefs::kLevel) ? prefs().getInt(prefs::kLevel, prefs::kLevelDefault)
-                                        : prefs::kLevelDefault;
+  level = progress().get(prefs::kLevel);
 
   if (currencyText) currencyText->text = std::to_string(COINS());
   FadeOut();
@@ -631,13 +624,13 @@ void gameManager::restartGame() {
 
 void gameManager::ChangeToNextLevel() {
   level = level + 1 > 9 ? 1 : level + 1;
-  prefs().setInt(prefs::kLevel, level);
+  progress().set(prefs::kLevel, level);
   restartGame();
 }
 
 void gameManager::LoadBossLevel() {
   setmasterLevel_IS_BOSS(true);
-  prefs().setInt(prefs::kLevel, 6);
+  progress().set(prefs::kLevel, 6);
   clearLevelKinds();
   isBossLevel = true;
   setlastMasterLevel(0);
@@ -646,7 +639,7 @@ void gameManager::LoadBossLevel() {
 
 void gameManager::LoadMultiplierLevel() {
   setmasterLevel_IS_BOSS(true);
-  prefs().setInt(prefs::kLevel, 6);
+  progress().set(prefs::kLevel, 6);
   clearLevelKinds();
   isMultiplierLevel = true;
   setlastMasterLevel(0);
@@ -655,7 +648,7 @@ void gameManager::LoadMultiplierLevel() {
 
 void gameManager::LoadBonusLevel() {
   setmasterLevel_IS_BOSS(false);
-  prefs().setInt(prefs::kLevel, 6);
+  progress().set(prefs::kLevel, 6);
   setlastMasterLevel(0);
   isBonusHitLevel = false;
   isBossLevel = false;
@@ -665,7 +658,7 @@ void gameManager::LoadBonusLevel() {
 
 void gameManager::LoadBonusHitLevel() {
   setmasterLevel_IS_BOSS(false);
-  prefs().setInt(prefs::kLevel, 6);
+  progress().set(prefs::kLevel, 6);
   setlastMasterLevel(0);
   isBonusHitLevel = true;
   isBossLevel = false;
@@ -688,12 +681,12 @@ void gameManager::DisableUI(bool toggle) {
 }
 
 void gameManager::AddCoins() {
-  setCOINS(COINS() + 1000);
+  progress().add(prefs::kCoins, 1000);
   if (currencyText) currencyText->text = std::to_string(COINS());
 }
 
 void gameManager::CleareAllData() {
-  prefs().deleteAll();
+  progress().clearAll();
   world().loadScene(world().activeSceneIndex());
 }
 

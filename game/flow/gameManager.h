@@ -1,7 +1,8 @@
 // The central game controller: one per game scene, so one per level.
 //
-// Saved progress is read and written through the typed properties below, straight to
-// the world's PreferenceStore every time (nothing is cached). The shared tunables are
+// Saved progress is read and written through the typed properties below, which forward
+// to the world's SavedProgress service (game/flow/saved_progress.h) every time (nothing
+// is cached); new code uses that service directly. The shared tunables are
 // static: they keep their values across scene reloads. Everything else lives for one
 // level; the level loop reloads the scene.
 //
@@ -29,7 +30,6 @@ class Camera;
 class CanvasGroup;
 class Image;
 class Material;
-class PreferenceStore;
 class Sprite;
 class Template;
 class Text;
@@ -40,6 +40,7 @@ namespace game {
 
 class GemMagnetEffect;
 class Player;
+class SavedProgress;
 class SkeletonBreakLogic;
 class camFollow;
 class characterBubble;
@@ -143,8 +144,8 @@ class gameManager : public eng::Component {
   int ePlateformIndex() const;
   void setePlateformIndex(int v);
 
-  /// The world's store (a process-wide memory store when the world has none).
-  eng::PreferenceStore& prefs() const;
+  /// The world's saved progress.
+  SavedProgress& progress() const;
 
   // ---- Level state ----------------------------------------------------------------------
   int level = 0;

@@ -6,7 +6,6 @@
 #include "engine/core/world.h"
 #include "engine/input/input.h"
 #include "engine/platform/log.h"
-#include "engine/platform/preference_store.h"
 #include "engine/render/camera.h"
 #include "engine/time/routine.h"
 #include "engine/tween/tween.h"
@@ -67,7 +66,7 @@ void gameManager::debugKeys() {
   if (input == nullptr) return;
   if (input->keyPressed(eng::Key::N)) {
     level += 1;
-    prefs().setInt(prefs::kLevel, level);
+    progress().set(prefs::kLevel, level);
     if (isBossLevel || isMultiplierLevel) {
       setmasterLevel_IS_BOSS(!masterLevel_IS_BOSS());
       setbossLevelIndex(bossLevelIndex() + 1);
@@ -76,7 +75,7 @@ void gameManager::debugKeys() {
   }
   if (input->keyPressed(eng::Key::L)) levelComplete(0.0f);
   if (input->keyPressed(eng::Key::C)) {
-    prefs().deleteAll();
+    progress().clearAll();
     restartGame();
   }
 }
@@ -136,15 +135,14 @@ void gameManager::activateRewardMeter() {
 }
 
 eng::Routine gameManager::levelCompleteRoutine(float waitFor) {
-  eng::PreferenceStore& store = prefs();
   if (isBossLevel)
-    store.setInt(prefs::kCountBoss, store.getInt(prefs::kCountBoss, 1) + 1);
+    progress().add(prefs::kCountBoss, 1);
   else if (isMultiplierLevel)
-    store.setInt(prefs::kCountMultiplier, store.getInt(prefs::kCountMultiplier, 1) + 1);
+    progress().add(prefs::kCountMultiplier, 1);
   else if (isBonusHitLevel)
-    store.setInt(prefs::kCountBonusHit, store.getInt(prefs::kCountBonusHit, 1) + 1);
+    progress().add(prefs::kCountBonusHit, 1);
   else if (isBonusLevel)
-    store.setInt(prefs::kCountBonus, store.getInt(prefs::kCountBonus, 1) + 1);
+    progress().add(prefs::kCountBonus, 1);
   else if (analytics::instance)
     analytics::instance->levelFinished(level);
 
@@ -170,7 +168,7 @@ eng::Routine gameManager::levelCompleteRoutine(float waitFor) {
     else
       activateRewardMeter();
     level += 1;
-    prefs().setInt(prefs::kLevel, level);
+    progress().set(prefs::kLevel, level);
   }
 
   if (spawnEnemyCharacter()) {

@@ -1,6 +1,159 @@
 #include "game/flow/saved_progress.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "engine/core/world.h"
+#include "engine/platform/log.h"
+#include "engine/platform/preference_store.h"
+
 namespace game {
+
+namespace {
+
+// What a stored value is, for the warning: "-4", "0.5", "\"abc\"".
+std::string describe(std::string_view key, const eng::PreferenceValue& value) {
+  return eng::PreferenceEntry{std::string(key), value}.valueText();
+}
+
+}  // namespace
+
+SavedProgress::SavedProgress(eng::PreferenceStore& store) : store_(&store) {}
+
+SavedProgress::SavedProgress()
+    : own_(std::make_unique<eng::MemoryPreferenceStore>()), store_(own_.get()) {}
+
+SavedProgress::~SavedProgress() = default;
+
+SavedProgress& SavedProgress::of(eng::World& world) {
+  if (auto* progress = world.get<SavedProgress>()) return *progress;
+  if (auto* store = world.get<eng::PreferenceStore>())
+    return *world.add(std::make_unique<SavedProgress>(*store));
+  return *world.add(std::make_unique<SavedProgress>());
+}
+
+void SavedProgress::warnOnce(std::string_view name, const std::string& found,
+                             const std::string& readAs) const {
+  auto it = warned_.find(name);
+  if (it != warned_.end() && it->second == found) return;
+  warned_[std::string(name)] = found;
+  eng::logWarning("Saved progress: '{}' holds {}; read as {}", name, found, readAs);
+}
+
+int SavedProgress::resolve(const IntKey& key, long long value, const std::string& found) const {
+  long long hi = key.max;
+  if (key.rosterBound && rosterSize_ > 0) hi = std::min<long long>(hi, rosterSize_ - 1);
+  if (value >= key.min && value <= hi) return static_cast<int>(value);
+  int out = key.fallback;
+  if (key.outside == Outside::Nearest)
+    out = static_cast<int>(std::clamp<long long>(value, key.min, hi));
+  warnOnce(key.name, fmt::format("{}, outside {} to {}", found, key.min, hi), std::to_string(out));
+  return out;
+}
+
+bool SavedProgress::unfitRow(std::string_view name, const char* expected,
+                             const std::string& readAs) const {
+  std::optional<eng::UnfitPreference> row = store_->unfit(name);
+  if (!row) return false;
+  warnOnce(name, fmt::format("{}, not {}", row->found, expected), readAs);
+  return true;
+}
+
+int SavedProgress::get(const IntKey& key) const {
+  std::optional<eng::PreferenceValue> value = store_->read(key.name);
+  if (!value) {
+    // An integer too wide for an int is still a number: its nearest sound value.
+    std::optional<eng::UnfitPreference> row = store_->unfit(key.name);
+    if (row && row->integer) return resolve(key, *row->integer, row->found);
+    unfitRow(key.name, "an int", std::to_string(key.fallback));
+    return key.fallback;
+  }
+  if (const int* i = std::get_if<int>(&*value)) return resolve(key, *i, std::to_string(*i));
+  warnOnce(key.name, fmt::format("{}, not an int", describe(key.name, *value)),
+           std::to_string(key.fallback));
+  return key.fallback;
+}
+
+float SavedProgress::get(const FloatKey& key) const {
+  std::optional<eng::PreferenceValue> value = store_->read(key.name);
+  if (!value) {
+    unfitRow(key.name, "a float", fmt::format("{}", key.fallback));
+    return key.fallback;
+  }
+  const float* f = std::get_if<float>(&*value);
+  if (f == nullptr) {
+    warnOnce(key.name, fmt::format("{}, not a float", describe(key.name, *value)),
+             fmt::format("{}", key.fallback));
+    return key.fallback;
+  }
+  if (*f >= key.min && *f <= key.max) return *f;
+  const float out = std::isnan(*f) ? key.fallback : std::clamp(*f, key.min, key.max);
+  warnOnce(key.name, fmt::format("{}, outside {} to {}", *f, key.min, key.max),
+           fmt::format("{}", out));
+  return out;
+}
+
+std::string SavedProgress::get(const StringKey& key) const {
+  std::optional<eng::PreferenceValue> value = store_->read(key.name);
+  if (!value) {
+    unfitRow(key.name, "a string", fmt::format("\"{}\"", key.fallback));
+    return std::string(key.fallback);
+  }
+  if (std::string* s = std::get_if<std::string>(&*value)) return std::move(*s);
+  warnOnce(key.name, fmt::format("{}, not a string", describe(key.name, *value)),
+           fmt::format("\"{}\"", key.fallback));
+  return std::string(key.fallback);
+}
+
+bool SavedProgress::get(const FlagKey& key) const {
+  std::optional<eng::PreferenceValue> value = store_->read(key.name);
+  if (!value) {
+    unfitRow(key.name, "an int", "0");
+    return false;
+  }
+  if (const int* i = std::get_if<int>(&*value)) return key.exactlyOne ? *i == 1 : *i != 0;
+  warnOnce(key.name, fmt::format("{}, not an int", describe(key.name, *value)), "0");
+  return false;
+}
+
+void SavedProgress::set(const IntKey& key, int value) {
+  store_->setInt(key.name, std::clamp(value, key.min, key.max));
+}
+
+void SavedProgress::set(const FloatKey& key, float value) {
+  store_->setFloat(key.name,
+                   std::isnan(value) ? key.fallback : std::clamp(value, key.min, key.max));
+}
+
+void SavedProgress::set(const StringKey& key, std::string_view value) {
+  store_->setString(key.name, value);
+}
+
+void SavedProgress::set(const FlagKey& key, bool value) {
+  store_->setInt(key.name, value ? 1 : 0);
+}
+
+void SavedProgress::add(const IntKey& key, int delta) {
+  const long long sum = static_cast<long long>(get(key)) + delta;
+  store_->setInt(key.name, static_cast<int>(std::clamp<long long>(sum, key.min, key.max)));
+}
+
+bool SavedProgress::has(std::string_view name) const {
+  return store_->hasKey(name);
+}
+
+void SavedProgress::remove(std::string_view name) {
+  store_->deleteKey(name);
+}
+
+void SavedProgress::clearAll() {
+  store_->deleteAll();
+  warned_.clear();
+}
+
+// ---- Id lists ----------------------------------------------------------------------------
 
 bool characterIdListContains(std::string_view list, int id) {
   const std::string text = std::to_string(id);

@@ -1,84 +1,189 @@
-// Saved progress: every preference key the game uses, and the two id-list formats.
+// Saved progress: every preference key the game uses, declared once with its type, the
+// value read when it is absent and the range a sound value lies in; the SavedProgress
+// world service that reads and writes them; and the two id-list formats.
 //
-// Keys are case-sensitive. Where a key is read with a default, the default sits
-// beside its name here; gameManager's typed properties read and write through these.
+// Keys, types and encodings are those of the players' saved files: never rename a key or
+// change its type. A stored value outside its range or of another type is read as the
+// nearest sound value (one warning per key and value), and is left in the store as it is:
+// reading never writes. Writes are clamped into the range, so the game never stores a
+// value it would refuse to read.
 #pragma once
 
+#include <climits>
+#include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 
-namespace game::prefs {
-
-// ---- Level and kinds ----------------------------------------------------------------
-/// int, 1-based level to play next; read only after a presence test (absent: 1).
-inline constexpr std::string_view kLevel = "level";
-inline constexpr int kLevelDefault = 1;
-/// int, number of bonus levels loaded so far (absent: 0).
-inline constexpr std::string_view kBonusId = "_bonusId";
-/// int, level number at which the last special level was played (absent: 0).
-inline constexpr std::string_view kLastBonusPlayed = "lastBonusPlayed";
-/// int, index into the boss table (absent: 0).
-inline constexpr std::string_view kBossLevelIndex = "bossLevelIndex";
-/// int, 1: the next special level is boss-type; anything else: bonus-type (absent: 0).
-inline constexpr std::string_view kIsMasterLevelBoss = "_isMasterLevelBOSS";
-/// int, 1: an enemy character joins the next level (absent: 0).
-inline constexpr std::string_view kSpawnEnemy = "_spawnEnemy";
-/// int, platform index of the enemy character; -1 not chosen (absent: -1).
-inline constexpr std::string_view kEnemyPlateformName = "enemy_plateform_name";
-inline constexpr int kEnemyPlateformDefault = -1;
-/// int completion counters; each completion stores the read value plus 1 (absent: 1).
-inline constexpr std::string_view kCountBoss = "_countBoss";
-inline constexpr std::string_view kCountMultiplier = "_countMultiplier";
-inline constexpr std::string_view kCountBonusHit = "_countBonusHit";
-inline constexpr std::string_view kCountBonus = "_countBonus";
-inline constexpr int kCountDefault = 1;
-
-// ---- Coins and characters -------------------------------------------------------------
-/// int, coin balance (absent: 0).
-inline constexpr std::string_view kCoins = "_coins";
-/// int, selected character id (absent: 0).
-inline constexpr std::string_view kCharId = "_charId";
-/// int, character to restore at the next start-up; -1 none (absent: -1).
-inline constexpr std::string_view kTempCharId = "temp_charId";
-inline constexpr int kTempCharIdDefault = -1;
-/// int, runs in a row started with the same character, cycling 2, 3, 1 (absent: 1).
-inline constexpr std::string_view kCharChoosenCount = "_charChoosenCount";
-inline constexpr int kCharChoosenCountDefault = 1;
-/// int, character of the previous run start (absent: 0).
-inline constexpr std::string_view kLastCharId = "_lastCharId";
-/// flags (int, non-zero is true; absent: 0).
-inline constexpr std::string_view kIsNewChar = "_isNewChar";
-inline constexpr std::string_view kIsNewWeapon = "_isNewWeapon";
-/// int, written by the character progression, never read (absent: 0).
-inline constexpr std::string_view kCharProgressionIndex = "_CharProgressionIndex";
-/// int, index into unlockCharacterByLevel of the next level-progress character (absent: 0).
-inline constexpr std::string_view kNextUnlockCharacter = "_nextUnlockCharacter";
-/// float, progress toward that character, 0..1 (absent: 0).
-inline constexpr std::string_view kCharProgress = "_charProgress";
-/// string id lists (absent: ",0").
-inline constexpr std::string_view kUnlockedCharIds = "_unlockedCharIds";
-inline constexpr std::string_view kUnlockedWeapon = "_unlocked_Weapon";
-inline constexpr std::string_view kIdListDefault = ",0";
-/// int, rewarded ads still to watch for a character: "Skin_" + id (absent: no entry).
-inline constexpr std::string_view kSkinPrefix = "Skin_";
-
-// ---- Daily bonus, rating, tracking ---------------------------------------------------------
-/// string, reference date-time of the daily bonus (absent until the first level load).
-inline constexpr std::string_view kDay = "day";
-/// int, whole days since "day" (absent: 0).
-inline constexpr std::string_view kDayCount = "dayCount";
-/// int, day number (1..7) whose panel was last shown (absent: no entry).
-inline constexpr std::string_view kDailyBonus = "dailyBonus";
-/// int, level loads toward the next rating prompt, 0..4 (absent: 0).
-inline constexpr std::string_view kSessionCount = "sessionCount";
-/// int, presence only: the rating prompt never shows again.
-inline constexpr std::string_view kRatingGiven = "ratingGiven";
-/// int, 1 when tracking was authorised (absent: 0).
-inline constexpr std::string_view kIdfa = "idfa";
-
-}  // namespace game::prefs
+namespace eng {
+class MemoryPreferenceStore;
+class PreferenceStore;
+class World;
+}  // namespace eng
 
 namespace game {
+
+/// What a key does with a stored value outside its range.
+enum class Outside {
+  Nearest,   ///< clamp to the range
+  Fallback,  ///< read the absent value (ids, where the nearest id is some other thing)
+};
+
+/// An int key; `min` and `max` are both valid. `rosterBound`: the last valid value is
+/// also the last character id (SavedProgress::setRosterSize).
+struct IntKey {
+  std::string_view name;
+  int fallback;
+  int min;
+  int max;
+  Outside outside = Outside::Nearest;
+  bool rosterBound = false;
+};
+struct FloatKey {
+  std::string_view name;
+  float fallback;
+  float min;
+  float max;
+};
+struct StringKey {
+  std::string_view name;
+  std::string_view fallback;
+};
+/// A flag stored as an int 0 or 1. `exactlyOne`: true only when the stored value is 1;
+/// otherwise any non-zero value is true.
+struct FlagKey {
+  std::string_view name;
+  bool exactlyOne = false;
+};
+
+namespace prefs {
+
+/// Far more than anyone plays, and far enough from INT_MAX that the level arithmetic
+/// (the next level, the progress strip's group of five) cannot overflow.
+inline constexpr int kMaxLevel = 1'000'000;
+/// Upper bound of coins and counters: room for any reward added to it.
+inline constexpr int kMaxCount = 1'000'000'000;
+
+// clang-format off
+// ---- Level and kinds --------------------------------------------------------------------
+/// The 1-based level to play next.
+inline constexpr IntKey kLevel{"level", 1, 1, kMaxLevel};
+/// Bonus levels loaded so far; picks the bonus table entry.
+inline constexpr IntKey kBonusId{"_bonusId", 0, 0, kMaxCount};
+/// The level number at which the last special level was played.
+inline constexpr IntKey kLastBonusPlayed{"lastBonusPlayed", 0, 0, kMaxLevel};
+/// Index into the boss table.
+inline constexpr IntKey kBossLevelIndex{"bossLevelIndex", 0, 0, kMaxCount};
+/// The next special level is boss-type (1) or bonus-type (anything else).
+inline constexpr FlagKey kIsMasterLevelBoss{"_isMasterLevelBOSS", true};
+/// An enemy character joins the next level (1).
+inline constexpr FlagKey kSpawnEnemy{"_spawnEnemy", true};
+/// The platform the enemy character stands on; -1 not chosen yet.
+inline constexpr IntKey kEnemyPlateformName{"enemy_plateform_name", -1, -1, kMaxCount};
+/// Completion counters: each completion stores the read value plus 1.
+inline constexpr IntKey kCountBoss{"_countBoss", 1, 1, kMaxCount};
+inline constexpr IntKey kCountMultiplier{"_countMultiplier", 1, 1, kMaxCount};
+inline constexpr IntKey kCountBonusHit{"_countBonusHit", 1, 1, kMaxCount};
+inline constexpr IntKey kCountBonus{"_countBonus", 1, 1, kMaxCount};
+
+// ---- Coins and characters ---------------------------------------------------------------
+inline constexpr IntKey kCoins{"_coins", 0, 0, kMaxCount};
+/// The selected character; one past the roster reads as character 0, owned by everyone.
+inline constexpr IntKey kCharId{"_charId", 0, 0, INT_MAX, Outside::Fallback, true};
+/// A character to restore at the next start-up; -1 none.
+inline constexpr IntKey kTempCharId{"temp_charId", -1, -1, INT_MAX, Outside::Fallback, true};
+/// Runs in a row started with the same character, cycling 2, 3, 1.
+inline constexpr IntKey kCharChoosenCount{"_charChoosenCount", 1, 1, 3};
+/// The character of the previous run start.
+inline constexpr IntKey kLastCharId{"_lastCharId", 0, 0, INT_MAX, Outside::Fallback, true};
+/// The "New" badges of the character and weapon buttons.
+inline constexpr FlagKey kIsNewChar{"_isNewChar"};
+inline constexpr FlagKey kIsNewWeapon{"_isNewWeapon"};
+/// Written by the character progression; nothing reads it.
+inline constexpr IntKey kCharProgressionIndex{"_CharProgressionIndex", 0, 0, kMaxCount};
+/// Index into unlockCharacterByLevel of the next character level progress unlocks.
+inline constexpr IntKey kNextUnlockCharacter{"_nextUnlockCharacter", 0, 0, kMaxCount};
+/// Progress toward that character.
+inline constexpr FloatKey kCharProgress{"_charProgress", 0.0f, 0.0f, 1.0f};
+/// Id lists (characterIdListContains, weaponIdListContains).
+inline constexpr StringKey kUnlockedCharIds{"_unlockedCharIds", ",0"};
+inline constexpr StringKey kUnlockedWeapon{"_unlocked_Weapon", ",0"};
+/// Rewarded ads still to watch before a character unlocks: one key per character, "Skin_"
+/// and the id in decimal, an int from 0 to 3, absent until the character panel seeds it.
+inline constexpr std::string_view kSkinPrefix = "Skin_";
+inline constexpr int kSkinAdsMax = 3;
+
+// ---- Daily bonus, rating, tracking ------------------------------------------------------
+/// The daily bonus's reference date-time (absent until the first level load).
+inline constexpr StringKey kDay{"day", ""};
+/// Whole days since "day".
+inline constexpr IntKey kDayCount{"dayCount", 0, 0, kMaxCount};
+/// The day (1 to 7) whose daily-bonus panel was last shown; 0 none.
+inline constexpr IntKey kDailyBonus{"dailyBonus", 0, 0, 7};
+/// Level loads toward the next rating prompt.
+inline constexpr IntKey kSessionCount{"sessionCount", 0, 0, 4};
+/// Presence only: the rating prompt never shows again.
+inline constexpr IntKey kRatingGiven{"ratingGiven", 0, INT_MIN, INT_MAX};
+/// Tracking consent: 1 when the player authorised tracking.
+inline constexpr FlagKey kIdfa{"idfa", true};
+// clang-format on
+
+}  // namespace prefs
+
+/// The game's saved progress, a world service over the world's PreferenceStore. Every
+/// read goes to the store (nothing is cached), so a value written elsewhere shows at once.
+/// Main thread only.
+class SavedProgress {
+ public:
+  /// Reads and writes `store`, which must outlive this service.
+  explicit SavedProgress(eng::PreferenceStore& store);
+  /// Keeps its values in memory only (a world without a store).
+  SavedProgress();
+  ~SavedProgress();
+  SavedProgress(const SavedProgress&) = delete;
+  SavedProgress& operator=(const SavedProgress&) = delete;
+
+  /// The world's service, added on first use (over the world's PreferenceStore, or in
+  /// memory when it has none).
+  static SavedProgress& of(eng::World& world);
+
+  int get(const IntKey& key) const;
+  float get(const FloatKey& key) const;
+  std::string get(const StringKey& key) const;
+  bool get(const FlagKey& key) const;
+
+  /// Writes the value clamped into the key's range (roster bounds are not applied).
+  void set(const IntKey& key, int value);
+  void set(const FloatKey& key, float value);
+  void set(const StringKey& key, std::string_view value);
+  void set(const FlagKey& key, bool value);
+  /// The read value plus `delta`, clamped into the range, without overflow.
+  void add(const IntKey& key, int delta);
+
+  /// True when the store holds anything under the key's name.
+  bool has(std::string_view name) const;
+  void remove(std::string_view name);
+  /// Deletes every saved key.
+  void clearAll();
+
+  /// The number of characters; ids from it on are outside the roster. 0 (the start):
+  /// the roster is not known and no id is refused for it.
+  void setRosterSize(int size) { rosterSize_ = size; }
+
+  eng::PreferenceStore& store() const { return *store_; }
+
+ private:
+  // Logs once for each key and each unsound value found under it.
+  void warnOnce(std::string_view name, const std::string& found, const std::string& readAs) const;
+  int resolve(const IntKey& key, long long value, const std::string& found) const;
+  // Warns about an unfit row under `name`; false when there is none.
+  bool unfitRow(std::string_view name, const char* expected, const std::string& readAs) const;
+
+  std::unique_ptr<eng::MemoryPreferenceStore> own_;
+  eng::PreferenceStore* store_ = nullptr;
+  int rosterSize_ = 0;
+  mutable std::map<std::string, std::string, std::less<>> warned_;
+};
 
 /// Character list membership: the list split at ',' holds an element equal to the id's
 /// decimal text (empty elements never match).

@@ -90,11 +90,12 @@ TEST_F(FlowProgress, PropertiesReadAndWriteTheirKeysEveryTime) {
       {"enemy_plateform_name", [m] { return m->ePlateformIndex(); },
        [m](int v) { m->setePlateformIndex(v); }},
   };
+  // 2 and 3 lie in every key's range.
   for (const IntCase& c : ints) {
-    c.set(37);
-    EXPECT_EQ(prefs->getInt(c.key, -100), 37) << c.key;
-    prefs->setInt(c.key, 41);
-    EXPECT_EQ(c.get(), 41) << c.key << " is cached";
+    c.set(2);
+    EXPECT_EQ(prefs->getInt(c.key, -100), 2) << c.key;
+    prefs->setInt(c.key, 3);
+    EXPECT_EQ(c.get(), 3) << c.key << " is cached";
   }
   m->setcharProgress(0.25f);
   EXPECT_FLOAT_EQ(prefs->getFloat("_charProgress", -1.0f), 0.25f);
