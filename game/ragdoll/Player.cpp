@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "engine/core/world.h"
 #include "engine/input/input.h"
@@ -161,13 +162,15 @@ void Player::flingInput() {
       screenPoint = cam->worldToScreenPoint(transform().position());
       mouseDownPoint = pointerWorldPoint(pointer);
       offset = transform().position() - mouseDownPoint;
+      pressSeen = true;
       if (isTutorial) {
         isTutorial = false;
         disableTutorial();
       }
     }
 
-    if (input->pointerReleased()) {
+    // A release whose press came before the run (the start tap itself) is not a fling.
+    if (input->pointerReleased() && std::exchange(pressSeen, false)) {
       if (!gm->isUIClosed) return;
       if (chatObject) chatObject->setActive(false);
       if (lineRenderer) lineRenderer->setEnabled(false);

@@ -104,6 +104,8 @@ class Player : public eng::Component {
   eng::Vec3 curScreenPoint{0.0f};
   /// World point of the press.
   eng::Vec3 mouseDownPoint{0.0f};
+  /// The fling input saw the press of the pointer now held (during the run).
+  bool pressSeen = false;
   bool isTutorial = false;
   bool startTutorial = false;
   /// The last fling impulse (never has a z component).

@@ -26,10 +26,11 @@ class FlowRun : public GameFixture {
     const eng::Rect r = o.getComponent<eng::RectTransform>()->screenRect();
     return (r.min + r.max) * 0.5f;
   }
+  // A press and, a frame later, its release.
   void tap(eng::Vec2 p) {
     const int64_t f = world->time().frameCount;
-    script->at(f).down(p);
-    script->at(f + 1).up(p);
+    script->at(f + 1).down(p);
+    script->at(f + 2).up(p);
     step(3);
   }
 };
@@ -53,6 +54,35 @@ TEST_F(FlowRun, TappingTheStartControlStartsTheRun) {
   auto* timer = m->timerLabel->object().parent()->parent()->getComponent<eng::RectTransform>();
   EXPECT_FLOAT_EQ(timer->anchoredPosition().y, -247.0f);
   EXPECT_FALSE(m->infoPanel->getComponent<eng::EventTrigger>()->enabled());
+}
+
+// The start tap is the only input: its release must not reach the fling, since the
+// fling never saw a press during the run.
+TEST_F(FlowRun, StartTapLeavesTheCharacterStandingWhereItStood) {
+  for (int level : {1, 4}) {
+    SCOPED_TRACE(level);
+    makeWorld();
+    prefs->setInt("level", level);
+    openGame(30);
+    gameManager* m = gm();
+    game::Player* p = m->getPlayer();
+    const eng::Vec3 stood = p->spine->transform().position();
+    tap(screenCentre(*m->welcomeScreen->object().find("StartButton")));
+    ASSERT_TRUE(m->gameStarted);
+    EXPECT_EQ(p->dirForce, eng::Vec3(0.0f));
+    step(180);
+    EXPECT_EQ(game::puppetState(*p), game::kPuppetAlive);
+    const eng::Vec3 now = p->spine->transform().position();
+    EXPECT_LT(glm::distance(now, stood), 0.15f);
+    // The next real drag still flings.
+    const eng::Vec2 at(m->cam->worldToScreenPoint(now));
+    const int64_t f = world->time().frameCount;
+    script->at(f + 1).down(at);
+    script->at(f + 2).move(at + eng::Vec2(300.0f, -300.0f));
+    script->at(f + 3).up(at + eng::Vec2(300.0f, -300.0f));
+    step(4);
+    EXPECT_EQ(game::puppetState(*p), game::kPuppetDead);
+  }
 }
 
 TEST_F(FlowRun, StartGameWaitsOutTheBossBannerAndThenStarts) {
