@@ -4,15 +4,12 @@
 #include <cstdio>
 #include <fstream>
 
-#include "engine/audio/audio.h"
 #include "engine/audio/sdl_mixer_audio.h"
 #include "engine/content/library.h"
 #include "engine/devtools/dev_overlay.h"
-#include "engine/devtools/inspector.h"
 #include "engine/input/input.h"
 #include "engine/input/scripted_input.h"
 #include "engine/input/sdl_window.h"
-#include "engine/physics/physics.h"
 #include "engine/platform/clock.h"
 #include "engine/platform/data_directory.h"
 #include "engine/platform/haptics.h"
@@ -24,8 +21,9 @@
 #include "engine/render/camera.h"
 #include "engine/render/gl_renderer.h"
 #include "engine/render/renderer.h"
-#include "engine/tween/tween.h"
 #include "engine/ui/ui_system.h"
+#include "game/devtools/world_devtools.h"
+#include "game/world_builder.h"
 
 namespace app {
 
@@ -56,25 +54,17 @@ bool Host::init() {
     }
   }
 
-  world_ = std::make_unique<eng::World>();
-  eng::World& w = *world_;
-
-  // Services first, then systems in frame order: input, interface, tweens, audio,
-  // renderer (the interface hands its overlay to the renderer before it draws).
+  // The world the tests and the bot run too; only the backends are this machine's.
   const std::filesystem::path dataDir =
       eng::dataDirectory("bonecrux", options_.dataDir.empty() ? nullptr : options_.dataDir.c_str());
-  prefs_ = w.add<eng::PreferenceStore>(
-      std::make_unique<eng::SqlitePreferenceStore>(dataDir / "progress.db"));
-  if (!applyPrefOverrides()) return false;
+  game::WorldBackends backends;
+  backends.prefs = std::make_unique<eng::SqlitePreferenceStore>(dataDir / "progress.db");
   // A desktop has no vibration motor; the store page opens in the user's browser.
-  w.add<eng::Haptics>(std::make_unique<eng::NullHaptics>());
-  w.add<eng::Clock>(std::make_unique<eng::SystemClock>());
-  w.add<eng::UrlOpener>(std::make_unique<eng::DesktopUrlOpener>());
+  backends.haptics = std::make_unique<eng::NullHaptics>();
+  backends.clock = std::make_unique<eng::SystemClock>();
+  backends.urlOpener = std::make_unique<eng::DesktopUrlOpener>();
   if (options_.seed) eng::Random::shared().seed(*options_.seed);
 
-  content_ = std::make_unique<eng::ContentLibrary>();
-
-  auto* input = w.emplace<eng::Input>();
   if (!options_.inputScriptPath.empty()) {
     std::string error;
     auto script = eng::ScriptedInput::load(options_.inputScriptPath, &error);
@@ -82,55 +72,41 @@ bool Host::init() {
       std::fprintf(stderr, "bonecrux: %s\n", error.c_str());
       return false;
     }
-    input->setSource(std::move(script));
+    backends.input = std::move(script);
   } else if (window_) {
     auto source = window_->createInputSource();
     // The developer overlay sees window events first and keeps the ones aimed at it.
-    auto* overlay = w.emplace<eng::DevOverlay>();
-    if (overlay->attach(*window_, *source)) {
-      eng::Inspector& inspector = overlay->addInspector(w);
-      eng::ContentLibrary* lib = content_.get();
-      inspector.assetNamer = [lib](const void* asset, std::type_index) {
-        return lib->assetPath(asset);
-      };
-    }
-    input->setSource(std::move(source));
+    backends.devtools = game::windowDevtools(window_.get(), source.get());
+    backends.input = std::move(source);
   }
 
-  auto* ui = w.emplace<eng::UiSystem>();
-  w.emplace<eng::Physics>();
-  w.emplace<eng::TweenSystem>();
-  if (window_ && !options_.mute)
-    eng::Audio::install(w, std::make_unique<eng::SdlMixerAudio>());
-  else
-    eng::Audio::install(w, std::make_unique<eng::SilentAudio>());
-
-  eng::Renderer* renderer = nullptr;
+  if (window_ && !options_.mute) backends.audio = std::make_unique<eng::SdlMixerAudio>();
   if (window_) {
     auto gl = std::make_unique<eng::GlRenderer>();
     if (!gl->ok()) {
       std::fprintf(stderr, "bonecrux: the renderer could not start (shaders)\n");
       return false;
     }
-    renderer = eng::addRenderer(w, std::move(gl));
-    const glm::ivec2 size = window_->drawableSize();
-    renderer->setDrawableSize(size.x, size.y);
+    backends.renderer = std::move(gl);
+    backends.drawableSize = eng::Vec2(window_->drawableSize());
   } else {
-    renderer = eng::addRenderer(w, std::make_unique<eng::HeadlessRenderer>());
-    renderer->setDrawableSize(options_.width * 2, options_.height * 2);
+    backends.drawableSize = {static_cast<float>(options_.width * 2),
+                             static_cast<float>(options_.height * 2)};
   }
-  ui->setScreenSize(
-      {static_cast<float>(renderer->width()), static_cast<float>(renderer->height())});
-  ui->setSink([renderer](const eng::DrawList2D& list) { renderer->submitOverlay(list); });
 
-  const int firstScene = hooks_.install ? hooks_.install(w, *content_) : -1;
-  if (firstScene < 0) {
+  game::GameWorld built = game::buildWorld(std::move(backends));
+  const bool installed = built.ok();
+  content_ = std::move(built.content);
+  world_ = std::move(built.world);
+  prefs_ = world_->get<eng::PreferenceStore>();
+  if (!applyPrefOverrides()) return false;
+  if (!installed) {
     std::fprintf(stderr,
                  "bonecrux: the game's scenes could not be installed (content errors "
                  "are in the log above; tools/content_check lists them all)\n");
     return false;
   }
-  w.loadSceneNow(firstScene);
+  world_->loadSceneNow(built.firstScene);
   return true;
 }
 

@@ -1,6 +1,6 @@
-// The host: builds a world on the headless or the windowed backends, runs frames,
-// takes the screenshot and writes the exit report. The game plugs in through
-// GameHooks so this file never needs to know a game class.
+// The host: picks the headless or the windowed backends, has the game's world builder
+// build the world on them, runs frames, takes the screenshot and writes the exit
+// report. The rest of the game plugs in through GameHooks.
 #pragma once
 
 #include <functional>
@@ -20,11 +20,8 @@ class SdlWindow;
 
 namespace app {
 
-/// What the game adds to a host: install is required, the rest optional.
+/// What the game adds to a host beyond its world; both optional.
 struct GameHooks {
-  /// Registers component and asset types, installs scenes; returns the first scene's
-  /// build index, or -1 when the scenes cannot be installed (init then fails).
-  std::function<int(eng::World&, eng::ContentLibrary&)> install;
   /// The game's part of the exit report.
   std::function<nlohmann::json(eng::World&)> report;
   /// Runs before every frame (bots drive the game from here). Return false to stop.

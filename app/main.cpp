@@ -7,8 +7,8 @@
 #include "app/host.h"
 #include "app/options.h"
 #include "engine/platform/log.h"
+#include "game/bot/bot.h"
 #include "game/game.h"
-#include "tools/bot/bot.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -22,7 +22,6 @@ int main(int argc, char** argv) {
     return 0;
   }
   app::GameHooks hooks;
-  hooks.install = game::install;
   hooks.report = game::report;
   std::unique_ptr<bot::Bot> player;
   if (parsed.options.botLevels > 0) {

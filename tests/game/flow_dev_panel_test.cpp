@@ -4,6 +4,7 @@
 
 #include "engine/devtools/dev_overlay.h"
 #include "engine/render/camera.h"
+#include "game/devtools/world_devtools.h"
 #include "game/flow/puppet_state.h"
 #include "tests/game/game_fixture.h"
 
@@ -11,9 +12,14 @@ namespace {
 
 class FlowDevPanel : public GameFixture {
  protected:
+  // The windowed world's developer tools, with no window to attach to.
+  void configure(game::WorldBackends& backends) override {
+    backends.devtools = game::windowDevtools(nullptr, nullptr);
+  }
   void SetUp() override {
     GameFixture::SetUp();
-    overlay = world->emplace<eng::DevOverlay>();
+    overlay = world->get<eng::DevOverlay>();
+    ASSERT_NE(overlay, nullptr);
     prefs->setInt("level", 4);
     openGame(5);
     gm()->startGame();

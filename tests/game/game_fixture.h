@@ -15,12 +15,12 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/audio/audio.h"
 #include "engine/content/library.h"
 #include "engine/core/world.h"
 #include "engine/input/input.h"
 #include "engine/input/scripted_input.h"
 #include "engine/physics/physics.h"
+#include "engine/platform/haptics.h"
 #include "engine/platform/log.h"
 #include "engine/platform/preference_store.h"
 #include "engine/platform/random.h"
@@ -30,6 +30,7 @@
 #include "game/flow/gameManager.h"
 #include "game/game.h"
 #include "game/ragdoll/Player.h"
+#include "game/world_builder.h"
 
 /// The bone table as the game defines it, written out here so tests check the code
 /// against it rather than against itself.
@@ -58,27 +59,35 @@ class GameFixture : public ::testing::Test {
     content.reset();
   }
 
-  /// A fresh world on the headless backends, with the game installed. `screen` is the
+  /// A fresh world on the headless backends, with the game installed: the world the
+  /// executable builds, with a scripted finger and recording haptics. `screen` is the
   /// drawable size in pixels. The saved progress of an earlier world is dropped.
   void makeWorld(eng::Vec2 screen = {1080.0f, 1920.0f}) {
     world.reset();
-    content = std::make_unique<eng::ContentLibrary>();
-    world = std::make_unique<eng::World>();
-    prefs = world->add<eng::PreferenceStore>(std::make_unique<eng::MemoryPreferenceStore>());
-    input = world->emplace<eng::Input>();
+    content.reset();
+    game::WorldBackends backends;
     auto source = std::make_unique<eng::ScriptedInput>();
     script = source.get();
-    input->setSource(std::move(source));
-    ui = world->emplace<eng::UiSystem>();
-    tweens = world->emplace<eng::TweenSystem>();
-    physics = world->emplace<eng::Physics>();
-    eng::Audio::install(*world, std::make_unique<eng::SilentAudio>());
-    renderer = eng::addRenderer(*world, std::make_unique<eng::HeadlessRenderer>());
-    renderer->setDrawableSize(static_cast<int>(screen.x), static_cast<int>(screen.y));
-    ui->setScreenSize(screen);
-    ui->setSink([r = renderer](const eng::DrawList2D& list) { r->submitOverlay(list); });
-    firstScene = game::install(*world, *content);
+    backends.input = std::move(source);
+    auto recorder = std::make_unique<eng::RecordingHaptics>();
+    haptics = recorder.get();
+    backends.haptics = std::move(recorder);
+    backends.drawableSize = screen;
+    configure(backends);
+    game::GameWorld built = game::buildWorld(std::move(backends));
+    content = std::move(built.content);
+    world = std::move(built.world);
+    firstScene = built.firstScene;
+    prefs = world->get<eng::PreferenceStore>();
+    input = world->get<eng::Input>();
+    ui = world->get<eng::UiSystem>();
+    tweens = world->get<eng::TweenSystem>();
+    physics = world->get<eng::Physics>();
+    renderer = world->get<eng::Renderer>();
   }
+
+  /// Lets a fixture change the backends before the world is built.
+  virtual void configure(game::WorldBackends&) {}
 
   /// Loads the game scene now and runs `frames` frames (its start-up runs in the first).
   void openGame(int frames = 1) {
@@ -108,5 +117,6 @@ class GameFixture : public ::testing::Test {
   eng::TweenSystem* tweens = nullptr;
   eng::Physics* physics = nullptr;
   eng::Renderer* renderer = nullptr;
+  eng::RecordingHaptics* haptics = nullptr;
   int firstScene = -1;
 };

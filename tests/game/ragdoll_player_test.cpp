@@ -139,9 +139,8 @@ TEST_P(RagdollRoster, IsACompleteRagdollStandingOnTheFloor) {
 INSTANTIATE_TEST_SUITE_P(Ids, RagdollRoster, testing::Range(0, 24));
 
 TEST(RagdollRosterLooks, EveryCharacterHasItsOwnColours) {
-  eng::ContentLibrary content;
-  eng::World world;
-  game::registerTypes(world, content);
+  game::GameWorld built = game::buildWorld({});
+  eng::ContentLibrary& content = *built.content;
   std::set<std::tuple<float, float, float, float, float, float>> looks;
   for (int id = 0; id < 24; ++id) {
     auto m = content.load<eng::Material>("Characters/Materials/Character-" + std::to_string(id));

@@ -12,7 +12,7 @@
 #include "engine/content/library.h"
 #include "engine/core/world.h"
 #include "engine/platform/log.h"
-#include "tools/content_check/registry.h"
+#include "game/world_builder.h"
 
 int main(int argc, char** argv) {
   if (argc > 2 ||
@@ -28,10 +28,12 @@ int main(int argc, char** argv) {
   }
   // Components may log as they wake up in the throwaway world; keep the report readable.
   eng::Log::get().setEcho(false);
-  eng::ContentLibrary library(root);
-  eng::World world;
-  content_check::registerAll(library.components(), library, world);
-  eng::ContentCheckReport report = eng::checkAllContent(library, world);
+  // The game's own world on headless backends: every type the game knows, and the
+  // services its components look for as they wake up.
+  game::WorldBackends backends;
+  backends.contentRoot = root;
+  game::GameWorld built = game::buildWorld(std::move(backends));
+  eng::ContentCheckReport report = eng::checkAllContent(*built.content, *built.world);
   for (const eng::ContentError& e : report.errors) fmt::print("{}\n", e.toString());
   fmt::print("content_check: {} documents, {} problems\n", report.documents, report.errors.size());
   return report.errors.empty() ? 0 : 1;

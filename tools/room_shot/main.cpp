@@ -16,11 +16,10 @@
 #include "engine/content/library.h"
 #include "engine/core/world.h"
 #include "engine/input/sdl_window.h"
-#include "engine/physics/physics.h"
 #include "engine/platform/log.h"
 #include "engine/render/camera.h"
 #include "engine/render/gl_renderer.h"
-#include "game/game.h"
+#include "game/world_builder.h"
 
 namespace fs = std::filesystem;
 
@@ -59,9 +58,8 @@ int main(int argc, char** argv) {
       templates.push_back(a);
     }
   }
-  eng::ContentLibrary content;
   if (templates.empty()) {
-    for (const auto& e : fs::directory_iterator(content.root() / "Levels"))
+    for (const auto& e : fs::directory_iterator(eng::ContentLibrary::defaultRoot() / "Levels"))
       if (e.path().extension() == ".json")
         templates.push_back("Levels/" + e.path().stem().string());
     std::sort(templates.begin(), templates.end());
@@ -83,15 +81,19 @@ int main(int argc, char** argv) {
   }
   int failures = 0;
   for (const std::string& path : templates) {
-    eng::World world;
-    auto* renderer = eng::addRenderer(world, std::make_unique<eng::GlRenderer>());
-    if (!renderer->ok()) {
+    auto gl = std::make_unique<eng::GlRenderer>();
+    if (!gl->ok()) {
       fmt::print(stderr, "room_shot: the renderer did not start\n");
       return 1;
     }
-    world.emplace<eng::Physics>();
-    // The game's types too: rooms hold obstacles and restylers.
-    game::registerTypes(world, content);
+    eng::GlRenderer* renderer = gl.get();
+    // The game's own world: rooms hold obstacles and restylers. No scene is loaded.
+    game::WorldBackends backends;
+    backends.renderer = std::move(gl);
+    backends.drawableSize = eng::Vec2(window->drawableSize());
+    game::GameWorld built = game::buildWorld(std::move(backends));
+    eng::World& world = *built.world;
+    eng::ContentLibrary& content = *built.content;
     eng::ContentErrors errors;
     eng::Object* level = content.instantiate(path, world, nullptr, &errors);
     for (const eng::ContentError& e : errors) fmt::print(stderr, "{}\n", e.toString());
@@ -123,8 +125,6 @@ int main(int argc, char** argv) {
     sun->transform().setRotation(eng::eulerDegrees(42.0f, 28.0f, 0.0f));
     sun->addComponent<eng::Light>()->intensity = 1.0f;
 
-    glm::ivec2 size = window->drawableSize();
-    renderer->setDrawableSize(size.x, size.y);
     world.step(1.0f / 60.0f);
     std::string name = path.substr(path.find_last_of('/') + 1);
     std::string suffix = (activate.empty() ? "" : "-" + activate) + (at.empty() ? "" : "-" + at);

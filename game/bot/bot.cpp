@@ -1,4 +1,4 @@
-#include "tools/bot/bot.h"
+#include "game/bot/bot.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
 // The "Game" tab of the developer overlay: the footage and testing switches.
-#include "game/flow/dev_panel.h"
+#include "game/devtools/game_tab.h"
 
 #include <imgui.h>
 
@@ -71,20 +71,19 @@ void drawTab(const eng::Ref<gameManager>& ref) {
 
 }  // namespace
 
-bool devOverlayOpen(const gameManager& gm) {
-  const auto* overlay = gm.world().get<eng::DevOverlay>();
-  return overlay != nullptr && overlay->isOpen();
+GameTab::GameTab(eng::DevOverlay& overlay) : overlay_(overlay) {}
+
+bool GameTab::isOpen() const {
+  return overlay_.isOpen();
 }
 
-void syncDevPanel(gameManager& gm) {
-  auto* overlay = gm.world().get<eng::DevOverlay>();
-  if (overlay == nullptr) return;
+void GameTab::sync(gameManager& gm) {
   if (!gm.devTabAdded) {
     gm.devTabAdded = true;
     eng::Ref<gameManager> ref(&gm);
-    overlay->addPanel(kTabName, [ref] { drawTab(ref); });
+    overlay_.addPanel(kTabName, [ref] { drawTab(ref); });
   }
-  const bool open = overlay->isOpen();
+  const bool open = overlay_.isOpen();
   if (gm.devPanel && gm.devPanel->activeSelf() != open) gm.devPanel->setActive(open);
   if (open) {
     gm.isUIClosed = false;

@@ -1,0 +1,61 @@
+#include "game/world_builder.h"
+
+#include "engine/audio/audio.h"
+#include "engine/content/library.h"
+#include "engine/core/world.h"
+#include "engine/input/input.h"
+#include "engine/physics/physics.h"
+#include "engine/platform/clock.h"
+#include "engine/platform/haptics.h"
+#include "engine/platform/preference_store.h"
+#include "engine/platform/url_opener.h"
+#include "engine/render/renderer.h"
+#include "engine/tween/tween.h"
+#include "engine/ui/ui_system.h"
+#include "game/game.h"
+
+namespace game {
+
+namespace {
+
+template <class T, class Twin>
+std::unique_ptr<T> orTwin(std::unique_ptr<T> given) {
+  if (given) return given;
+  return std::make_unique<Twin>();
+}
+
+}  // namespace
+
+GameWorld buildWorld(WorldBackends b) {
+  GameWorld out;
+  out.content = b.contentRoot.empty() ? std::make_unique<eng::ContentLibrary>()
+                                      : std::make_unique<eng::ContentLibrary>(b.contentRoot);
+  out.world = std::make_unique<eng::World>();
+  eng::World& w = *out.world;
+
+  w.add(orTwin<eng::PreferenceStore, eng::MemoryPreferenceStore>(std::move(b.prefs)));
+  w.add(orTwin<eng::Haptics, eng::NullHaptics>(std::move(b.haptics)));
+  w.add(orTwin<eng::Clock, eng::FixedClock>(std::move(b.clock)));
+  w.add(orTwin<eng::UrlOpener, eng::RecordingUrlOpener>(std::move(b.urlOpener)));
+
+  // Systems in frame order; the interface hands its overlay to the renderer before
+  // the renderer draws.
+  auto* input = w.emplace<eng::Input>();
+  if (b.input) input->setSource(std::move(b.input));
+  if (b.devtools) b.devtools->install(w, *out.content);
+  auto* ui = w.emplace<eng::UiSystem>();
+  w.emplace<eng::Physics>();
+  w.emplace<eng::TweenSystem>();
+  w.add(orTwin<eng::Audio, eng::SilentAudio>(std::move(b.audio)));
+  eng::Renderer* renderer =
+      w.add(orTwin<eng::Renderer, eng::HeadlessRenderer>(std::move(b.renderer)));
+  renderer->setDrawableSize(static_cast<int>(b.drawableSize.x), static_cast<int>(b.drawableSize.y));
+  ui->setScreenSize(
+      {static_cast<float>(renderer->width()), static_cast<float>(renderer->height())});
+  ui->setSink([renderer](const eng::DrawList2D& list) { renderer->submitOverlay(list); });
+
+  out.firstScene = install(w, *out.content);
+  return out;
+}
+
+}  // namespace game
