@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <vector>
+
 #include <fmt/format.h>
 
 #include "engine/content/library.h"
@@ -213,23 +216,169 @@ class LineScanner {
 
 }  // namespace
 
+namespace {
+
+// Builds the DOM from nlohmann's SAX events, so that a failure (a syntax error, a number
+// beyond a double, nesting past the limit) comes back as a place in the document
+// instead of an exception, and so that nesting is bounded before anything recursive
+// (the line scanner, the template compiler, error messages) walks the tree.
+class DomBuilder {
+ public:
+  using json = nlohmann::json;
+
+  explicit DomBuilder(json& root) : root_(root) {}
+
+  bool null() { return put(nullptr); }
+  bool boolean(bool v) { return put(v); }
+  bool number_integer(json::number_integer_t v) { return put(v); }
+  bool number_unsigned(json::number_unsigned_t v) { return put(v); }
+  bool number_float(json::number_float_t v, const json::string_t&) { return put(v); }
+  bool string(json::string_t& v) { return put(std::move(v)); }
+  bool binary(json::binary_t& v) { return put(json::binary(std::move(v))); }
+  bool start_object(std::size_t) { return open(json::object()); }
+  bool start_array(std::size_t) { return open(json::array()); }
+  bool key(json::string_t& k) {
+    keys_.back() = std::move(k);
+    return true;
+  }
+  bool end_object() { return close(); }
+  bool end_array() { return close(); }
+
+  template <class Exception>
+  bool parse_error(std::size_t position, const std::string& token, const Exception& ex) {
+    failedAt_ = position;
+    place_ = pointer();
+    if (ex.id == 406) {
+      what_ = fmt::format("the number {} is out of range", token);
+    } else {
+      // Keep nlohmann's description but drop its "[json.exception...] parse error at
+      // line L, column C:" prefix; the line is reported in its own field.
+      what_ = ex.what();
+      if (auto colon = what_.find(": "); colon != std::string::npos)
+        what_ = what_.substr(colon + 2);
+      what_ = "malformed JSON: " + what_;
+    }
+    return false;
+  }
+
+  bool tooDeep() const { return tooDeep_; }
+  /// 1-based offset of the last character read when the parser failed.
+  std::size_t failedAt() const { return failedAt_; }
+  const std::string& place() const { return place_; }
+  const std::string& what() const { return what_; }
+
+ private:
+  json* insert(json v) {
+    if (stack_.empty()) {
+      root_ = std::move(v);
+      return &root_;
+    }
+    json& top = *stack_.back();
+    if (top.is_array()) {
+      top.push_back(std::move(v));
+      return &top.back();
+    }
+    json& slot = top[keys_.back()];
+    slot = std::move(v);
+    return &slot;
+  }
+  bool put(json v) {
+    insert(std::move(v));
+    return true;
+  }
+  bool open(json v) {
+    if (stack_.size() >= kMaxJsonDepth) {
+      tooDeep_ = true;
+      place_ = pointer();
+      return false;
+    }
+    stack_.push_back(insert(std::move(v)));
+    keys_.emplace_back();
+    return true;
+  }
+  bool close() {
+    stack_.pop_back();
+    keys_.pop_back();
+    return true;
+  }
+  // The pointer of the value being read: every open container's current member.
+  std::string pointer() const {
+    std::string p;
+    for (size_t i = 0; i < stack_.size(); ++i) {
+      const json& c = *stack_[i];
+      if (c.is_array()) {
+        // An ancestor's current element is already in it; the innermost one's is not yet.
+        size_t index = c.size() - (i + 1 < stack_.size() && !c.empty() ? 1 : 0);
+        p += "/" + std::to_string(index);
+      } else {
+        p = jsonPointerAppend(p, keys_[i]);
+      }
+    }
+    return p;
+  }
+
+  json& root_;
+  std::vector<json*> stack_;
+  std::vector<std::string> keys_;
+  bool tooDeep_ = false;
+  std::size_t failedAt_ = 0;
+  std::string place_;
+  std::string what_;
+};
+
+int lineAt(std::string_view text, size_t end) {
+  end = std::min(end, text.size());
+  return 1 +
+         static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(end), '\n'));
+}
+
+// The line of the bracket that opens nesting level `depth` + 1. Only called on text the
+// parser accepted up to that bracket, so strings there are well formed.
+int lineOfNesting(std::string_view text, size_t depth) {
+  size_t level = 0;
+  int line = 1;
+  bool inString = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '\n') ++line;
+    if (inString) {
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++level > depth) return line;
+    } else if (c == ']' || c == '}') {
+      --level;
+    }
+  }
+  return line;
+}
+
+}  // namespace
+
 bool parseDocument(std::string_view text, std::string path, std::string file, Document& out,
                    ContentErrors* errors) {
   out.path = std::move(path);
   out.file = std::move(file);
   out.lines.clear();
-  try {
-    out.json = nlohmann::json::parse(text.begin(), text.end());
-  } catch (const nlohmann::json::parse_error& e) {
-    size_t end = std::min(text.size(), e.byte > 0 ? static_cast<size_t>(e.byte - 1) : 0);
-    int line = 1;
-    for (size_t i = 0; i < end; ++i)
-      if (text[i] == '\n') ++line;
-    // Keep nlohmann's description but drop its "[json.exception...] parse error at
-    // line L, column C:" prefix; the line is reported in its own field.
-    std::string what = e.what();
-    if (auto colon = what.find(": "); colon != std::string::npos) what = what.substr(colon + 2);
-    if (errors) errors->push_back({out.file, "", line, "malformed JSON: " + what});
+  out.json = nullptr;
+  DomBuilder builder(out.json);
+  bool ok = nlohmann::json::sax_parse(text.begin(), text.end(), &builder);
+  if (!ok) {
+    out.json = nullptr;
+    if (errors) {
+      if (builder.tooDeep()) {
+        errors->push_back(
+            {out.file, builder.place(), lineOfNesting(text, kMaxJsonDepth),
+             fmt::format("arrays and objects nest deeper than {} levels", kMaxJsonDepth)});
+      } else {
+        size_t end = builder.failedAt() > 0 ? builder.failedAt() - 1 : 0;
+        errors->push_back({out.file, builder.place(), lineAt(text, end), builder.what()});
+      }
+    }
     return false;
   }
   LineScanner(text, out.lines).run();

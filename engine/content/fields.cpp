@@ -37,13 +37,28 @@ bool fail(std::string& error, std::string_view expected, const json& j) {
   return false;
 }
 
+// A double beyond a float's range has no float value; converting it anyway is undefined.
+bool toFloat(const json& j, float& out) {
+  const double d = j.get<double>();
+  if (!(std::fabs(d) <= static_cast<double>(std::numeric_limits<float>::max()))) return false;
+  out = static_cast<float>(d);
+  return true;
+}
+
+std::string tooLargeForAFloat(const json& j) {
+  return fmt::format("{} is too large for a float (at most about 3.4e38)", j.dump());
+}
+
 template <int N>
 bool readFloats(const json& j, float* out, std::string& error, std::string_view expected) {
   if (!j.is_array() || j.size() != N) return fail(error, expected, j);
   for (int i = 0; i < N; ++i) {
     if (!j[i].is_number())
       return fail(error, fmt::format("{} (element {} is not a number)", expected, i), j);
-    out[i] = j[i].get<float>();
+    if (!toFloat(j[i], out[i])) {
+      error = fmt::format("element {}: {}", i, tooLargeForAFloat(j[i]));
+      return false;
+    }
   }
   return true;
 }
@@ -81,7 +96,12 @@ bool readValue(const json& j, int& v, std::string& error) {
 
 bool readValue(const json& j, float& v, std::string& error) {
   if (!j.is_number()) return fail(error, "a number", j);
-  v = j.get<float>();
+  float f = 0.0f;
+  if (!toFloat(j, f)) {
+    error = tooLargeForAFloat(j);
+    return false;
+  }
+  v = f;
   return true;
 }
 

@@ -50,8 +50,14 @@ struct Document {
   std::string kind() const;
 };
 
-/// Parses JSON text into a Document; on malformed text returns false and appends one
-/// error with the line of the fault. `path` and `file` are used for messages only.
+/// How deep arrays and objects may nest in a document. The game's deepest is under 20;
+/// the limit keeps every recursive walk over a document far from the end of the stack.
+inline constexpr size_t kMaxJsonDepth = 128;
+
+/// Parses JSON text into a Document. On malformed text, a number beyond a double or
+/// nesting deeper than kMaxJsonDepth returns false and appends one error with the line
+/// and JSON pointer of the fault; nothing throws. `path` and `file` are used for
+/// messages only.
 bool parseDocument(std::string_view text, std::string path, std::string file, Document& out,
                    ContentErrors* errors);
 

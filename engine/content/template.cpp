@@ -371,9 +371,9 @@ class TemplateCompiler {
         n.file = doc_.file;
         n.layerPlace = place;
         n.layerLine = doc_.lineOf(place);
-      } else if (it->is_number_integer() && it->get<int>() >= 0 && it->get<int>() < 32) {
+      } else if (it->is_number_integer() && it->get<int64_t>() >= 0 && it->get<int64_t>() < 32) {
         n.layerName.clear();
-        n.layer = it->get<int>();
+        n.layer = static_cast<int>(it->get<int64_t>());
       } else {
         error(place, "expected a layer name or a layer number 0..31, found " + describe(*it));
       }

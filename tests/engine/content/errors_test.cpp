@@ -2,6 +2,7 @@
 // expected, and a document with problems builds nothing.
 #include <gtest/gtest.h>
 
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -27,7 +28,59 @@ const std::string kBase = R"({"name": "Base", "children": [
   {"name": "x", "components": [{"type": "Probe"}]}
 ]})";
 
+std::string repeat(std::string_view s, size_t n) {
+  std::string out;
+  for (size_t i = 0; i < n; ++i) out += s;
+  return out;
+}
+
 const BadDocument kBadDocuments[] = {
+    // Numbers and nesting that no parse can hold: an error at their place, never an abort.
+    {"NumberBeyondADouble",
+     {{"A", "{\"name\": \"a\",\n \"position\": [0, 1e400, 0]}"}},
+     "A",
+     "A.json",
+     "/position/1",
+     2,
+     "the number 1e400 is out of range"},
+    {"NegativeNumberBeyondADoubleInAField",
+     {{"A",
+       "{\"name\": \"a\", \"components\": [{\"type\": \"Probe\",\n \"fields\": {\"force\": "
+       "-2e999}}]}"}},
+     "A",
+     "A.json",
+     "/components/0/fields/force",
+     2,
+     "the number -2e999 is out of range"},
+    {"NumberBeyondAFloat",
+     {{"A", R"({"name": "a", "components": [{"type": "Probe", "fields": {"force": 1e39}}]})"}},
+     "A",
+     "A.json",
+     "/components/0/fields/force",
+     1,
+     "1e+39 is too large for a float"},
+    {"VectorElementBeyondAFloat",
+     {{"A", R"({"name": "a", "scale": [1, -5e40, 1]})"}},
+     "A",
+     "A.json",
+     "/scale",
+     1,
+     "element 1: -5e+40 is too large for a float"},
+    {"LayerNumberBeyondAnInt",
+     {{"A", R"({"name": "a", "layer": 4294967296})"}},
+     "A",
+     "A.json",
+     "/layer",
+     1,
+     "expected a layer name or a layer number 0..31"},
+    {"FiftyThousandNestedArrays",
+     {{"A", "{\"name\": \"a\", \"components\": [{\"type\": \"Probe\", \"fields\": {\n \"grid\": " +
+                repeat("[", 50000) + repeat("]", 50000) + "}}]}"}},
+     "A",
+     "A.json",
+     "/components/0/fields/grid" + repeat("/0", kMaxJsonDepth - 4),
+     2,
+     "nest deeper than 128 levels"},
     {"UnknownComponent",
      {{"A", "{\"name\": \"a\",\n \"components\": [\n  {\"type\": \"Foo\"}\n ]}"}},
      "A",
@@ -159,7 +212,7 @@ const BadDocument kBadDocuments[] = {
        "{\"name\": \"a\",\n \"children\": [\n  {\"name\": \"b\"}\n  {\"name\": \"c\"}\n ]\n}"}},
      "A",
      "A.json",
-     "",
+     "/children/1",
      4,
      "malformed JSON"},
     {"UnknownKeyOnAnObject",
@@ -268,6 +321,20 @@ TEST_P(BadDocuments, ReportFilePlaceAndExpectationAndBuildNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Table, BadDocuments, ::testing::ValuesIn(kBadDocuments),
                          [](const auto& p) { return std::string(p.param.name); });
+
+TEST(ContentErrors, NestingUpToTheLimitParsesAndOneLevelMoreNamesItsLine) {
+  const std::string atLimit = repeat("[", kMaxJsonDepth) + repeat("]", kMaxJsonDepth);
+  Document doc;
+  ContentErrors errors;
+  EXPECT_TRUE(parseDocument(atLimit, "A", "A.json", doc, &errors));
+  EXPECT_TRUE(errors.empty());
+  const std::string over =
+      "[\n" + repeat("[", kMaxJsonDepth - 2) + "\n[[\n" + repeat("]", kMaxJsonDepth + 1);
+  EXPECT_FALSE(parseDocument(over, "A", "A.json", doc, &errors));
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].line, 3);
+  EXPECT_TRUE(doc.json.is_null());
+}
 
 TEST(ContentErrors, EveryProblemIsCollectedNotJustTheFirst) {
   ScratchContent content;

@@ -78,11 +78,12 @@ TEST(ContentCheck, ReportsEveryFileOnceWithItsPlace) {
   ContentCheckReport report = checkAllContent(lib, world);
   std::vector<std::string> lines;
   for (auto& e : report.errors) lines.push_back(e.toString());
-  EXPECT_EQ(report.documents, 3);
+  EXPECT_EQ(report.documents, 4);
   // Levels/UsesMissing's problems are found again through Levels/Nests but listed once.
   EXPECT_EQ(lines, (std::vector<std::string>{
-                       "Broken.json:5: malformed JSON: syntax error while parsing array - "
-                       "unexpected '{'; expected ']'",
+                       "Broken.json:5: /children/1: malformed JSON: syntax error while parsing "
+                       "array - unexpected '{'; expected ']'",
+                       "Huge.json:3: /position/0: the number 1e400 is out of range",
                        "Levels/UsesMissing.json:4: /children/0/template: missing template "
                        "'Characters/Nobody': no file 'Characters/Nobody.json' in the content "
                        "folder",
