@@ -21,6 +21,8 @@
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
 #define STBI_ONLY_PNG
+// A PNG whose header claims a giant picture fails to load instead of taking gigabytes.
+#define STBI_MAX_DIMENSIONS 4096
 #if defined(__GNUC__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-function"
@@ -35,6 +37,8 @@ namespace eng {
 using assets_detail::DocReader;
 using nlohmann::json;
 namespace fs = std::filesystem;
+
+static_assert(STBI_MAX_DIMENSIONS == image_gen::kMaxPictureSize);
 
 namespace {
 
@@ -94,8 +98,8 @@ std::shared_ptr<Texture> loadTexture(ContentLibrary& lib, const std::string& pat
   r.read(j, "", "renderTarget", target);
   r.read(j, "", "linearFilter", linear);
   r.readColor(j, "", "color", c);
-  r.range("", "width", static_cast<float>(w), 1, 8192);
-  r.range("", "height", static_cast<float>(h), 1, 8192);
+  r.range("", "width", static_cast<float>(w), 1, image_gen::kMaxPictureSize);
+  r.range("", "height", static_cast<float>(h), 1, image_gen::kMaxPictureSize);
   if (!r.ok()) return finish<Texture>(r, nullptr, error);
   std::shared_ptr<Texture> t = target ? std::make_shared<Texture>() : image_gen::solid(w, h, c);
   t->width = w;
@@ -136,10 +140,12 @@ std::shared_ptr<Sprite> loadSprite(ContentLibrary& lib, const std::string& path,
   r.readColor(j, "", "colorBottom", bottom);
   r.readColor(j, "", "border", border);
   r.read(j, "", "linearFilter", linear);
-  r.range("", "width", static_cast<float>(w), 1, 4096);
-  r.range("", "height", static_cast<float>(h), 1, 4096);
+  r.range("", "width", static_cast<float>(w), 1, image_gen::kMaxPictureSize);
+  r.range("", "height", static_cast<float>(h), 1, image_gen::kMaxPictureSize);
   r.range("", "radius", radius, 0, 2048);
   r.range("", "thickness", thickness, 0, 2048);
+  // A size out of range is reported, never drawn: a negative or huge one would not fit.
+  if (!r.ok()) return finish<Sprite>(r, nullptr, error);
   std::shared_ptr<Texture> t;
   std::string texPath;
   if (r.read(j, "", "texture", texPath)) {
@@ -228,6 +234,10 @@ std::shared_ptr<Material> loadMaterial(ContentLibrary& lib, const std::string& p
 
 // ---- Meshes -----------------------------------------------------------------------
 
+// A compound mesh's limit: a million flat-shaded vertices is some 50 MB, far beyond
+// any prop in the game (the largest has a few thousand).
+constexpr size_t kMaxMeshVertices = 1'000'000;
+
 // Makes every triangle of a convex solid face away from `centre`.
 void faceOutwards(Mesh& m, Vec3 centre) {
   for (size_t t = 0; t + 2 < m.indices.size(); t += 3) {
@@ -259,6 +269,7 @@ Mesh makeWedge(Vec3 size) {
 
 // A capped cylinder along y whose top radius may differ (a cone when 0).
 Mesh makeFrustum(float radius, float radiusTop, float height, int segments) {
+  segments = std::clamp(segments, kMinMeshSegments, kMaxMeshSegments);
   Mesh m;
   const float hh = height * 0.5f;
   m.positions.push_back({0.0f, -hh, 0.0f});
@@ -304,8 +315,9 @@ bool buildShape(ContentLibrary& lib, DocReader& r, const json& j, const std::str
   r.read(j, p, "radius", radius);
   r.read(j, p, "height", height);
   r.read(j, p, "segments", segments);
-  r.range(p, "segments", static_cast<float>(segments), 3, 128);
+  r.range(p, "segments", static_cast<float>(segments), kMinMeshSegments, kMaxMeshSegments);
   r.range(p, "radius", radius, 0.0001f, 1000.0f);
+  r.range(p, "height", height, 0.0f, 1000.0f);
   if (shape == "box") {
     r.read(j, p, "size", size);
     out = makeBox(size);
@@ -314,10 +326,11 @@ bool buildShape(ContentLibrary& lib, DocReader& r, const json& j, const std::str
     out = makeWedge(size);
   } else if (shape == "sphere") {
     r.read(j, p, "rings", rings);
-    r.range(p, "rings", static_cast<float>(rings), 2, 128);
+    r.range(p, "rings", static_cast<float>(rings), kMinMeshRings, kMaxMeshRings);
     if (!r.ok()) return false;
     out = makeSphere(radius, segments, rings);
   } else if (shape == "capsule") {
+    if (!r.ok()) return false;
     if (height < 2.0f * radius) {
       r.fail(DocReader::at(p, "height"), "a capsule's height must be at least twice its radius");
       return false;
@@ -332,7 +345,7 @@ bool buildShape(ContentLibrary& lib, DocReader& r, const json& j, const std::str
     Vec2 s{10.0f};
     r.read(j, p, "size", s);
     r.read(j, p, "cells", cells);
-    r.range(p, "cells", static_cast<float>(cells), 1, 256);
+    r.range(p, "cells", static_cast<float>(cells), 1, kMaxPlaneCells);
     if (!r.ok()) return false;
     out = makePlane(s, cells);
   } else if (shape == "quad") {
@@ -364,6 +377,7 @@ std::shared_ptr<Mesh> loadMesh(ContentLibrary& lib, const std::string& path, std
     }
     // Parts grouped by submesh index, each group appended as one submesh.
     std::map<int, Mesh> groups;
+    size_t vertices = 0;
     for (size_t i = 0; i < parts->size(); ++i) {
       const json& pj = (*parts)[i];
       std::string p = "/parts/" + std::to_string(i);
@@ -385,6 +399,13 @@ std::shared_ptr<Mesh> loadMesh(ContentLibrary& lib, const std::string& path, std
       part.completeAttributes();
       Mesh& g = groups[sub];
       appendMesh(g, part, trs(pos, rot, scale));
+      // Each part is bounded by its own ranges, but many of them still add up.
+      vertices += part.vertexCount();
+      if (vertices > kMaxMeshVertices) {
+        r.fail(p, fmt::format("the parts so far have {} vertices, more than a mesh may have ({})",
+                              vertices, kMaxMeshVertices));
+        break;
+      }
     }
     if (!r.ok()) return finish<Mesh>(r, nullptr, error);
     int expected = 0;

@@ -10,7 +10,9 @@ uint8_t byte(float v) {
   return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
 }
 
-std::shared_ptr<Texture> blank(int w, int h) {
+std::shared_ptr<Texture> blank(int& w, int& h) {
+  w = std::clamp(w, 1, kMaxPictureSize);
+  h = std::clamp(h, 1, kMaxPictureSize);
   auto t = std::make_shared<Texture>();
   t->width = w;
   t->height = h;

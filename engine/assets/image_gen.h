@@ -9,6 +9,10 @@
 
 namespace eng::image_gen {
 
+/// The widest and tallest picture made here (and read from a PNG): 4096 x 4096 RGBA is
+/// 64 MB already. Sizes are clamped to 1..kMaxPictureSize.
+inline constexpr int kMaxPictureSize = 4096;
+
 /// w x h pixels of one colour.
 std::shared_ptr<Texture> solid(int w, int h, Color c);
 /// A rounded rectangle filling w x h with corner `radius` (pixels, clamped to half the

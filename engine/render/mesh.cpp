@@ -50,7 +50,7 @@ struct ProfilePoint {
 Mesh revolve(const std::vector<ProfilePoint>& profile, int segments,
              const std::function<Vec3(Vec3)>& outward) {
   Mesh m;
-  segments = std::max(segments, 3);
+  segments = std::clamp(segments, kMinMeshSegments, kMaxMeshSegments);
   auto at = [&](size_t i, int j) {
     const float a = 2.0f * kPi * static_cast<float>(j % segments) / static_cast<float>(segments);
     return Vec3(profile[i].radius * std::cos(a), profile[i].y, profile[i].radius * std::sin(a));
@@ -192,7 +192,7 @@ Mesh makeBox(Vec3 size) {
 }
 
 Mesh makeSphere(float radius, int segments, int rings) {
-  rings = std::max(rings, 2);
+  rings = std::clamp(rings, kMinMeshRings, kMaxMeshRings);
   std::vector<ProfilePoint> profile;
   for (int i = 0; i <= rings; ++i) {
     const float a = kPi * static_cast<float>(i) / static_cast<float>(rings);
@@ -204,7 +204,7 @@ Mesh makeSphere(float radius, int segments, int rings) {
 }
 
 Mesh makeCapsule(float radius, float height, int segments, int capRings) {
-  capRings = std::max(capRings, 1);
+  capRings = std::clamp(capRings, 1, kMaxMeshRings);
   const float cy = std::max(height * 0.5f - radius, 0.0f);
   std::vector<ProfilePoint> profile;
   for (int i = 0; i <= capRings; ++i) {
@@ -234,7 +234,7 @@ Mesh makeCylinder(float radius, float height, int segments) {
 }
 
 Mesh makePlane(Vec2 size, int cells) {
-  cells = std::max(cells, 1);
+  cells = std::clamp(cells, 1, kMaxPlaneCells);
   Mesh m;
   const auto fc = static_cast<float>(cells);
   for (int i = 0; i < cells; ++i) {

@@ -85,6 +85,17 @@ class Mesh {
 Mesh flatShaded(const Mesh& m);
 
 // ---- Builders. All are centred on the origin, white, flat-shaded. ------------
+// Counts are clamped to the ranges below: past them a mesh only grows (128 segments
+// are already smooth at any size on screen), and a huge count would take gigabytes.
+
+/// Segments around the axis of spheres, capsules and cylinders.
+inline constexpr int kMinMeshSegments = 3;
+inline constexpr int kMaxMeshSegments = 128;
+/// Rings of a sphere from pole to pole, and of each capsule cap.
+inline constexpr int kMinMeshRings = 2;
+inline constexpr int kMaxMeshRings = 128;
+/// Cells along each side of a plane.
+inline constexpr int kMaxPlaneCells = 256;
 
 /// A box of `size` (full extents).
 Mesh makeBox(Vec3 size = Vec3(1.0f));

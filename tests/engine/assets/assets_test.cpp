@@ -18,6 +18,7 @@
 #include "engine/puppet/puppet.h"
 #endif
 #include "engine/render/camera.h"
+#include "engine/render/mesh.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/ui/graphic.h"
 
@@ -243,6 +244,65 @@ TEST_F(AssetsTest, BuiltInsAndFilesStandInForMissingDocuments) {
   EXPECT_EQ(s->texture->rgba[7], 128);
   scratch.write("UI/broken", "not a png", ".png");
   EXPECT_NE(loadError(typeid(Sprite), "UI/broken").find("broken.png"), std::string::npos);
+}
+
+// A size or count out of its range is reported and nothing is built: each of these took
+// gigabytes (or threw from deep inside a builder) when the range was only reported.
+TEST_F(AssetsTest, SizesOutOfRangeAreRefusedBeforeAnythingIsBuilt) {
+  registerEngineTypes(world, lib);
+  std::string manyParts = R"({"kind": "Mesh", "parts": [)";
+  for (int i = 0; i < 12; ++i)
+    manyParts +=
+        std::string(i ? "," : "") + R"({"shape": "sphere", "segments": 128, "rings": 128})";
+  manyParts += "]}";
+  struct Case {
+    const char* path;
+    std::string text;
+    std::type_index type;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"S/Negative", R"({"kind": "Sprite", "width": -5})", typeid(Sprite),
+       "/width: -5 is outside 1..4096"},
+      {"S/Huge", R"({"kind": "Sprite", "shape": "roundedRect", "width": 100000, "height": 100000})",
+       typeid(Sprite), "/height: 100000 is outside 1..4096"},
+      {"S/HugeGradient", R"({"kind": "Sprite", "shape": "gradient", "height": 2000000000})",
+       typeid(Sprite), "/height: 2000000000 is outside 1..4096"},
+      {"T/Wide", R"({"kind": "Texture", "width": 5000})", typeid(Texture),
+       "/width: 5000 is outside 1..4096"},
+      {"G/Capsule", R"({"kind": "Mesh", "shape": "capsule", "segments": 100000000})", typeid(Mesh),
+       "/segments: 100000000 is outside 3..128"},
+      {"G/PartCapsule",
+       R"({"kind": "Mesh", "parts": [{"shape": "capsule", "segments": -7, "radius": 0.2}]})",
+       typeid(Mesh), "/parts/0/segments: -7 is outside 3..128"},
+      {"G/Cylinder", R"({"kind": "Mesh", "shape": "cylinder", "height": 1e30})", typeid(Mesh),
+       "/height: 1e+30 is outside 0..1000"},
+      {"G/ManyParts", manyParts, typeid(Mesh), "more than a mesh may have (1000000)"},
+  };
+  for (const Case& c : cases) scratch.write(c.path, c.text);
+  for (const Case& c : cases) {
+    std::string why = loadError(c.type, c.path);
+    EXPECT_NE(why.find(c.expected), std::string::npos) << c.path << ": " << why;
+  }
+  // The 2x1 PNG of the test above, its header claiming 5000 x 1.
+  static const unsigned char kWidePng[] = {
+      0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44,
+      0x52, 0x00, 0x00, 0x13, 0x88, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00, 0x00, 0xf4,
+      0x22, 0x7f, 0x8a, 0x00, 0x00, 0x00, 0x0e, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0xf8,
+      0xcf, 0xc0, 0x00, 0x42, 0x0d, 0x00, 0x0f, 0x7a, 0x03, 0x7e, 0x77, 0xe9, 0x7f, 0x97, 0x00,
+      0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+  scratch.write("UI/wide", std::string(reinterpret_cast<const char*>(kWidePng), sizeof(kWidePng)),
+                ".png");
+  EXPECT_NE(loadError(typeid(Sprite), "UI/wide").find("too large"), std::string::npos);
+}
+
+TEST(MeshBuilders, CountsAreClampedToTheirRange) {
+  EXPECT_EQ(makeCapsule(0.5f, 2.0f, 100000000, 3).vertexCount(),
+            makeCapsule(0.5f, 2.0f, kMaxMeshSegments, 3).vertexCount());
+  EXPECT_EQ(makeSphere(0.5f, -4, 1 << 30).vertexCount(),
+            makeSphere(0.5f, kMinMeshSegments, kMaxMeshRings).vertexCount());
+  EXPECT_EQ(makePlane(Vec2(1.0f), 1 << 20).vertexCount(),
+            makePlane(Vec2(1.0f), kMaxPlaneCells).vertexCount());
 }
 
 #if ENG_ASSETS_HAS_PUPPET
