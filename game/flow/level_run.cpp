@@ -1,5 +1,6 @@
 // The level run: the per-frame tick with its debug keys, the timer, the level-complete
 // and game-over sequences, the revive offer.
+#include <algorithm>
 #include <cmath>
 
 #include "engine/content/template.h"
@@ -85,7 +86,8 @@ void gameManager::updateTimer() {
   auto* tweens = world().get<eng::TweenSystem>();
   eng::Object* box = timerLabel ? timerLabel->object().parent() : nullptr;
   if (timer > 0.0f) {
-    timer -= dt;
+    // The frame that runs the time out shows 00:00 and an empty bar, not a negative time.
+    timer = std::max(0.0f, timer - dt);
     if (box && !box->activeSelf()) box->setActive(true);
   } else {
     timer = 0.0f;

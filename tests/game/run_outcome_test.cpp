@@ -97,7 +97,11 @@ TEST_F(RunOutcome, TimeOutEndsANormalLevelInAGameOverWithTheReviveOffer) {
   step(2);
   ASSERT_TRUE(m->RedGlowPanel->activeSelf());
   m->timer = 0.01f;
-  step(2);
+  step();  // less than a frame left: this frame runs it out
+  EXPECT_EQ(m->timer, 0.0f);
+  EXPECT_EQ(m->timerLabel->text, "00:00s");
+  EXPECT_EQ(m->timerFillBar->fillAmount, 0.0f);
+  step();
   EXPECT_FALSE(m->gameStarted);
   EXPECT_FALSE(tweens->isTweening("timerId"));
   EXPECT_FALSE(m->RedGlowPanel->activeSelf());
