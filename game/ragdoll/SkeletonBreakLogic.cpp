@@ -27,6 +27,7 @@ constexpr float kLastBoneNarrowSeconds = 0.5f;
 constexpr float kDipScale = 0.1f;
 constexpr float kDipHoldSeconds = 0.05f;
 constexpr float kDipRampSeconds = 0.5f;
+constexpr const char* kDipId = "slowMotionDip";
 
 }  // namespace
 
@@ -63,6 +64,10 @@ void SkeletonBreakLogic::playSlowMotion(eng::World& world, std::function<void()>
     w->time().timeScale = scale;
     w->time().fixedDeltaTime = scale * kPhysicsStep;
   };
+  // A new dip takes over a running one: two ramps writing the one time scale would
+  // throw it up and down within a frame. The old one ends (its callback runs) and
+  // the new one is at the bottom at once, not after a frame at full speed.
+  if (tweens->kill(kDipId, true) > 0) setScale(kDipScale);
   eng::TweenHandle ramp = tweens->fromTo<float>(setScale, kDipScale, 1.0f, kDipRampSeconds);
   if (onRampComplete) ramp.onComplete(std::move(onRampComplete));
   // The sequence clock drives its tweens, so the whole dip runs on real time: at the
@@ -71,7 +76,8 @@ void SkeletonBreakLogic::playSlowMotion(eng::World& world, std::function<void()>
       .append(tweens->fromTo<float>(setScale, 1.0f, kDipScale, 0.0f))
       .appendInterval(kDipHoldSeconds)
       .append(ramp)
-      .setUnscaled();
+      .setUnscaled()
+      .setId(kDipId);
 }
 
 void SkeletonBreakLogic::RendereBreakBone(const std::string& boneName, const std::string& breakBy) {

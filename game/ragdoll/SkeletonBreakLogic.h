@@ -63,8 +63,8 @@ class SkeletonBreakLogic : public eng::Component {
 
   /// The slow-motion dip: the time scale drops to 0.1 at once, then ramps back to 1
   /// over 0.5 s of real time after 0.05 s; the physics step follows it (scale x 0.02 s).
-  /// `onRampComplete` runs when the ramp ends. Bound to no object: a scene load in the
-  /// middle does not stop it.
+  /// `onRampComplete` runs when the ramp ends, or when a later dip takes over. Bound to
+  /// no object: a scene load in the middle does not stop it.
   static void playSlowMotion(eng::World& world, std::function<void()> onRampComplete = {});
 
   void start() override;

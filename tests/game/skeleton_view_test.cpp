@@ -103,6 +103,28 @@ TEST_F(SkeletonView, TwoBonesInOneCallGiveOneShotOneSoundOneDipAndTwoLoosePieces
   EXPECT_EQ(audio->plays().size(), 1u);
 }
 
+TEST_F(SkeletonView, ADipDuringTheRampOfAnotherTakesOverWithoutJerks) {
+  play();
+  p->DisableBonesByLength(1, "");
+  while (view->isRendering) step();  // the first shot ends while its ramp still runs
+  ASSERT_GT(timeScale(), 0.2f);
+  ASSERT_LT(timeScale(), 1.0f);
+
+  p->DisableBonesByLength(1, "");
+  ASSERT_TRUE(view->isRendering);
+  step();
+  EXPECT_FLOAT_EQ(timeScale(), 0.1f);
+  // From the bottom it only climbs back, and the physics step follows every frame.
+  float last = timeScale();
+  for (int i = 0; i < 60; ++i) {
+    step();
+    EXPECT_GE(timeScale(), last - 1e-6f) << "frame " << i;
+    EXPECT_NEAR(step02(), timeScale() * 0.02f, 1e-6f);
+    last = timeScale();
+  }
+  EXPECT_FLOAT_EQ(timeScale(), 1.0f);
+}
+
 TEST_F(SkeletonView, TheShotRollsTheCameraOntoTheBonesMarker) {
   play();
   p->DisableBonesByLength(1, "");
