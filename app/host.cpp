@@ -111,19 +111,8 @@ bool Host::init() {
 }
 
 bool Host::applyPrefOverrides() {
-  for (const PrefOverride& p : options_.prefs) {
-    switch (p.type) {
-      case PrefOverride::Type::Int:
-        prefs_->setInt(p.key, std::stoi(p.value));
-        break;
-      case PrefOverride::Type::Float:
-        prefs_->setFloat(p.key, std::stof(p.value));
-        break;
-      case PrefOverride::Type::String:
-        prefs_->setString(p.key, p.value);
-        break;
-    }
-  }
+  // Every value was checked against its type when the command line was parsed.
+  for (const PrefOverride& p : options_.prefs) prefs_->write(p.key, p.value);
   if (options_.level) prefs_->setInt("level", *options_.level);
   return true;
 }

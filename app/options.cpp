@@ -1,24 +1,49 @@
 #include "app/options.h"
 
+#include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
+#include <limits>
+
+#include <fmt/format.h>
 
 namespace app {
 
 namespace {
 
-bool parseInt(const std::string& s, int& out) {
+// Whole numbers are read as 64 bits and then held to the option's range, so a value
+// past 32 bits is refused instead of wrapping.
+bool parseInt(const std::string& s, long long lo, long long hi, int& out) {
+  long long n = 0;
   const char* end = s.data() + s.size();
-  auto [p, ec] = std::from_chars(s.data(), end, out);
-  return ec == std::errc() && p == end && !s.empty();
+  auto [p, ec] = std::from_chars(s.data(), end, n);
+  if (ec != std::errc() || p != end || s.empty() || n < lo || n > hi) return false;
+  out = static_cast<int>(n);
+  return true;
 }
 
-bool parseFloat(const std::string& s) {
+std::string wholeNumberExpected(const std::string& flag, long long lo, long long hi,
+                                const std::string& got) {
+  return fmt::format("{} expects a whole number from {} to {}, got '{}'", flag, lo, hi, got);
+}
+
+// A float the store can hold exactly as written: finite, and neither so large nor so
+// small that strtof has to round it to infinity or to zero.
+bool parseFloat(const std::string& s, float& out) {
   if (s.empty()) return false;
   char* end = nullptr;
-  std::strtod(s.c_str(), &end);
-  return end == s.c_str() + s.size();
+  errno = 0;
+  const float f = std::strtof(s.c_str(), &end);
+  if (end != s.c_str() + s.size() || errno == ERANGE || !std::isfinite(f)) return false;
+  out = f;
+  return true;
 }
+
+constexpr long long kIntMin = std::numeric_limits<int>::min();
+constexpr long long kIntMax = std::numeric_limits<int>::max();
+// Larger than any display or GL framebuffer; the headless renderer doubles it.
+constexpr int kMaxWindowSide = 16384;
 
 }  // namespace
 
@@ -69,21 +94,16 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
     } else if (a == "--frames" || a == "--seed" || a == "--bot" || a == "--level") {
       const std::string* v = need(i, a);
       if (!v) break;
+      const long long lo = a == "--seed" ? kIntMin : a == "--level" ? 1 : 0;
       int n = 0;
-      if (!parseInt(*v, n) || (a != "--seed" && n < 0)) {
-        r.error = a + " expects a whole number, got '" + *v + "'";
+      if (!parseInt(*v, lo, kIntMax, n)) {
+        r.error = wholeNumberExpected(a, lo, kIntMax, *v);
         break;
       }
       if (a == "--frames") o.frames = n;
       if (a == "--seed") o.seed = n;
       if (a == "--bot") o.botLevels = n;
-      if (a == "--level") {
-        if (n < 1) {
-          r.error = "--level expects a level number from 1";
-          break;
-        }
-        o.level = n;
-      }
+      if (a == "--level") o.level = n;
     } else if (a == "--screenshot" || a == "--input-script" || a == "--data-dir" ||
                a == "--report") {
       const std::string* v = need(i, a);
@@ -101,9 +121,11 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
       if (!v) break;
       const size_t x = v->find('x');
       int w = 0, h = 0;
-      if (x == std::string::npos || !parseInt(v->substr(0, x), w) ||
-          !parseInt(v->substr(x + 1), h) || w < 64 || h < 64) {
-        r.error = "--size expects WxH, for example 540x960";
+      if (x == std::string::npos || !parseInt(v->substr(0, x), 64, kMaxWindowSide, w) ||
+          !parseInt(v->substr(x + 1), 64, kMaxWindowSide, h)) {
+        r.error = fmt::format(
+            "--size expects WxH, each from 64 to {} pixels (for example 540x960), got '{}'",
+            kMaxWindowSide, *v);
         break;
       }
       o.width = w;
@@ -120,18 +142,25 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
       PrefOverride p;
       p.key = v->substr(0, eq);
       const std::string type = v->substr(eq + 1, colon - eq - 1);
-      p.value = v->substr(colon + 1);
+      const std::string value = v->substr(colon + 1);
       if (type == "int") {
         int n = 0;
-        p.type = PrefOverride::Type::Int;
-        if (!parseInt(p.value, n))
-          r.error = "--pref " + p.key + ": '" + p.value + "' is not an int";
+        if (parseInt(value, kIntMin, kIntMax, n))
+          p.value = n;
+        else
+          r.error = fmt::format("--pref {}: expected an int from {} to {}, got '{}'", p.key,
+                                kIntMin, kIntMax, value);
       } else if (type == "float") {
-        p.type = PrefOverride::Type::Float;
-        if (!parseFloat(p.value))
-          r.error = "--pref " + p.key + ": '" + p.value + "' is not a float";
+        float f = 0;
+        if (parseFloat(value, f))
+          p.value = f;
+        else
+          r.error = fmt::format(
+              "--pref {}: expected a finite float, 0 or of magnitude 1.2e-38 to 3.4e38, got "
+              "'{}'",
+              p.key, value);
       } else if (type == "string") {
-        p.type = PrefOverride::Type::String;
+        p.value = value;
       } else {
         r.error = "--pref " + p.key + ": TYPE must be int, float or string, got '" + type + "'";
       }

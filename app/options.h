@@ -5,14 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "engine/platform/preference_store.h"
+
 namespace app {
 
 /// A --pref KEY=TYPE:VALUE override, applied to the preference store before start-up.
+/// The value is parsed and checked against its type when the line is parsed, so every
+/// override on a line is known to fit before any is written.
 struct PrefOverride {
-  enum class Type { Int, Float, String };
   std::string key;
-  Type type = Type::Int;
-  std::string value;  // checked to parse as the type
+  eng::PreferenceValue value;
 };
 
 struct Options {
@@ -39,7 +41,8 @@ struct Options {
 
 struct ParseResult {
   Options options;
-  std::string error;  // empty when the line parsed
+  /// Empty when the line parsed; otherwise names the option and what it expects.
+  std::string error;
 };
 
 ParseResult parseOptions(const std::vector<std::string>& args);

@@ -38,12 +38,24 @@ TEST(Options, ParsesEveryOption) {
   EXPECT_EQ(o.inputScriptPath, "s.txt");
   ASSERT_EQ(o.prefs.size(), 3u);
   EXPECT_EQ(o.prefs[0].key, "level");
-  EXPECT_EQ(o.prefs[0].type, PrefOverride::Type::Int);
-  EXPECT_EQ(o.prefs[1].type, PrefOverride::Type::Float);
-  EXPECT_EQ(o.prefs[2].value, "a=b:c") << "only the first '=' and ':' split";
+  EXPECT_EQ(o.prefs[0].value, eng::PreferenceValue(7));
+  EXPECT_EQ(o.prefs[1].value, eng::PreferenceValue(0.5f));
+  EXPECT_EQ(o.prefs[2].value, eng::PreferenceValue(std::string("a=b:c")))
+      << "only the first '=' and ':' split";
   EXPECT_EQ(o.level, 4);
   EXPECT_EQ(o.width, 720);
   EXPECT_EQ(o.height, 1280);
+}
+
+TEST(Options, KeepsValuesAtTheEdgesOfTheirTypes) {
+  auto r = parseOptions({"--pref", "a=int:-2147483648", "--pref", "b=float:3.4e38", "--pref",
+                         "c=float:-1.2e-38", "--pref", "d=float:0", "--size", "16384x64"});
+  ASSERT_EQ(r.error, "");
+  ASSERT_EQ(r.options.prefs.size(), 4u);
+  EXPECT_EQ(r.options.prefs[0].value, eng::PreferenceValue(-2147483647 - 1));
+  EXPECT_EQ(r.options.prefs[1].value, eng::PreferenceValue(3.4e38f));
+  EXPECT_EQ(r.options.prefs[2].value, eng::PreferenceValue(-1.2e-38f));
+  EXPECT_EQ(r.options.prefs[3].value, eng::PreferenceValue(0.0f));
 }
 
 TEST(Options, RefusesBadLinesWithAReason) {
@@ -54,21 +66,39 @@ TEST(Options, RefusesBadLinesWithAReason) {
   const Case cases[] = {
       {{"--frames"}, "needs a value"},
       {{"--frames", "ten"}, "whole number"},
-      {{"--pref", "level=int:x"}, "not an int"},
+      {{"--pref", "level=int:x"}, "expected an int"},
       {{"--pref", "level=bool:1"}, "TYPE must be"},
       {{"--pref", "level"}, "KEY=TYPE:VALUE"},
       {{"--pref", "=int:1"}, "KEY=TYPE:VALUE"},
-      {{"--pref", "x=float:1.5e"}, "not a float"},
+      {{"--pref", "x=float:1.5e"}, "expected a finite float"},
       {{"--level", "0"}, "from 1"},
       {{"--size", "540"}, "WxH"},
       {{"--bogus"}, "unknown option"},
       {{"--headless", "--frames", "1", "--screenshot", "s.png"}, "needs a window"},
       {{"--headless"}, "never end"},
+      // Values that do not fit their type are refused on the command line, before any
+      // override is written.
+      {{"--pref", "x=float:1e39"}, "--pref x: expected a finite float"},
+      {{"--pref", "x=float:-1e39"}, "expected a finite float"},
+      {{"--pref", "x=float:1e400"}, "expected a finite float"},
+      {{"--pref", "x=float:1e-50"}, "expected a finite float"},
+      {{"--pref", "x=float:nan"}, "expected a finite float"},
+      {{"--pref", "x=float:inf"}, "expected a finite float"},
+      {{"--pref", "x=float:-infinity"}, "expected a finite float"},
+      {{"--pref", "level=int:2147483648"}, "--pref level: expected an int from -2147483648"},
+      {{"--pref", "level=int:4294967303"}, "expected an int"},
+      {{"--pref", "level=int:-2147483649"}, "expected an int"},
+      {{"--frames", "4294967296"}, "--frames expects a whole number from 0 to 2147483647"},
+      {{"--seed", "2147483648"}, "--seed expects a whole number from -2147483648"},
+      {{"--level", "99999999999"}, "--level expects a whole number from 1"},
+      {{"--bot", "-1"}, "--bot expects a whole number from 0"},
+      {{"--size", "100000x100000"}, "--size expects WxH, each from 64 to 16384"},
+      {{"--size", "4294967936x960"}, "--size expects WxH"},
   };
   for (const Case& c : cases) {
     auto r = parseOptions(c.args);
     EXPECT_NE(r.error.find(c.mentions), std::string::npos)
-        << c.args[0] << " -> '" << r.error << "'";
+        << c.args.back() << " -> '" << r.error << "'";
   }
 }
 
