@@ -1,8 +1,9 @@
 #include "app/host.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
 
 #include "engine/audio/sdl_mixer_audio.h"
 #include "engine/content/library.h"
@@ -162,8 +163,10 @@ int Host::run() {
       code = 1;
     }
   }
-  if (!options_.reportPath.empty() && !writeReport(options_.reportPath)) {
-    std::fprintf(stderr, "bonecrux: could not write the report %s\n", options_.reportPath.c_str());
+  std::string error;
+  if (!options_.reportPath.empty() && !writeReport(options_.reportPath, &error)) {
+    std::fprintf(stderr, "bonecrux: could not write the report %s: %s\n",
+                 options_.reportPath.c_str(), error.c_str());
     code = 1;
   }
   return code;
@@ -190,11 +193,23 @@ nlohmann::json Host::report() const {
   return r;
 }
 
-bool Host::writeReport(const std::string& path) const {
-  std::ofstream out(path, std::ios::trunc);
-  if (!out) return false;
-  out << report().dump(2) << "\n";
-  return static_cast<bool>(out);
+bool Host::writeReport(const std::string& path, std::string* error) const {
+  // Keys, saved strings and log lines are whatever bytes were stored; bytes that are
+  // not UTF-8 are written as U+FFFD so one bad key cannot stop every later report.
+  const std::string text =
+      report().dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) {
+    if (error) *error = std::strerror(errno);
+    return false;
+  }
+  // The data may sit in the stdio buffer until fclose, so a full disk shows only there.
+  const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  const int writeErrno = errno;
+  const bool closed = std::fclose(f) == 0;
+  if (written && closed) return true;
+  if (error) *error = std::strerror(written ? errno : writeErrno);
+  return false;
 }
 
 }  // namespace app

@@ -45,7 +45,9 @@ class Host {
   static constexpr float kHeadlessFrame = 1.0f / 60.0f;
 
   nlohmann::json report() const;
-  bool writeReport(const std::string& path) const;
+  /// Writes the report to `path`. False when any part of the write fails (the file
+  /// cannot be created, the disk is full), with the reason in `error`.
+  bool writeReport(const std::string& path, std::string* error = nullptr) const;
 
  private:
   bool applyPrefOverrides();

@@ -3,6 +3,8 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
@@ -810,9 +812,30 @@ bool GlRenderer::screenshot(const std::string& path) {
   if (px.empty()) return false;
   // The picture is opaque; a stray alpha from blending must not punch holes in the file.
   for (size_t i = 3; i < px.size(); i += 4) px[i] = 255;
-  const int okFlag = stbi_write_png(path.c_str(), width(), height(), 4, px.data(), width() * 4);
-  if (!okFlag) logWarning("Screenshot: could not write {}", path);
-  return okFlag != 0;
+  // Encoded in memory and written here: stb's own file writer ignores write and close
+  // errors, so a full disk would pass for a saved picture.
+  std::vector<uint8_t> png;
+  auto append = [](void* context, void* data, int size) {
+    auto* out = static_cast<std::vector<uint8_t>*>(context);
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    out->insert(out->end(), bytes, bytes + size);
+  };
+  if (!stbi_write_png_to_func(append, &png, width(), height(), 4, px.data(), width() * 4)) {
+    logWarning("Screenshot: could not encode {}", path);
+    return false;
+  }
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) {
+    logWarning("Screenshot: could not write {}: {}", path, std::strerror(errno));
+    return false;
+  }
+  const bool written = std::fwrite(png.data(), 1, png.size(), f) == png.size();
+  const int writeErrno = errno;
+  const bool closed = std::fclose(f) == 0;
+  if (written && closed) return true;
+  logWarning("Screenshot: could not write {}: {}", path,
+             std::strerror(written ? errno : writeErrno));
+  return false;
 }
 
 }  // namespace eng
