@@ -1,8 +1,8 @@
 #include "engine/input/scripted_input.h"
 
 #include <charconv>
-#include <fstream>
-#include <sstream>
+#include <cstdio>
+#include <filesystem>
 
 #include <fmt/format.h>
 
@@ -38,7 +38,8 @@ std::vector<std::string_view> splitWords(std::string_view line) {
 
 bool parseFrame(std::string_view w, int64_t& out) {
   auto [ptr, ec] = std::from_chars(w.data(), w.data() + w.size(), out);
-  return ec == std::errc() && ptr == w.data() + w.size() && out >= 0;
+  return ec == std::errc() && ptr == w.data() + w.size() && out >= 0 &&
+         out <= ScriptedInput::kMaxFrame;
 }
 
 bool parseFloat(std::string_view w, float& out) {
@@ -138,10 +139,15 @@ std::unique_ptr<ScriptedInput> ScriptedInput::parse(std::string_view text,
     if (size_t dash = w[0].find('-'); dash != std::string_view::npos && dash > 0) {
       range = true;
       if (!parseFrame(w[0].substr(0, dash), first) || !parseFrame(w[0].substr(dash + 1), last))
-        return fail(fmt::format("expected a frame range FIRST-LAST, got '{}'", w[0]));
+        return fail(fmt::format("expected a frame range FIRST-LAST of frames 0 to {}, got '{}'",
+                                kMaxFrame, w[0]));
       if (last < first) return fail(fmt::format("frame range '{}' ends before it starts", w[0]));
+      if (last - first + 1 > kMaxDragFrames)
+        return fail(fmt::format("frame range '{}' spans {} frames, expected at most {}", w[0],
+                                last - first + 1, kMaxDragFrames));
     } else if (!parseFrame(w[0], first)) {
-      return fail(fmt::format("expected a frame number (>= 0) or FIRST-LAST, got '{}'", w[0]));
+      return fail(fmt::format("expected a frame number (0 to {}) or FIRST-LAST, got '{}'",
+                              kMaxFrame, w[0]));
     }
     if (w.size() < 2)
       return fail(
@@ -150,6 +156,11 @@ std::unique_ptr<ScriptedInput> ScriptedInput::parse(std::string_view text,
     const std::string_view cmd = w[1];
     const size_t args = w.size() - 2;
     auto number = [&](size_t i, float& out) { return parseFloat(w[2 + i], out); };
+    // A drag adds one event per frame, any other command at most two.
+    const size_t adds = range ? static_cast<size_t>(last - first + 1) : 2;
+    if (script->pendingCount() + adds > kMaxEvents)
+      return fail(
+          fmt::format("the script holds more than {} events; shorten it or its drags", kMaxEvents));
 
     if (cmd == "drag") {
       if (!range) return fail("expected a frame range FIRST-LAST before 'drag'");
@@ -204,14 +215,28 @@ std::unique_ptr<ScriptedInput> ScriptedInput::parse(std::string_view text,
 }
 
 std::unique_ptr<ScriptedInput> ScriptedInput::load(const std::string& path, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  // A directory opens as a stream on Linux and reads as nothing: an empty script.
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    if (error) *error = fmt::format("{}: is a directory, expected an input script file", path);
+    return nullptr;
+  }
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) {
     if (error) *error = fmt::format("{}: cannot open the input script", path);
     return nullptr;
   }
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return parse(ss.str(), path, error);
+  std::string text;
+  char buffer[8192];
+  size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+  const bool failed = std::ferror(f) != 0;
+  std::fclose(f);
+  if (failed) {
+    if (error) *error = fmt::format("{}: cannot read the input script", path);
+    return nullptr;
+  }
+  return parse(text, path, error);
 }
 
 }  // namespace eng

@@ -26,7 +26,9 @@
 //   FRAME keydown NAME             key goes down
 //   FRAME keyup NAME               key goes up
 //   FRAME quit                     asks the app to quit
-// Frames are whole numbers >= 0 and need not be in order.
+// Frames are whole numbers from 0 to kMaxFrame and need not be in order; a drag spans
+// at most kMaxDragFrames frames and a whole script holds at most kMaxEvents events
+// (each bound is an error naming the line), so no line can run out memory or time.
 #pragma once
 
 #include <cstdint>
@@ -71,6 +73,13 @@ class ScriptedInput : public InputSource {
     int64_t frame_;
   };
 
+  /// About nineteen days at 60 frames a second: beyond any run, far from overflow.
+  static constexpr int64_t kMaxFrame = 100'000'000;
+  /// Ten minutes of one move per frame at 60 frames a second.
+  static constexpr int64_t kMaxDragFrames = 36'000;
+  /// Events one script file may produce (a few tens of megabytes).
+  static constexpr size_t kMaxEvents = 1'000'000;
+
   ScriptedInput() = default;
 
   /// A cursor adding events to `frame` (>= 0).
@@ -82,6 +91,7 @@ class ScriptedInput : public InputSource {
   static std::unique_ptr<ScriptedInput> parse(std::string_view text, std::string_view sourceName,
                                               std::string* error);
   /// Reads and parses a script file; errors name the path (and line, for parse errors).
+  /// A path that is not a readable file (a directory, a read error) is an error.
   static std::unique_ptr<ScriptedInput> load(const std::string& path, std::string* error);
 
   void poll(int64_t frame, std::vector<InputEvent>& out) override;

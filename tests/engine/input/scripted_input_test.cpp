@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <fmt/format.h>
+
 #include "engine/input/scripted_input.h"
 
 namespace eng {
@@ -94,6 +96,14 @@ TEST(ScriptFile, ErrorsNameTheLineAndWhatWasExpected) {
       {"12 key Shift", "expected a key name"},
       {"12 key", "expected 'key NAME'"},
       {"12 quit now", "expected nothing after 'quit'"},
+      // Ranges and frame numbers are bounded before anything is expanded or added to.
+      {"0-200000000 drag 1 2 3 4", "expected a frame range FIRST-LAST of frames 0 to 100000000"},
+      {"1000-201000 drag 1 2 3 4",
+       "range '1000-201000' spans 200001 frames, expected at most 36000"},
+      {"100-36100 drag 1 2 3 4", "spans 36001 frames"},
+      {"100000001 down 1 2", "expected a frame number (0 to 100000000)"},
+      {"9223372036854775807 key A", "expected a frame number"},
+      {"99999999999999999999 up 1 2", "expected a frame number"},
   };
   for (const Case& c : cases) {
     std::string text = std::string("# header\n10 down 1 1\n") + c.line + "\n20 up 1 1\n";
@@ -103,6 +113,25 @@ TEST(ScriptFile, ErrorsNameTheLineAndWhatWasExpected) {
     EXPECT_EQ(error.rfind("bad.txt:3: ", 0), 0u) << error;
     EXPECT_NE(error.find(c.expect), std::string::npos) << c.line << " -> " << error;
   }
+}
+
+TEST(ScriptFile, LongestDragAndLastFrameStillParse) {
+  std::string error;
+  auto s = ScriptedInput::parse("99964000-99999999 drag 0 0 10 10\n100000000 quit\n", "edge.txt",
+                                &error);
+  ASSERT_TRUE(s) << error;
+  EXPECT_EQ(s->pendingCount(), 36001u);
+  EXPECT_EQ(s->lastFrame(), 100000000);
+}
+
+TEST(ScriptFile, AScriptPastTheEventBudgetNamesTheLine) {
+  // 27 full-length drags fit in a million events; the 28th does not.
+  std::string text;
+  for (int i = 0; i < 28; ++i)
+    text += fmt::format("{}-{} drag 0 0 1 1\n", i * 36000, i * 36000 + 35999);
+  std::string error;
+  EXPECT_FALSE(ScriptedInput::parse(text, "long.txt", &error));
+  EXPECT_EQ(error.rfind("long.txt:28: the script holds more than 1000000 events", 0), 0u) << error;
 }
 
 TEST(ScriptFile, LoadNamesTheFile) {
@@ -123,6 +152,10 @@ TEST(ScriptFile, LoadNamesTheFile) {
 
   EXPECT_FALSE(ScriptedInput::load((dir / "missing.txt").string(), &error));
   EXPECT_NE(error.find("missing.txt"), std::string::npos) << error;
+
+  // A directory opens as a stream on Linux and used to read as an empty script.
+  EXPECT_FALSE(ScriptedInput::load(dir.string(), &error));
+  EXPECT_EQ(error, dir.string() + ": is a directory, expected an input script file");
   fs::remove_all(dir);
 }
 
