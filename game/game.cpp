@@ -4,19 +4,17 @@
 #include "engine/content/library.h"
 #include "engine/content/scenes.h"
 #include "engine/core/world.h"
+#include "game/constants.h"
 #include "game/flow/content_access.h"
 #include "game/flow/saved_progress.h"
+#include "game/services/world_services.h"
 
 namespace game {
-
-namespace {
-// The game scene's build index; the start scene (index 0) loads it.
-constexpr int kGameScene = 2;
-}  // namespace
 
 void registerTypes(eng::World& world, eng::ContentLibrary& content) {
   eng::registerEngineTypes(world, content);
   installContentAccess(world, content);
+  installServices(world);
   eng::ComponentRegistry& r = content.components();
   registerFlow(r);
   registerRagdoll(r);
@@ -31,7 +29,7 @@ int install(eng::World& world, eng::ContentLibrary& content) {
   registerTypes(world, content);
   SavedProgress::of(world);
   if (!eng::installScenes(world, content)) return -1;
-  return world.sceneCount() > kGameScene ? kGameScene : -1;
+  return world.sceneCount() > kGameSceneIndex ? kGameSceneIndex : -1;
 }
 
 nlohmann::json report(eng::World& world) {

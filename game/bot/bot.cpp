@@ -14,6 +14,7 @@
 #include "game/flow/ButtonCall.h"
 #include "game/flow/gameManager.h"
 #include "game/ragdoll/Player.h"
+#include "game/services/level_state.h"
 
 namespace bot {
 
@@ -25,12 +26,11 @@ constexpr int kDragFrames = 8;
 constexpr float kDragLength = 6.5f;  // world units: a full-strength fling
 constexpr float kMinDrag = 1.6f;     // world units: a shorter drag does not fling
 
-std::string levelKind() {
-  using game::gameManager;
-  if (gameManager::isBonusHitLevel) return "bonus-hit";
-  if (gameManager::isBonusLevel) return "bonus";
-  if (gameManager::isBossLevel) return "boss";
-  if (gameManager::isMultiplierLevel) return "multiplier";
+std::string levelKind(const game::LevelState& level) {
+  if (level.isBonusHitLevel) return "bonus-hit";
+  if (level.isBonusLevel) return "bonus";
+  if (level.isBossLevel) return "boss";
+  if (level.isMultiplierLevel) return "multiplier";
   return "normal";
 }
 
@@ -149,8 +149,8 @@ void Bot::play(eng::World& world, game::gameManager& gm) {
   }
   const bool settled = quietSince_ >= 0 && now - quietSince_ > 0.25;
   // Lying on a hazard keeps breaking bones (it re-arms every 0.3 s): stay while it does.
-  if (gm.boneCount != lastBones_) {
-    lastBones_ = gm.boneCount;
+  if (gm.BoneCount() != lastBones_) {
+    lastBones_ = gm.BoneCount();
     lastBreakAt_ = now;
   }
   const bool stillBreaking = now - lastBreakAt_ < 1.2;
@@ -264,9 +264,9 @@ bool Bot::tick(eng::World& world) {
     case Phase::Loading:
       break;
     case Phase::Starting:
-      if (gm->gameStarted) {
-        current_.level = gm->level;
-        current_.kind = levelKind();
+      if (gm->state().gameStarted) {
+        current_.level = gm->state().level;
+        current_.kind = levelKind(gm->state());
         phase_ = Phase::Playing;
         nextActionAt_ = now + 0.3;
         break;
@@ -286,12 +286,12 @@ bool Bot::tick(eng::World& world) {
       }
       break;
     case Phase::Playing:
-      current_.bonesLeft = gm->boneCount;
-      if (active(gm->levelCompletePanel) || (gm->boneCount <= 0 && !gm->gameStarted)) {
+      current_.bonesLeft = gm->BoneCount();
+      if (active(gm->levelCompletePanel) || (gm->BoneCount() <= 0 && !gm->state().gameStarted)) {
         endLevel(world, true);
       } else if (active(gm->gameOverPanel)) {
         endLevel(world, false);
-      } else if (gm->gameStarted) {
+      } else if (gm->state().gameStarted) {
         play(world, *gm);
       }
       break;

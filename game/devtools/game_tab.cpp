@@ -8,6 +8,8 @@
 #include "engine/ui/text.h"
 #include "engine/ui/widgets.h"
 #include "game/flow/gameManager.h"
+#include "game/services/level_state.h"
+#include "game/services/tunables.h"
 
 namespace game {
 
@@ -23,11 +25,11 @@ void drawTab(const eng::Ref<gameManager>& ref) {
     ImGui::TextUnformatted("No level loaded.");
     return;
   }
-  ImGui::Text("Level %d   coins %d   bones %d", gm->level, gm->COINS(), gm->boneCount);
+  ImGui::Text("Level %d   coins %d   bones %d", gm->state().level, gm->COINS(), gm->BoneCount());
   if (gm->isTimerLevel) ImGui::Text("Timer %.1f / %.0f s", gm->timer, gm->maxTimer);
 
   ImGui::Separator();
-  bool ua = gameManager::isUaBuild;
+  bool ua = gm->tunables().isUaBuild;
   if (ImGui::Checkbox("UA build (rewards at once, no interstitials)", &ua)) {
     // The scene's toggle shows the value and calls OnIsUaBuild; without it, call directly.
     if (gm->uabuildToggle)
@@ -35,7 +37,7 @@ void drawTab(const eng::Ref<gameManager>& ref) {
     else
       gm->OnIsUaBuild(ua);
   }
-  bool blood = gameManager::showBlood;
+  bool blood = gm->tunables().showBlood;
   if (ImGui::Checkbox("Blood", &blood)) gm->DisableBlood(blood);
   bool ui = gm->isUIEnabled;
   if (ImGui::Checkbox("Interface", &ui)) gm->DisableUI(ui);

@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "engine/core/world.h"
+#include "engine/puppet/puppet.h"
 #include "engine/render/camera.h"
 #include "engine/render/render_tweens.h"
 #include "engine/tween/tween.h"
 #include "game/flow/gameManager.h"
-#include "game/flow/puppet_state.h"
 #include "game/ragdoll/Player.h"
 
 namespace game {
@@ -46,7 +46,7 @@ void camFollow::fixedUpdate() {
   eng::Transform& rig = transform();
   const eng::Vec3 targetPos = target->transform().position();
   const float y = (targetPos - offset).y;
-  if (puppetState(*player) == kPuppetAlive &&
+  if (player->puppetState() == eng::PuppetMaster::kAlive &&
       glm::distance(rig.position(), targetPos) < kStandingReach)
     return;
   float x;

@@ -1,5 +1,6 @@
 #include "game/flow/gameManager.h"
 
+#include <cassert>
 #include <cmath>
 
 #include <fmt/format.h>
@@ -11,6 +12,7 @@
 #include "engine/platform/log.h"
 #include "engine/platform/random.h"
 #include "engine/puppet/animator.h"
+#include "engine/puppet/puppet.h"
 #include "engine/render/camera.h"
 #include "engine/render/material.h"
 #include "engine/render/renderer.h"
@@ -23,22 +25,23 @@
 #include "engine/ui/widgets.h"
 #include "game/characters/CharacterSelectionPanel.h"
 #include "game/characters/characterBubble.h"
+#include "game/constants.h"
 #include "game/flow/camFollow.h"
 #include "game/flow/content_access.h"
-#include "game/flow/puppet_state.h"
 #include "game/flow/saved_progress.h"
 #include "game/ragdoll/Player.h"
 #include "game/ragdoll/SkeletonBreakLogic.h"
 #include "game/rewards/GemMagnetEffect.h"
 #include "game/services/advert.h"
 #include "game/services/analytics.h"
+#include "game/services/level_state.h"
+#include "game/services/tunables.h"
 #include "game/weapons/AttackPanelScript.h"
 
 namespace game {
 
 namespace {
 
-constexpr int kFullBoneCount = 11;
 constexpr int kMultiplierTimer = 50;
 // A phone taller than this (height / width) gets a wider view.
 constexpr float kTallScreenRatio = 1.9f;
@@ -100,20 +103,21 @@ std::string timerText(float seconds) {
   return fmt::format("{:02d}:{:02d}s", minutes, secs);
 }
 
-// ---- Construction and tunables --------------------------------------------------------------
+// ---- Construction and the world's services ------------------------------------------------
 
 gameManager::gameManager() = default;
 gameManager::~gameManager() = default;
 
-void gameManager::clearLevelKinds() {
-  isBonusLevel = false;
-  isBonusHitLevel = false;
-  isBossLevel = false;
-  isMultiplierLevel = false;
+LevelState& gameManager::state() const {
+  // The game's services are installed with its component types, so a world that can
+  // hold a gameManager has them.
+  LevelState* s = levelState(world());
+  assert(s != nullptr && "the world has no LevelState: installServices was not run");
+  return *s;
 }
 
-bool gameManager::isNormalLevel() {
-  return !isBonusLevel && !isBonusHitLevel && !isBossLevel && !isMultiplierLevel;
+const Tunables& gameManager::tunables() const {
+  return game::tunables(world());
 }
 
 // ---- Saved progress -------------------------------------------------------------------------
@@ -244,13 +248,20 @@ Player* gameManager::getPlayer() const {
   return player_list[static_cast<size_t>(id)].get();
 }
 
+int gameManager::BoneCount() const {
+  return state().BoneCount();
+}
+
 void gameManager::setBoneCount(int v) {
-  boneCount = v;
+  state().setBoneCount(v);
+}
+
+void gameManager::boneCountChanged(int v) {
   if (boneCountText) boneCountText->text = std::to_string(v);
-  if (boneCount != 0) return;
+  if (v != 0) return;
   Player* player = getPlayer();
-  if (player) setPuppetState(*player, kPuppetDead);
-  if (gameStarted && player && player->miniPlayer_list.empty()) levelComplete(1.0f);
+  if (player) player->setPuppetState(eng::PuppetMaster::kDead);
+  if (state().gameStarted && player && player->miniPlayer_list.empty()) levelComplete(1.0f);
 }
 
 // ---- Creation and start-up
@@ -258,6 +269,11 @@ void gameManager::setBoneCount(int v) {
 
 void gameManager::awake() {
   progress().setRosterSize(static_cast<int>(player_list.size()));
+  state().gameDifficulty = gameDifficulty;
+  // Whoever lowers the count (the ragdoll, mostly) lowers the level state's; this scene
+  // shows it and ends the run.
+  state().setBoneCountListener(eng::Ref<eng::Component>(this),
+                               [this](int v) { boneCountChanged(v); });
   const int temp = temp_characterId();
   eng::logLine("Temp Character Id:{}", temp);
   if (temp != -1) {
@@ -283,10 +299,10 @@ void gameManager::start() {
     }
   }
 
-  if (uabuildToggle) uabuildToggle->setIsOn(isUaBuild);
+  if (uabuildToggle) uabuildToggle->setIsOn(tunables().isUaBuild);
 
   LoadGame();
-  setBoneCount(kFullBoneCount);
+  setBoneCount(kBoneCount);
 
   if (weaponeCenterButton && weaponeCenterButton->object().parent())
     weaponButtonCanvasGroup =
@@ -316,7 +332,7 @@ eng::Object* gameManager::spawn(const std::string& path) {
 
 void gameManager::LoadGame() {
   levelDuration = 0.0f;
-  level = progress().get(prefs::kLevel);
+  state().level = progress().get(prefs::kLevel);
 
   if (currencyText) currencyText->text = std::to_string(COINS());
   FadeOut();
@@ -324,7 +340,7 @@ void gameManager::LoadGame() {
   if (isNewInCharacter() && skinSelectionButton)
     if (eng::Object* badge = skinSelectionButton->find("New")) badge->setActive(true);
 
-  levelId = roomIndexForLevel(level);
+  levelId = roomIndexForLevel(state().level);
 
   Player* player = getPlayer();
   if (player) player->isTutorial = true;
@@ -333,7 +349,7 @@ void gameManager::LoadGame() {
       skeletonCam[static_cast<size_t>(charId)])
     skeletonCam[static_cast<size_t>(charId)]->object().setActive(true);
 
-  const bool special = isSpecialLevel(level, lastMasterLevel());
+  const bool special = isSpecialLevel(state().level, lastMasterLevel());
   if (!special)
     loadNormal();
   else if (masterLevel_IS_BOSS())
@@ -349,7 +365,7 @@ void gameManager::LoadGame() {
     eng::Object* maxY = levelRoot->find("maxCameraY");
     if (minY && maxY)
       camFollow->yClamp = eng::Vec2(minY->transform().position().y, maxY->transform().position().y);
-    if (level == 3)
+    if (state().level == 3)
       if (auto* tweens = world().get<eng::TweenSystem>())
         tweens->moveY(camFollow->transform(), camFollow->yClamp.y, 0.0f);
   }
@@ -365,9 +381,9 @@ void gameManager::LoadGame() {
   if (player) player->object().setActive(true);
 
   const bool normal = !special;
-  if (!(normal && level >= 4)) {
-    if (normal && !gameStarted) setActive(tutorialPanel, true);
-    if (level == 3 && tutorialText) {
+  if (!(normal && state().level >= 4)) {
+    if (normal && !state().gameStarted) setActive(tutorialPanel, true);
+    if (state().level == 3 && tutorialText) {
       eng::Vec3 p = tutorialText->transform().localPosition();
       p.y = -135.0f;
       tutorialText->transform().setLocalPosition(p);
@@ -379,16 +395,16 @@ void gameManager::LoadGame() {
 }
 
 void gameManager::loadNormal() {
-  clearLevelKinds();
-  if (level >= 4 && timer_on) isTimerLevel = true;
-  if (levelLabel) levelLabel->text = fmt::format("LEVEL {}", level);
+  state().clearLevelKinds();
+  if (state().level >= 4 && tunables().timer_on) isTimerLevel = true;
+  if (levelLabel) levelLabel->text = fmt::format("LEVEL {}", state().level);
   setActive(levelProgression, true);
   spawnedLevel = spawn(fmt::format("Levels/Level-{}", levelId + 1));
-  timer = maxTimer = static_cast<float>(duration_of_lvls);
+  timer = maxTimer = static_cast<float>(tunables().duration_of_lvls);
   // An enemy joining the level (spawnEnemyCharacter) is placed by the platforms' enemy
   // spawning, which is not built yet.
-  if (level >= 4) {
-    if (level % 2 == 1)
+  if (state().level >= 4) {
+    if (state().level % 2 == 1)
       setActive(attackPanel, true);
     else if (characterBubble)
       characterBubble->object().setActive(true);
@@ -397,19 +413,19 @@ void gameManager::loadNormal() {
 
 void gameManager::loadBossType() {
   int entry = bossTableEntry(bossLevelIndex());
-  if (!isBossLevel && !isMultiplierLevel) {
+  if (!state().isBossLevel && !state().isMultiplierLevel) {
     if (entry == -1)
-      isMultiplierLevel = true;
+      state().isMultiplierLevel = true;
     else
-      isBossLevel = true;
-  } else if (isBossLevel && entry == -1) {
+      state().isBossLevel = true;
+  } else if (state().isBossLevel && entry == -1) {
     entry = kBossTable[0];
   }
   if (levelLabel) levelLabel->text = "BOSS LEVEL";
   setActive(levelProgression, false);
-  if (isBossLevel) {
+  if (state().isBossLevel) {
     spawnedLevel = spawn(fmt::format("Levels/Level-{}", entry));
-    timer = maxTimer = static_cast<float>(duration_of_lvls);
+    timer = maxTimer = static_cast<float>(tunables().duration_of_lvls);
     enlargePlayer(false);
   } else {
     spawnedLevel = spawn("Levels/Level-Multiplier");
@@ -425,25 +441,25 @@ void gameManager::loadBonusType() {
   const int entry = bonusTableEntry(bonusId);
   setbonusLevelId(bonusId + 1);
   if (levelLabel) levelLabel->text = "BONUS LEVEL ";
-  isBonusLevel = true;
+  state().isBonusLevel = true;
   setActive(levelProgression, false);
   spawnedLevel = spawn("Levels/Level-Bonus");
-  timer = maxTimer = static_cast<float>(duration_of_lvls);
-  setlastMasterLevel(level);
+  timer = maxTimer = static_cast<float>(tunables().duration_of_lvls);
+  setlastMasterLevel(state().level);
 
   std::string child;
-  if (isBonusHitLevel) {
+  if (state().isBonusHitLevel) {
     child = "Bonus-Hit";
   } else if (entry == -1) {
     child = "Bonus-Hit";
-    isBonusHitLevel = true;
+    state().isBonusHitLevel = true;
   } else {
     child = fmt::format("Bonus-{}", entry);
   }
   if (spawnedLevel)
     if (eng::Object* c = spawnedLevel->find(child)) c->setActive(true);
 
-  enlargePlayer(!isBonusHitLevel);
+  enlargePlayer(!state().isBonusHitLevel);
   EnableBossBonusLevelText(true);
 }
 
@@ -456,7 +472,7 @@ void gameManager::enlargePlayer(bool recordOnly) {
     if (player->tutorial) player->tutorialScale = player->tutorial->transform().localScale();
   }
   if (recordOnly) return;
-  const float f = characterId() == 20 ? 1.2f : 2.0f;
+  const float f = player->enlargeFactor;
   body.setLocalScale(body.localScale() * f);
   if (player->tutorial) {
     eng::Transform& hand = player->tutorial->transform();
@@ -466,12 +482,12 @@ void gameManager::enlargePlayer(bool recordOnly) {
 
 void gameManager::layOutProgressStrip() {
   for (auto& tick : levelProgressTicks) setActive(tick, false);
-  const int g = (level - 1) / 5 * 5;
+  const int g = (state().level - 1) / 5 * 5;
   for (int i = 0; i < 5; ++i) {
     const auto idx = static_cast<size_t>(i);
     if (idx < levelNumberLabels.size() && levelNumberLabels[idx])
       levelNumberLabels[idx]->text = std::to_string(g + i + 1);
-    if (idx < levelProgressTicks.size()) setActive(levelProgressTicks[idx], g + i < level);
+    if (idx < levelProgressTicks.size()) setActive(levelProgressTicks[idx], g + i < state().level);
   }
   if (envtImgs.empty()) return;
   const int n = static_cast<int>(envtImgs.size());
@@ -487,9 +503,9 @@ void gameManager::readBounds() {
   eng::Object* ceil = root->find("room/CEIL-Floor_07");
   eng::Object* floor = root->find("room/Floor-Plateform");
   if (left && right)
-    xBounds = eng::Vec2(left->transform().position().x, right->transform().position().x);
+    state().xBounds = eng::Vec2(left->transform().position().x, right->transform().position().x);
   if (ceil && floor)
-    yBounds = eng::Vec2(ceil->transform().position().y, floor->transform().position().y);
+    state().yBounds = eng::Vec2(ceil->transform().position().y, floor->transform().position().y);
 }
 
 // ---- Wipes and banners
@@ -528,16 +544,17 @@ eng::Routine gameManager::bannerRoutine(bool isBonusText) {
 
 void gameManager::startGame() {
   eng::logLine("game StartClick");
-  if (gameStarted || boneCount != kFullBoneCount || isActive(bonusLevelText) ||
+  if (state().gameStarted || state().BoneCount() != kBoneCount || isActive(bonusLevelText) ||
       isActive(bossLevelText))
     return;
   auto* tweens = world().get<eng::TweenSystem>();
 
-  if (level != 2 && weaponeCenterButton && tweens)
+  if (state().level != 2 && weaponeCenterButton && tweens)
     tweens->scale(weaponeCenterButton->transform(), 1.0f, 0.5f);
 
   levelDuration = 0.0f;
-  if (isNormalLevel() && analytics::instance) analytics::instance->levelStarted(level);
+  if (state().isNormalLevel() && analytics::instance)
+    analytics::instance->levelStarted(state().level);
 
   setActive(tutorialPanel, false);
   if (welcomeScreen && tweens) {
@@ -571,7 +588,7 @@ void gameManager::startGame() {
     if (tweens) eng::tweenAlpha(*tweens, *gamePlayScreen, 1.0f, 0.5f);
   }
 
-  gameStarted = true;
+  state().gameStarted = true;
 
   if (_lastCharId() != characterId()) {
     set_charChoosenCount(1);
@@ -586,13 +603,13 @@ void gameManager::startGame() {
 
   // The hanger of the bonus-hit level moves to the weapon layer with the body once its
   // component exists; the body's layer is all that is here so far.
-  if (isBonusHitLevel)
+  if (state().isBonusHitLevel)
     if (Player* player = getPlayer(); player && player->puppetAnimator)
       ChangeLayersRecursively(player->puppetAnimator->object(), "Weapon");
 }
 
 void gameManager::NextRestartGame() {
-  clearLevelKinds();
+  state().clearLevelKinds();
   auto* tweens = world().get<eng::TweenSystem>();
   if (!fadeImage || tweens == nullptr) {
     restartGame();
@@ -614,7 +631,8 @@ void gameManager::NextRestartGame() {
 }
 
 void gameManager::restartGame() {
-  if (!isUaBuild && level >= interstitial_start_level && advert::instance)
+  if (!tunables().isUaBuild && state().level >= tunables().interstitial_start_level &&
+      advert::instance)
     advert::instance->ShowInterstitialAd();
   world().loadScene(world().activeSceneIndex());
 }
@@ -623,16 +641,16 @@ void gameManager::restartGame() {
 // ----------------------------------------------------------------------------------
 
 void gameManager::ChangeToNextLevel() {
-  level = level + 1 > 9 ? 1 : level + 1;
-  progress().set(prefs::kLevel, level);
+  state().level = state().level + 1 > 9 ? 1 : state().level + 1;
+  progress().set(prefs::kLevel, state().level);
   restartGame();
 }
 
 void gameManager::LoadBossLevel() {
   setmasterLevel_IS_BOSS(true);
   progress().set(prefs::kLevel, 6);
-  clearLevelKinds();
-  isBossLevel = true;
+  state().clearLevelKinds();
+  state().isBossLevel = true;
   setlastMasterLevel(0);
   restartGame();
 }
@@ -640,8 +658,8 @@ void gameManager::LoadBossLevel() {
 void gameManager::LoadMultiplierLevel() {
   setmasterLevel_IS_BOSS(true);
   progress().set(prefs::kLevel, 6);
-  clearLevelKinds();
-  isMultiplierLevel = true;
+  state().clearLevelKinds();
+  state().isMultiplierLevel = true;
   setlastMasterLevel(0);
   restartGame();
 }
@@ -650,9 +668,9 @@ void gameManager::LoadBonusLevel() {
   setmasterLevel_IS_BOSS(false);
   progress().set(prefs::kLevel, 6);
   setlastMasterLevel(0);
-  isBonusHitLevel = false;
-  isBossLevel = false;
-  isMultiplierLevel = false;
+  state().isBonusHitLevel = false;
+  state().isBossLevel = false;
+  state().isMultiplierLevel = false;
   restartGame();
 }
 
@@ -660,18 +678,18 @@ void gameManager::LoadBonusHitLevel() {
   setmasterLevel_IS_BOSS(false);
   progress().set(prefs::kLevel, 6);
   setlastMasterLevel(0);
-  isBonusHitLevel = true;
-  isBossLevel = false;
-  isMultiplierLevel = false;
+  state().isBonusHitLevel = true;
+  state().isBossLevel = false;
+  state().isMultiplierLevel = false;
   restartGame();
 }
 
 void gameManager::OnIsUaBuild(bool toggle) {
-  isUaBuild = toggle;
+  if (auto* t = world().get<Tunables>()) t->isUaBuild = toggle;
 }
 
 void gameManager::DisableBlood(bool toggle) {
-  showBlood = toggle;
+  if (auto* t = world().get<Tunables>()) t->showBlood = toggle;
 }
 
 void gameManager::DisableUI(bool toggle) {
@@ -695,7 +713,7 @@ void gameManager::CleareAllData() {
 
 void gameManager::ShakeCamera(float shakeTime) {
   auto* tweens = world().get<eng::TweenSystem>();
-  if (!gameStarted || !cam || tweens == nullptr) return;
+  if (!state().gameStarted || !cam || tweens == nullptr) return;
   eng::Ref<eng::Camera> camera = cam;
   const eng::Vec3 home = defaultCamPos;
   tweens->ifIdle("shaking", [&] {

@@ -2,12 +2,14 @@
 //
 // Saved progress is read and written through the typed properties below, which forward
 // to the world's SavedProgress service (game/flow/saved_progress.h) every time (nothing
-// is cached); new code uses that service directly. The shared tunables are
-// static: they keep their values across scene reloads. Everything else lives for one
-// level; the level loop reloads the scene.
+// is cached); new code uses that service directly. What other components read of the
+// level (its number, kind, bone count, run flag, bounds) and the shared tunables are
+// world services too; this class loads the level into them and reacts to them.
+// Everything else lives for one level; the level loop reloads the scene.
 //
 // Lifecycle:
-//   awake   restores a character tried for one level (temp_characterId).
+//   awake   restores a character tried for one level (temp_characterId), hands the
+//           difficulty to the level state and listens to its bone count.
 //   start   start-up: tween capacity, frame rate, camera and its field of view, the UA
 //           toggle, LoadGame, the bone count, the ad service, the progression order.
 //   startGame (the start control) begins the run; NextRestartGame closes the screen
@@ -39,11 +41,13 @@ class Toggle;
 namespace game {
 
 class GemMagnetEffect;
+class LevelState;
 class Player;
 class SavedProgress;
 class SkeletonBreakLogic;
 class camFollow;
 class characterBubble;
+struct Tunables;
 
 /// The boss table: an entry n >= 0 is a boss level in room "Levels/Level-" n; -1 is a
 /// multiplier level.
@@ -71,38 +75,9 @@ class gameManager : public eng::Component {
   gameManager(const gameManager&) = default;
   ~gameManager() override;
 
-  // ---- Shared tunables (one value per process, kept across scene reloads) -------------
-  static inline bool isBonusLevel = false;
-  static inline bool isBonusHitLevel = false;
-  static inline bool isBossLevel = false;
-  static inline bool isMultiplierLevel = false;
-  /// Rewarded-ad requests grant at once and no interstitial is shown.
-  static inline bool isUaBuild = false;
-  static inline bool showBlood = true;
-  static inline bool interstitial_trigger_fail = true;
-  /// Lowest level number at which a scene reload offers an interstitial.
-  static inline int interstitial_start_level = 2;
-  static inline int interstitial_interval_level = 0;
-  static inline bool progression_unlock_always = true;
-  static inline int characters_progression_unlock_ui_type = 3;
-  /// Coins of the "addCoins" rewarded ad.
-  static inline int shop_rv_coin_value = 150;
-  static inline bool coin_multipler_screen_enabled = true;
-  static inline int coin_multipler_screen_start = 1;
-  static inline int coin_multipler_screen_interval = 0;
-  /// Level timer of normal, bonus and boss levels, seconds.
-  static inline int duration_of_lvls = 40;
-  static inline int rv_cooldown_interval = 40;
-  static inline bool rv_skins = true;
-  /// Percent of character progress per completed normal level from level 4.
-  static inline float skins_loading_progression = 25.0f;
-  /// Normal levels from 4 on run against the timer.
-  static inline bool timer_on = true;
-
-  /// Clears the four level-kind flags.
-  static void clearLevelKinds();
-  /// No level-kind flag is set.
-  static bool isNormalLevel();
+  // The shared tunables live in the world's Tunables (game/services/tunables.h), the
+  // level's number, kind, bone count, run flag and bounds in its LevelState
+  // (game/services/level_state.h); state() and tunables() reach them.
 
   // ---- Saved progress (read and written on every access) -----------------------------
   int COINS() const;
@@ -148,7 +123,10 @@ class gameManager : public eng::Component {
   SavedProgress& progress() const;
 
   // ---- Level state ----------------------------------------------------------------------
-  int level = 0;
+  /// The world's level state (installed with the game's services).
+  LevelState& state() const;
+  /// The world's tunables.
+  const Tunables& tunables() const;
   /// 0-based normal-room index; the room is "Levels/Level-" (levelId + 1).
   int levelId = 0;
   eng::Ref<eng::Object> spawnedLevel;
@@ -161,14 +139,9 @@ class gameManager : public eng::Component {
   float levelDuration = 0.0f;
   /// Editor initial value; the loader only ever sets it to true.
   bool isTimerLevel = false;
-  bool gameStarted = false;
-  /// Bones still to break; 11 at start.
-  int boneCount = 11;
-  /// Editor value; nothing changes it during play.
+  /// Editor value, handed to the level state when the scene wakes; nothing changes it
+  /// during play.
   int gameDifficulty = 1;
-  /// Room bounds: (left wall x, right wall x) and (ceiling y, floor y).
-  eng::Vec2 xBounds{0.0f};
-  eng::Vec2 yBounds{0.0f};
 
   // ---- Roster (editor) ------------------------------------------------------------------
   /// One ragdoll per character id, all in the scene, inactive until chosen.
@@ -305,8 +278,8 @@ class gameManager : public eng::Component {
   /// The active ragdoll: creativeCharacter[creativeCharIndex] when that is not -1,
   /// otherwise player_list[characterId]. Null when the entry is missing.
   Player* getPlayer() const;
-  /// Bone count: writing shows it and, at 0, makes the player limp.
-  int BoneCount() const { return boneCount; }
+  /// Bone count (the level state's): writing shows it and, at 0, makes the player limp.
+  int BoneCount() const;
   void setBoneCount(int v);
 
   /// Chooses, loads and lays out the level. Once per scene, from start-up.
@@ -402,6 +375,8 @@ class gameManager : public eng::Component {
   eng::Object* spawn(const std::string& path);
   void layOutProgressStrip();
   void readBounds();
+  /// What a new bone count shows: the label and, at 0, the end of the run.
+  void boneCountChanged(int v);
 };
 
 }  // namespace game

@@ -19,6 +19,8 @@
 #include "game/ragdoll/Player.h"
 #include "game/services/advert.h"
 #include "game/services/analytics.h"
+#include "game/services/level_state.h"
+#include "game/services/tunables.h"
 
 namespace game {
 
@@ -53,7 +55,7 @@ eng::Object* childOf(const eng::Ref<eng::Object>& o, const char* name) {
 void gameManager::update() {
   debugKeys();
   syncDevPanel(*this);
-  if (!gameStarted) return;
+  if (!state().gameStarted) return;
   levelDuration += time().deltaTime;
   if (isTimerLevel) {
     updateTimer();
@@ -66,9 +68,9 @@ void gameManager::debugKeys() {
   auto* input = world().get<eng::Input>();
   if (input == nullptr) return;
   if (input->keyPressed(eng::Key::N)) {
-    level += 1;
-    progress().set(prefs::kLevel, level);
-    if (isBossLevel || isMultiplierLevel) {
+    state().level += 1;
+    progress().set(prefs::kLevel, state().level);
+    if (state().isBossLevel || state().isMultiplierLevel) {
       setmasterLevel_IS_BOSS(!masterLevel_IS_BOSS());
       setbossLevelIndex(bossLevelIndex() + 1);
     }
@@ -91,12 +93,12 @@ void gameManager::updateTimer() {
     if (box && !box->activeSelf()) box->setActive(true);
   } else {
     timer = 0.0f;
-    if (gameStarted) {
-      if (isBonusLevel)
+    if (state().gameStarted) {
+      if (state().isBonusLevel)
         levelComplete(1.0f);
       else
         gameOver(1.0f);
-      gameStarted = false;
+      state().gameStarted = false;
       if (tweens) tweens->kill("timerId");
     }
   }
@@ -109,7 +111,8 @@ void gameManager::updateTimer() {
         .setLoops(-1, eng::LoopType::Yoyo)
         .setId("timerId");
     timerLabel->color = kRed;
-    if (RedGlowPanel && !RedGlowPanel->activeSelf() && !isBonusLevel) RedGlowPanel->setActive(true);
+    if (RedGlowPanel && !RedGlowPanel->activeSelf() && !state().isBonusLevel)
+      RedGlowPanel->setActive(true);
   }
 
   if (timerLabel) timerLabel->text = timerText(timer);
@@ -137,40 +140,40 @@ void gameManager::activateRewardMeter() {
 }
 
 eng::Routine gameManager::levelCompleteRoutine(float waitFor) {
-  if (isBossLevel)
+  if (state().isBossLevel)
     progress().add(prefs::kCountBoss, 1);
-  else if (isMultiplierLevel)
+  else if (state().isMultiplierLevel)
     progress().add(prefs::kCountMultiplier, 1);
-  else if (isBonusHitLevel)
+  else if (state().isBonusHitLevel)
     progress().add(prefs::kCountBonusHit, 1);
-  else if (isBonusLevel)
+  else if (state().isBonusLevel)
     progress().add(prefs::kCountBonus, 1);
   else if (analytics::instance)
-    analytics::instance->levelFinished(level);
+    analytics::instance->levelFinished(state().level);
 
   if (Player* player = getPlayer(); player && player->chatObject)
     player->chatObject->setActive(false);
   hideWeapons();
-  gameStarted = false;
+  state().gameStarted = false;
   setActive(RedGlowPanel, false);
 
   co_await eng::wait(waitFor);
 
-  if (isBonusLevel) {
+  if (state().isBonusLevel) {
     activateRewardMeter();
-  } else if (isBossLevel || isMultiplierLevel) {
+  } else if (state().isBossLevel || state().isMultiplierLevel) {
     activateRewardMeter();
     setbossLevelIndex(bossLevelIndex() + 1);
-    setlastMasterLevel(level);
+    setlastMasterLevel(state().level);
     setmasterLevel_IS_BOSS(!masterLevel_IS_BOSS());
   } else {
     if (nextUnlockCharacter() < static_cast<int>(unlockCharacterByLevel.size()))
-      SetCharacterProgression(level <= 3 ? kEarlyLevelsProgress
-                                         : skins_loading_progression * 0.01f);
+      SetCharacterProgression(state().level <= 3 ? kEarlyLevelsProgress
+                                                 : tunables().skins_loading_progression * 0.01f);
     else
       activateRewardMeter();
-    level += 1;
-    progress().set(prefs::kLevel, level);
+    state().level += 1;
+    progress().set(prefs::kLevel, state().level);
   }
 
   if (spawnEnemyCharacter()) {
@@ -197,10 +200,10 @@ void gameManager::gameOver(float waitFor) {
 }
 
 eng::Routine gameManager::gameOverRoutine(float waitFor) {
-  if (analytics::instance) analytics::instance->levelFailed(level);
+  if (analytics::instance) analytics::instance->levelFailed(state().level);
   if (Player* player = getPlayer(); player && player->chatObject)
     player->chatObject->setActive(false);
-  gameStarted = false;
+  state().gameStarted = false;
   setActive(RedGlowPanel, false);
 
   co_await eng::wait(waitFor);
@@ -225,7 +228,7 @@ void gameManager::ReviveGame(int seconds) {
   if (timerLabel) timerLabel->color = kWhite;
   if (Player* player = getPlayer(); player && player->chatObject)
     player->chatObject->setActive(false);
-  gameStarted = true;
+  state().gameStarted = true;
   if (weaponeCenterButton) weaponeCenterButton->object().setActive(true);
 }
 
@@ -234,7 +237,7 @@ void gameManager::viewAdAndRevive(int seconds) {
 }
 
 void gameManager::showExtraTimeRV(int seconds) {
-  if (isUaBuild) {
+  if (tunables().isUaBuild) {
     ReviveGame(seconds);
     return;
   }

@@ -2,9 +2,9 @@
 
 #include "engine/core/world.h"
 #include "game/flow/gameManager.h"
-#include "game/flow/puppet_state.h"
 #include "game/game.h"
 #include "game/ragdoll/Player.h"
+#include "game/services/level_state.h"
 
 namespace game {
 
@@ -12,21 +12,22 @@ nlohmann::json flowReport(eng::World& world) {
   nlohmann::json r = nlohmann::json::object();
   gameManager* gm = world.findObjectOfType<gameManager>(true);
   if (gm == nullptr) return r;
-  r["level"] = gm->level;
+  const LevelState& level = gm->state();
+  r["level"] = level.level;
   r["levelId"] = gm->levelId;
   r["levelTemplate"] = gm->spawnedLevelPath;
-  r["isBonusLevel"] = gameManager::isBonusLevel;
-  r["isBonusHitLevel"] = gameManager::isBonusHitLevel;
-  r["isBossLevel"] = gameManager::isBossLevel;
-  r["isMultiplierLevel"] = gameManager::isMultiplierLevel;
+  r["isBonusLevel"] = level.isBonusLevel;
+  r["isBonusHitLevel"] = level.isBonusHitLevel;
+  r["isBossLevel"] = level.isBossLevel;
+  r["isMultiplierLevel"] = level.isMultiplierLevel;
   r["timer"] = gm->timer;
   r["maxTimer"] = gm->maxTimer;
   r["isTimerLevel"] = gm->isTimerLevel;
-  r["gameStarted"] = gm->gameStarted;
-  r["boneCount"] = gm->boneCount;
+  r["gameStarted"] = level.gameStarted;
+  r["boneCount"] = level.BoneCount();
   r["characterId"] = gm->characterId();
   if (Player* player = gm->getPlayer()) {
-    r["puppetState"] = puppetState(*player);
+    r["puppetState"] = player->puppetState();
     if (player->spine) {
       const eng::Vec3 p = player->spine->transform().position();
       r["spine"] = {p.x, p.y, p.z};

@@ -3,11 +3,12 @@
 #include "engine/core/world.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/puppet/puppet.h"
 #include "game/flow/gameManager.h"
-#include "game/flow/puppet_state.h"
 #include "game/ragdoll/MiniRagdollPlayer.h"
 #include "game/ragdoll/Player.h"
 #include "game/ragdoll/SkeletonBreakLogic.h"
+#include "game/services/level_state.h"
 
 namespace game {
 
@@ -31,7 +32,8 @@ void Obstacle::EnableColliderAgain() {
 }
 
 void Obstacle::onCollisionEnter(const eng::Collision& collision) {
-  if (!gmManager || !gmManager->gameStarted) return;
+  const LevelState* level = levelState(world());
+  if (!gmManager || !level || !level->gameStarted) return;
   // The other side can be gone already (an exit-like event of a destroyed collider).
   if (collision.object == nullptr || collision.collider == nullptr) return;
   gmManager->ShakeCamera(kShakeSeconds);
@@ -45,8 +47,8 @@ void Obstacle::onCollisionEnter(const eng::Collision& collision) {
   if (player != nullptr && bone != nullptr && bone->activeSelf()) {
     SkeletonBreakLogic::isbreakByWeapon = false;
     const eng::Vec3 here = transform().position();
-    if (puppetState(*player) == kPuppetAlive) {
-      setPuppetState(*player, kPuppetDead);
+    if (player->puppetState() == eng::PuppetMaster::kAlive) {
+      player->setPuppetState(eng::PuppetMaster::kDead);
       if (player->spine)
         if (auto* rb = player->spine->getComponent<eng::Rigidbody>())
           rb->addForce((here - other->transform().position()) * kKnockImpulse,

@@ -14,6 +14,7 @@
 #include "game/flow/gameManager.h"
 #include "game/ragdoll/MiniRagdollPlayer.h"
 #include "game/ragdoll/boneScript.h"
+#include "game/services/level_state.h"
 
 namespace game {
 
@@ -27,25 +28,21 @@ constexpr float kFlingThreshold = 1.0f;
 constexpr float kChatScale = 0.3f;
 constexpr float kChatPopSeconds = 1.0f;
 
-constexpr int kAlive = 0;
-constexpr int kDead = 1;
+constexpr int kAlive = eng::PuppetMaster::kAlive;
+constexpr int kDead = eng::PuppetMaster::kDead;
 
 std::string colorProperty(int index) {
   return "_Color" + std::to_string(index);
 }
 
-bool isSpecialLevel() {
-  return gameManager::isBonusLevel || gameManager::isBonusHitLevel || gameManager::isBossLevel ||
-         gameManager::isMultiplierLevel;
+bool isSpecialLevel(const eng::World& world) {
+  const LevelState* level = levelState(world);
+  return level != nullptr && !level->isNormalLevel();
 }
 
 }  // namespace
 
-Player::Player()
-    : boneNames{"mixamorig:Hips",       "mixamorig:LeftUpLeg",   "mixamorig:LeftLeg",
-                "mixamorig:RightUpLeg", "mixamorig:RightLeg",    "mixamorig:Spine1",
-                "mixamorig:LeftArm",    "mixamorig:LeftForeArm", "mixamorig:Head",
-                "mixamorig:RightArm",   "mixamorig:RightForeArm"} {}
+Player::Player() : boneNames(kBoneNames.begin(), kBoneNames.end()) {}
 
 Player::~Player() = default;
 
@@ -64,6 +61,7 @@ void Player::reflect(eng::FieldVisitor& v) {
   eng::field(v, "lineRenderer", lineRenderer);
   eng::field(v, "chatYPos", chatYPos);
   eng::field(v, "playerYPos", playerYPos);
+  eng::field(v, "enlargeFactor", enlargeFactor);
 }
 
 const eng::MethodTable* Player::methods() const {
@@ -154,7 +152,8 @@ void Player::flingInput() {
   if (!input) return;
   eng::Camera* cam = eng::Camera::main(world());
 
-  if (gm && gm->gameStarted && cam) {
+  const LevelState* level = levelState(world());
+  if (level && level->gameStarted && cam) {
     if (blockControl) return;
     const eng::Vec2 pointer = input->pointerPosition();
 
@@ -213,7 +212,7 @@ void Player::flingInput() {
   }
 
   if (isTutorial) {
-    if (gm && gm->level == 2)
+    if (level && level->level == 2)
       disableTutorial();
     else
       simulateTutorial();
@@ -230,13 +229,18 @@ bool Player::puppetAlive() const {
   return puppet && puppet->state == kAlive;
 }
 
+int Player::puppetState() const {
+  return puppet ? puppet->state : kDead;
+}
+
 void Player::setPuppetState(int state) {
   if (puppet) puppet->state = state;
 }
 
 void Player::WeakUpPuppet(eng::Vec3 pos) {
-  if (!gm || gameManager::isBonusHitLevel) return;
-  if (!gm->gameStarted || gm->boneCount < 1) return;
+  const LevelState* level = levelState(world());
+  if (!level || level->isBonusHitLevel) return;
+  if (!level->gameStarted || level->BoneCount() < 1) return;
 
   eng::Physics* physics = world().get<eng::Physics>();
   const int room = world().layerFromName("Room");
@@ -273,7 +277,7 @@ void Player::EnableChat() {
   if (!chatObject) return;
   eng::Transform& t = chatObject->transform();
   t.setLocalScale(eng::Vec3(0.0f));
-  if (isSpecialLevel()) {
+  if (isSpecialLevel(world())) {
     chatObject->setActive(false);
     return;
   }

@@ -25,6 +25,7 @@
 #include "engine/render/line_renderer.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_renderer.h"
+#include "game/constants.h"
 #include "game/ragdoll/bodyParts.h"
 
 namespace eng {
@@ -37,10 +38,6 @@ namespace game {
 class gameManager;
 class MiniRagdollPlayer;
 class SkeletonBreakLogic;
-
-/// Number of bones of every character; index i of configureJoints, bones and
-/// _bodyParts is bone i of the bone table.
-inline constexpr int kBoneCount = 11;
 
 class Player : public eng::Component {
   ENG_COMPONENT(Player)
@@ -93,6 +90,9 @@ class Player : public eng::Component {
   /// Normal local scales of the character and the hint hand before an enlargement;
   /// zero until recorded.
   eng::Vec3 playerScale{0.0f}, tutorialScale{0.0f};
+  /// How much bigger the character plays boss and bonus-hit levels (the hint hand
+  /// shrinks by as much, keeping its size on screen).
+  float enlargeFactor = 2.0f;
 
   // ---- Run state --------------------------------------------------------------------
   /// Screen position of the character at the press; its z is the depth of every
@@ -128,6 +128,10 @@ class Player : public eng::Component {
   int alternator = 0;
 
   // ---- Operations -------------------------------------------------------------------
+  /// The puppet's state (eng::PuppetMaster::kAlive, kDead, kFrozen); kDead without one.
+  int puppetState() const;
+  /// Sets the puppet's state, when there is a puppet.
+  void setPuppetState(int state);
   /// Stands the character up at `pos` when the "Room" layer lies just below it.
   void WeakUpPuppet(eng::Vec3 pos);
   /// Sets an idle pose 0..5 (-1: a random one) and clears "terrified".
@@ -207,7 +211,6 @@ class Player : public eng::Component {
   void setUpJoints();
   void flingInput();
   bool puppetAlive() const;
-  void setPuppetState(int state);
 };
 
 }  // namespace game

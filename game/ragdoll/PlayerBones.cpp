@@ -16,6 +16,8 @@
 #include "game/ragdoll/SkeletonBreakLogic.h"
 #include "game/ragdoll/boneScript.h"
 #include "game/rewards/GemMagnetEffect.h"
+#include "game/services/level_state.h"
+#include "game/services/tunables.h"
 
 namespace game {
 
@@ -106,17 +108,18 @@ void Player::CollideBone(const eng::Collision& collision, eng::Vec3 attackerPos,
 }
 
 void Player::CollideBone(eng::Collider& hit, eng::Vec3 attackerPos, const std::string& breakBy) {
-  if (!gm) return;
+  LevelState* level = levelState(world());
+  if (!gm || !level) return;
   eng::Random& rng = eng::Random::shared();
 
-  if (gameManager::isBonusHitLevel && isSpawn) {
+  if (level->isBonusHitLevel && isSpawn) {
     isSpawn = false;
     if (gm->GemMagnetEffect)
       gm->GemMagnetEffect->spawnDiamond(attackerPos, rng.range(kDiamondsMin, kDiamondsEnd));
     invoke("resetFlag", kDiamondRearmSeconds);
   }
 
-  if (gameManager::isMultiplierLevel) {
+  if (level->isMultiplierLevel) {
     impactEffects(hit, attackerPos);
     DisableBonesByLength(kBreakAll, "");
     return;
@@ -134,15 +137,15 @@ void Player::CollideBone(eng::Collider& hit, eng::Vec3 attackerPos, const std::s
     DisableBonesByLength(breakCount(), "");
   };
 
-  if (gm->level <= 1) {
+  if (level->level <= 1) {
     countedHit([] { return kFirstLevelBreak; });
     return;
   }
-  if (gm->level <= 3) {
+  if (level->level <= 3) {
     countedHit([] { return kEarlyLevelBreak; });
     return;
   }
-  if (gm->gameDifficulty >= 2) {
+  if (level->gameDifficulty >= 2) {
     countedHit([this] { return getDamage(); });
     return;
   }
@@ -161,13 +164,14 @@ void Player::CollideBone(eng::Collider& hit, eng::Vec3 attackerPos, const std::s
   showBreak(b, breakBy);
   if (!isBroken(b)) alreadyBreaked.push_back(b);
   marker->setActive(false);
-  gm->setBoneCount(gm->boneCount - 1);
+  level->setBoneCount(level->BoneCount() - 1);
   impactEffects(hit, attackerPos);
   if (active) active->getWeaponImpact(kHitFlashSeconds);
 }
 
 void Player::DisableBonesByLength(int breakCount, const std::string& breakBy) {
-  if (!gm) return;
+  LevelState* level = levelState(world());
+  if (!gm || !level) return;
   int i = 0;
   for (auto& jointRef : configureJoints) {
     eng::ConfigurableJoint* joint = jointRef.get();
@@ -179,11 +183,11 @@ void Player::DisableBonesByLength(int breakCount, const std::string& breakBy) {
     if (isBroken(b)) continue;
     if (i < breakCount) {
       alreadyBreaked.push_back(b);
-      gm->setBoneCount(gm->boneCount - 1);
+      level->setBoneCount(level->BoneCount() - 1);
       markBoneIcon(b);
       marker->setActive(false);
       showBreak(b, breakBy);
-      if (gameManager::isBonusHitLevel && gm->GemMagnetEffect)
+      if (level->isBonusHitLevel && gm->GemMagnetEffect)
         gm->GemMagnetEffect->spawnDiamond(marker->transform().position(),
                                           eng::Random::shared().range(kDiamondsMin, kDiamondsEnd));
     }
@@ -192,7 +196,8 @@ void Player::DisableBonesByLength(int breakCount, const std::string& breakBy) {
 }
 
 int Player::getDamage() {
-  switch (gm ? gm->gameDifficulty : 1) {
+  const LevelState* level = levelState(world());
+  switch (level ? level->gameDifficulty : 1) {
     case 2:
       if (alternator == 0) {
         alternator = 1;
@@ -254,7 +259,7 @@ void Player::spawnDumyBone(const std::string& _boneName, const std::string& brea
     if (!bones[i] || bones[i]->object().name() != _boneName) continue;
     const bodyParts part = i < _bodyParts.size() ? _bodyParts[i] : bodyParts{};
 
-    if (gameManager::isBossLevel) {
+    if (const LevelState* level = levelState(world()); level && level->isBossLevel) {
       // The bound is drawn again before every pass, as the count is.
       for (int j = 0; j < rng.range(kMiniPlayersMin, kMiniPlayersEnd); ++j) {
         eng::Rigidbody* spineBody = bodyOf(spine.get());
@@ -327,7 +332,7 @@ void Player::FireBoneBreak(eng::Object& t) {
 // ----------------------------------------------------------------
 
 void gameManager::PlayCartoonyAndBodySlam(eng::Vec3 pos, eng::Quat rot, eng::Color bloodColor) {
-  if (showBlood && bloodParticle) {
+  if (game::tunables(world()).showBlood && bloodParticle) {
     if (eng::Object* blood = bloodParticle->instantiate(world())) {
       blood->transform().setPositionAndRotation(pos, rot);
       if (auto* ps = blood->getComponentInChildren<eng::ParticleSystem>(true))

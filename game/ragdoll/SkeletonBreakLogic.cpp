@@ -10,6 +10,7 @@
 #include "engine/tween/tween.h"
 #include "game/flow/camFollow.h"
 #include "game/flow/gameManager.h"
+#include "game/services/level_state.h"
 
 namespace game {
 
@@ -100,7 +101,8 @@ void SkeletonBreakLogic::RendereBreakBone(const std::string& boneName, const std
   if (!marker || !skeletonCamera) return;
 
   const eng::Ref<game::camFollow> follow = gm ? gm->camFollow : eng::Ref<game::camFollow>();
-  const bool lastBone = gm && gm->boneCount == 1;
+  const LevelState* level = levelState(world());
+  const bool lastBone = level && level->BoneCount() == 1;
   if (lastBone && follow) follow->isFollowInx = true;
 
   eng::Transform& cam = skeletonCamera->transform();
@@ -122,7 +124,7 @@ void SkeletonBreakLogic::RendereBreakBone(const std::string& boneName, const std
         self->isRendering = false;
       });
 
-  if (gm && gm->boneCount == 1) {
+  if (lastBone) {
     eng::Camera* camera = skeletonCamera.get();
     tweens
         ->fromTo<float>([camera](const float& fov) { camera->fieldOfView = fov; }, defaultView,

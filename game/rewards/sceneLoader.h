@@ -4,15 +4,13 @@
 #include "engine/core/component.h"
 #include "engine/core/world.h"
 #include "engine/time/routine.h"
+#include "game/constants.h"
 
 namespace game {
 
 class sceneLoader : public eng::Component {
   ENG_COMPONENT(sceneLoader)
  public:
-  /// Build index of the game scene.
-  static constexpr int kGameSceneIndex = 2;
-
   void start() override { startRoutine(loadLater()); }
 
  private:

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "engine/platform/haptics.h"
+#include "engine/puppet/puppet.h"
 #include "engine/render/particle_system.h"
 #include "engine/ui/graphic.h"
-#include "game/flow/puppet_state.h"
 #include "game/ragdoll/SkeletonBreakLogic.h"
 #include "game/ragdoll/boneScript.h"
 #include "tests/game/game_fixture.h"
@@ -45,11 +45,11 @@ class BoneImpacts : public GameFixture {
   void play(int level, int difficulty = 1) {
     prefs->setInt("level", level);
     openGame();
-    ASSERT_TRUE(gameManager::isNormalLevel()) << "level " << level << " is not a normal level";
-    gm()->gameDifficulty = difficulty;
+    ASSERT_TRUE(state().isNormalLevel()) << "level " << level << " is not a normal level";
+    state().gameDifficulty = difficulty;
     gm()->startGame();
     step(2);
-    ASSERT_TRUE(gm()->gameStarted);
+    ASSERT_TRUE(state().gameStarted);
     p = player();
     ASSERT_NE(p, nullptr);
   }
@@ -107,8 +107,8 @@ TEST_F(BoneImpacts, LevelOneBreaksSixThenGatesASecondThenBreaksTheRestAndWins) {
   hit(kHead);
   EXPECT_EQ(p->alreadyBreaked, kBoneTable);
   EXPECT_EQ(gm()->BoneCount(), 0);
-  EXPECT_EQ(game::puppetState(*p), game::kPuppetDead);
-  EXPECT_FALSE(gm()->gameStarted) << "the level-complete sequence did not start";
+  EXPECT_EQ(p->puppetState(), eng::PuppetMaster::kDead);
+  EXPECT_FALSE(state().gameStarted) << "the level-complete sequence did not start";
 }
 
 TEST_F(BoneImpacts, LevelsTwoAndThreeNeedFourCountedHits) {
@@ -182,12 +182,12 @@ TEST_F(BoneImpacts, AMultiplierContactBreaksEveryBone) {
   openGame();
   gm()->LoadMultiplierLevel();
   stepUntilReloaded();
-  ASSERT_TRUE(gameManager::isMultiplierLevel);
+  ASSERT_TRUE(state().isMultiplierLevel);
   step(180);  // the banner hides itself
   gm()->startGame();
   step(2);
   p = player();
-  ASSERT_TRUE(gm()->gameStarted);
+  ASSERT_TRUE(state().gameStarted);
   hit(kHead);
   EXPECT_EQ(gm()->BoneCount(), 0);
   EXPECT_EQ(p->alreadyBreaked, kBoneTable);
@@ -203,7 +203,7 @@ TEST_F(BoneImpacts, BloodFollowsTheTunableButTheFlashAndPulseAlwaysPlay) {
     SCOPED_TRACE(blood);
     makeWorld();
     installHaptics();
-    gameManager::showBlood = blood;
+    tunables().showBlood = blood;
     play(1);
     hit(kHead);
     EXPECT_EQ(countNamed("Blood"), blood ? 1 : 0);
@@ -286,7 +286,7 @@ TEST_F(BoneImpacts, BonusHitContactsSpawnDiamondsAtMostEveryThirdOfASecond) {
   openGame();
   gm()->LoadBonusHitLevel();
   stepUntilReloaded();
-  ASSERT_TRUE(gameManager::isBonusHitLevel);
+  ASSERT_TRUE(state().isBonusHitLevel);
   step(180);
   gm()->startGame();
   step(2);

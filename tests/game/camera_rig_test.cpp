@@ -2,9 +2,9 @@
 // the small room and back, the colour gradient.
 #include <cmath>
 
+#include "engine/puppet/puppet.h"
 #include "engine/render/camera.h"
 #include "game/flow/camFollow.h"
-#include "game/flow/puppet_state.h"
 #include "tests/game/game_fixture.h"
 
 namespace {
@@ -40,12 +40,12 @@ class CameraRig : public GameFixture {
 TEST_F(CameraRig, StandingCharacterThreeUnitsAwayHoldsTheCameraALimpOneMovesIt) {
   game::camFollow* rig = rigNearSpine(3.0f);
   game::Player* p = gm()->getPlayer();
-  ASSERT_EQ(game::puppetState(*p), game::kPuppetAlive);
+  ASSERT_EQ(p->puppetState(), eng::PuppetMaster::kAlive);
   const eng::Vec3 start = rig->transform().position();
   step(60);
   EXPECT_EQ(rig->transform().position(), start);
 
-  game::setPuppetState(*p, game::kPuppetDead);
+  p->setPuppetState(eng::PuppetMaster::kDead);
   step(30);
   EXPECT_GT(glm::distance(rig->transform().position(), start), 0.01f);
   EXPECT_FLOAT_EQ(rig->transform().position().z, rig->defaultPos.z);
@@ -57,7 +57,7 @@ TEST_F(CameraRig, WithoutXFollowingTheRigStaysNearTheCentreLine) {
     makeWorld();
     game::camFollow* rig = rigNearSpine(3.0f);
     ASSERT_FALSE(rig->isFollowInx);
-    game::setPuppetState(*gm()->getPlayer(), game::kPuppetDead);
+    gm()->getPlayer()->setPuppetState(eng::PuppetMaster::kDead);
     followMarker(*rig, {x, 3.0f, 0.0f});
     for (int i = 0; i < 20; ++i) {
       step(6);
@@ -72,7 +72,7 @@ TEST_F(CameraRig, XFollowingTracksTheTargetWithinTheClampOnUnscaledTime) {
   game::camFollow* rig = rigNearSpine(3.0f);
   rig->isFollowInx = true;
   rig->xClamp = {-1.0f, 1.0f};
-  game::setPuppetState(*gm()->getPlayer(), game::kPuppetDead);
+  gm()->getPlayer()->setPuppetState(eng::PuppetMaster::kDead);
   followMarker(*rig, {3.0f, 3.0f, 0.0f});
   world->time().timeScale = 0.1f;  // a break shot's slow motion does not slow the x tween
   step(45);

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "engine/devtools/dev_overlay.h"
+#include "engine/puppet/puppet.h"
 #include "engine/render/camera.h"
 #include "game/devtools/world_devtools.h"
-#include "game/flow/puppet_state.h"
 #include "tests/game/game_fixture.h"
 
 namespace {
@@ -53,7 +53,7 @@ TEST_F(FlowDevPanel, OpenPanelShowsTheMarkerAndBlocksTheFlingUntilShortlyAfterCl
   EXPECT_TRUE(m->devPanel->activeSelf());
   EXPECT_FALSE(m->isUIClosed);
   fling();
-  EXPECT_EQ(game::puppetState(*m->getPlayer()), game::kPuppetAlive);
+  EXPECT_EQ(m->getPlayer()->puppetState(), eng::PuppetMaster::kAlive);
 
   overlay->setOpen(false);
   step();
@@ -62,7 +62,7 @@ TEST_F(FlowDevPanel, OpenPanelShowsTheMarkerAndBlocksTheFlingUntilShortlyAfterCl
   step(4);
   EXPECT_TRUE(m->isUIClosed);
   fling();
-  EXPECT_EQ(game::puppetState(*m->getPlayer()), game::kPuppetDead);
+  EXPECT_EQ(m->getPlayer()->puppetState(), eng::PuppetMaster::kDead);
 }
 
 TEST_F(FlowDevPanel, EachLevelInstallsItsOwnTab) {

@@ -21,11 +21,11 @@ class FlowLoading : public GameFixture {
     step();
   }
 
-  static std::string kindNow() {
-    if (gameManager::isBonusHitLevel) return "bonus-hit";
-    if (gameManager::isBonusLevel) return "bonus";
-    if (gameManager::isBossLevel) return "boss";
-    if (gameManager::isMultiplierLevel) return "multiplier";
+  std::string kindNow() const {
+    if (state().isBonusHitLevel) return "bonus-hit";
+    if (state().isBonusLevel) return "bonus";
+    if (state().isBossLevel) return "boss";
+    if (state().isMultiplierLevel) return "multiplier";
     return "normal";
   }
 
@@ -86,7 +86,7 @@ TEST_F(FlowLoading, SpecialLevelScheduleOverTheFirst130Levels) {
   std::vector<Special> seen;
   openGame();
   for (int loads = 0; loads < 400; ++loads) {
-    const int level = gm()->level;
+    const int level = state().level;
     if (level > 130) break;
     const std::string kind = kindNow();
     ASSERT_TRUE(gm()->spawnedLevel) << "level " << level << " loaded no room";
@@ -100,7 +100,7 @@ TEST_F(FlowLoading, SpecialLevelScheduleOverTheFirst130Levels) {
            kind == "bonus" || kind == "bonus-hit" ? activeBonusChild() : gm()->spawnedLevelPath});
       if (kind == "boss" || kind == "multiplier") recordBossTypeWin(level);
     }
-    gameManager::clearLevelKinds();  // what the closing wipe does
+    state().clearLevelKinds();  // what the closing wipe does
     reload();
   }
   EXPECT_EQ(seen, expected);
@@ -139,20 +139,20 @@ TEST_F(FlowLoading, ALostBossLevelIsOfferedAgainAndAWonOneIsNot) {
   prefs->setInt("_isMasterLevelBOSS", 1);
   prefs->setInt("lastBonusPlayed", 6);
   openGame();
-  ASSERT_TRUE(gameManager::isBossLevel);
+  ASSERT_TRUE(state().isBossLevel);
   EXPECT_EQ(gm()->spawnedLevelPath, "Levels/Level-9");
   EXPECT_EQ(gm()->levelLabel->text, "BOSS LEVEL");
 
   gm()->restartGame();  // lost: the retry reloads the same level
   stepUntilReloaded();
-  EXPECT_TRUE(gameManager::isBossLevel);
+  EXPECT_TRUE(state().isBossLevel);
   EXPECT_EQ(gm()->spawnedLevelPath, "Levels/Level-9");
 
   recordBossTypeWin(11);
   gm()->NextRestartGame();
   stepUntilReloaded();
   EXPECT_EQ(kindNow(), "normal");
-  EXPECT_EQ(gm()->level, 11);
+  EXPECT_EQ(state().level, 11);
   EXPECT_EQ(gm()->spawnedLevelPath, "Levels/Level-11");
 }
 
@@ -203,12 +203,12 @@ TEST_F(FlowLoading, RoomBoundsComeFromTheLevelsWalls) {
   eng::Object* room = m->spawnedLevel.get();
   ASSERT_NE(room, nullptr);
   EXPECT_TRUE(room->activeInHierarchy());
-  EXPECT_FLOAT_EQ(m->xBounds.x, room->find("room/wall-Left")->transform().position().x);
-  EXPECT_FLOAT_EQ(m->xBounds.y, room->find("room/wall-right")->transform().position().x);
-  EXPECT_FLOAT_EQ(m->yBounds.x, room->find("room/CEIL-Floor_07")->transform().position().y);
-  EXPECT_FLOAT_EQ(m->yBounds.y, room->find("room/Floor-Plateform")->transform().position().y);
-  EXPECT_LT(m->xBounds.x, m->xBounds.y);
-  EXPECT_GT(m->yBounds.x, m->yBounds.y);
+  EXPECT_FLOAT_EQ(state().xBounds.x, room->find("room/wall-Left")->transform().position().x);
+  EXPECT_FLOAT_EQ(state().xBounds.y, room->find("room/wall-right")->transform().position().x);
+  EXPECT_FLOAT_EQ(state().yBounds.x, room->find("room/CEIL-Floor_07")->transform().position().y);
+  EXPECT_FLOAT_EQ(state().yBounds.y, room->find("room/Floor-Plateform")->transform().position().y);
+  EXPECT_LT(state().xBounds.x, state().xBounds.y);
+  EXPECT_GT(state().yBounds.x, state().yBounds.y);
 }
 
 TEST_F(FlowLoading, ProgressStripShowsTheCurrentGroupOfFive) {
@@ -253,7 +253,7 @@ TEST_F(FlowLoading, ChangeToNextLevelWrapsAfterNine) {
     gm()->ChangeToNextLevel();
     EXPECT_EQ(prefs->getInt("level", 0), to);
     stepUntilReloaded();
-    EXPECT_EQ(gm()->level, to);
+    EXPECT_EQ(state().level, to);
   }
 }
 
@@ -271,17 +271,30 @@ TEST_F(FlowLoading, DeveloperJumpsLoadEachSpecialKindAtLevelSix) {
   };
   for (const Case& c : cases) {
     makeWorld();
-    gameManager::clearLevelKinds();
     prefs->setInt("level", 2);
     openGame();
     (gm()->*c.jump)();
     stepUntilReloaded();
     SCOPED_TRACE(c.kind);
-    EXPECT_EQ(gm()->level, 6);
+    EXPECT_EQ(state().level, 6);
     EXPECT_EQ(kindNow(), c.kind);
     const bool bonus = std::string(c.kind).rfind("bonus", 0) == 0;
     EXPECT_EQ(bonus ? activeBonusChild() : gm()->spawnedLevelPath, c.content);
   }
+}
+
+TEST_F(FlowLoading, AReloadStartsTheLevelAfreshAndKeepsItsKind) {
+  prefs->setInt("level", 4);
+  openGame();
+  gm()->startGame();
+  gm()->setBoneCount(7);
+  ASSERT_TRUE(state().gameStarted);
+  gm()->LoadBossLevel();
+  stepUntilReloaded();
+  EXPECT_TRUE(state().isBossLevel) << "the developer jump's kind carries into the load";
+  EXPECT_FALSE(state().gameStarted) << "the new level waits for the tap";
+  EXPECT_EQ(state().BoneCount(), 11);
+  EXPECT_EQ(gm()->boneCountText->text, "11");
 }
 
 TEST_F(FlowLoading, BossAndBonusHitLevelsEnlargeThePlayer) {
@@ -296,7 +309,6 @@ TEST_F(FlowLoading, BossAndBonusHitLevelsEnlargeThePlayer) {
                         {3, &gameManager::LoadBonusLevel, 1.0f}};
   for (const Case& c : cases) {
     makeWorld();
-    gameManager::clearLevelKinds();
     prefs->setInt("_charId", c.character);
     openGame();
     const eng::Vec3 normal = gm()->getPlayer()->object().transform().localScale();

@@ -16,7 +16,7 @@ TEST_F(FlowProgress, FreshInstallStartsAtLevelOneWithCharacterZero) {
   openGame();
   gameManager* m = gm();
   ASSERT_NE(m, nullptr);
-  EXPECT_EQ(m->level, 1);
+  EXPECT_EQ(state().level, 1);
   EXPECT_EQ(m->COINS(), 0);
   EXPECT_EQ(m->characterId(), 0);
   EXPECT_TRUE(game::characterIdListContains(m->unlocked_char_IDS(), 0));
@@ -154,26 +154,30 @@ TEST_F(FlowProgress, ClearingAllDataRestartsAtLevelOneAndKeepsTheToggles) {
   prefs->setInt("level", 7);
   prefs->setInt("_coins", 900);
   openGame();
-  ASSERT_EQ(gm()->level, 7);
+  ASSERT_EQ(state().level, 7);
   gm()->OnIsUaBuild(true);
   gm()->DisableBlood(false);
   gm()->CleareAllData();
   stepUntilReloaded();
-  EXPECT_EQ(gm()->level, 1);
+  EXPECT_EQ(state().level, 1);
   EXPECT_EQ(gm()->COINS(), 0);
-  EXPECT_TRUE(gameManager::isUaBuild);
-  EXPECT_FALSE(gameManager::showBlood);
+  EXPECT_TRUE(tunables().isUaBuild);
+  EXPECT_FALSE(tunables().showBlood);
+  makeWorld();
+  EXPECT_FALSE(tunables().isUaBuild) << "a new world starts from the defaults";
+  EXPECT_TRUE(tunables().showBlood);
 }
 
 TEST_F(FlowProgress, ConstructionDefaults) {
   gameManager fresh;
-  EXPECT_EQ(fresh.boneCount, 11);
   EXPECT_TRUE(fresh.unlockCharacterByLevel.empty());
   EXPECT_EQ(fresh.selectedWeaponeId, -1);
   EXPECT_TRUE(fresh.isUIClosed);
   EXPECT_EQ(fresh.creativeCharIndex, -1);
   EXPECT_TRUE(fresh.isUIEnabled);
-  EXPECT_FALSE(fresh.gameStarted);
+  game::LevelState freshLevel;
+  EXPECT_EQ(freshLevel.BoneCount(), 11);
+  EXPECT_FALSE(freshLevel.gameStarted);
 }
 
 }  // namespace

@@ -1,12 +1,12 @@
 // The welcome screen, starting the run, the wipes, banners and the camera rig.
 #include <string>
 
+#include "engine/puppet/puppet.h"
 #include "engine/render/camera.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/pointer.h"
 #include "engine/ui/text.h"
 #include "game/flow/camFollow.h"
-#include "game/flow/puppet_state.h"
 #include "tests/game/game_fixture.h"
 
 namespace {
@@ -38,11 +38,11 @@ class FlowRun : public GameFixture {
 TEST_F(FlowRun, TappingTheStartControlStartsTheRun) {
   openGame(30);
   gameManager* m = gm();
-  ASSERT_FALSE(m->gameStarted);
+  ASSERT_FALSE(state().gameStarted);
   eng::Object* start = m->welcomeScreen->object().find("StartButton");
   ASSERT_NE(start, nullptr);
   tap(screenCentre(*start));
-  EXPECT_TRUE(m->gameStarted);
+  EXPECT_TRUE(state().gameStarted);
   EXPECT_TRUE(eng::Log::get().contains("game StartClick"));
   EXPECT_FALSE(m->tutorialPanel->activeSelf());
   EXPECT_TRUE(m->gamePlayScreen->object().activeSelf());
@@ -68,10 +68,10 @@ TEST_F(FlowRun, StartTapLeavesTheCharacterStandingWhereItStood) {
     game::Player* p = m->getPlayer();
     const eng::Vec3 stood = p->spine->transform().position();
     tap(screenCentre(*m->welcomeScreen->object().find("StartButton")));
-    ASSERT_TRUE(m->gameStarted);
+    ASSERT_TRUE(state().gameStarted);
     EXPECT_EQ(p->dirForce, eng::Vec3(0.0f));
     step(180);
-    EXPECT_EQ(game::puppetState(*p), game::kPuppetAlive);
+    EXPECT_EQ(p->puppetState(), eng::PuppetMaster::kAlive);
     const eng::Vec3 now = p->spine->transform().position();
     EXPECT_LT(glm::distance(now, stood), 0.15f);
     // The next real drag still flings.
@@ -81,7 +81,7 @@ TEST_F(FlowRun, StartTapLeavesTheCharacterStandingWhereItStood) {
     script->at(f + 2).move(at + eng::Vec2(300.0f, -300.0f));
     script->at(f + 3).up(at + eng::Vec2(300.0f, -300.0f));
     step(4);
-    EXPECT_EQ(game::puppetState(*p), game::kPuppetDead);
+    EXPECT_EQ(p->puppetState(), eng::PuppetMaster::kDead);
   }
 }
 
@@ -92,12 +92,12 @@ TEST_F(FlowRun, StartGameWaitsOutTheBossBannerAndThenStarts) {
   ASSERT_TRUE(m->bossLevelText->activeSelf());
   EXPECT_FALSE(m->bonusLevelText->activeSelf());
   m->startGame();
-  EXPECT_FALSE(m->gameStarted);
+  EXPECT_FALSE(state().gameStarted);
   EXPECT_TRUE(m->welcomeScreen->object().activeSelf());
   step(150);  // the banner hides itself after about 2 s
   ASSERT_FALSE(m->bossLevelText->activeSelf());
   m->startGame();
-  EXPECT_TRUE(m->gameStarted);
+  EXPECT_TRUE(state().gameStarted);
 }
 
 TEST_F(FlowRun, StartGameAfterABrokenBoneDoesNothing) {
@@ -106,7 +106,7 @@ TEST_F(FlowRun, StartGameAfterABrokenBoneDoesNothing) {
   m->setBoneCount(10);
   EXPECT_EQ(m->boneCountText->text, "10");
   m->startGame();
-  EXPECT_FALSE(m->gameStarted);
+  EXPECT_FALSE(state().gameStarted);
   EXPECT_FALSE(m->gamePlayScreen->object().activeSelf());
   EXPECT_EQ(prefs->getInt("_charChoosenCount", -1), -1);  // nothing of the run start ran
 }
@@ -115,7 +115,7 @@ TEST_F(FlowRun, BannerWaitsWhileTheRatingPanelIsOpen) {
   prefs->setInt("level", 6);  // fresh data: the bonus level
   openGame();
   gameManager* m = gm();
-  ASSERT_TRUE(gameManager::isBonusLevel);
+  ASSERT_TRUE(state().isBonusLevel);
   m->ratingPanel->setActive(true);
   step(60);
   EXPECT_FALSE(m->bonusLevelText->activeSelf());
@@ -157,9 +157,9 @@ TEST_F(FlowRun, OpeningWipeRevealsAndClosingWipeReloads) {
   step(60);
   EXPECT_FALSE(wipe->activeSelf());
 
-  gameManager::isBonusLevel = true;  // any kind flag is cleared by the closing wipe
+  state().isBonusLevel = true;  // any kind flag is cleared by the closing wipe
   m->NextRestartGame();
-  EXPECT_FALSE(gameManager::isBonusLevel);
+  EXPECT_FALSE(state().isBonusLevel);
   EXPECT_TRUE(wipe->activeSelf());
   eng::Ref<gameManager> old(m);
   step(40);
@@ -176,14 +176,14 @@ TEST_F(FlowRun, StandingCharacterDoesNotPullTheCameraAFlungOneDoes) {
   gameManager* m = gm();
   game::camFollow* rig = m->camFollow.get();
   game::Player* p = m->getPlayer();
-  ASSERT_EQ(game::puppetState(*p), game::kPuppetAlive);
+  ASSERT_EQ(p->puppetState(), eng::PuppetMaster::kAlive);
   const eng::Vec3 start = rig->transform().position();
   ASSERT_LT(glm::distance(start, p->spine->transform().position()), 10.0f);
   step(60);
   EXPECT_EQ(rig->transform().position(), start);
 
   // Limp and far to the side and high up: the rig follows in y, stays near x = 0.
-  game::setPuppetState(*p, game::kPuppetDead);
+  p->setPuppetState(eng::PuppetMaster::kDead);
   rig->target = nullptr;
   eng::Object* marker = world->createObject("marker");
   marker->transform().setPosition({4.0f, rig->yClamp.y + 5.0f, 0.0f});

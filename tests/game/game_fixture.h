@@ -5,7 +5,7 @@
 //   TEST_F(MyTest, Something) {
 //     prefs->setInt("level", 4);
 //     openGame();                 // loads the game scene and runs its first frame
-//     EXPECT_EQ(gm()->level, 4);
+//     EXPECT_EQ(state().level, 4);
 //   }
 #pragma once
 
@@ -30,6 +30,8 @@
 #include "game/flow/gameManager.h"
 #include "game/game.h"
 #include "game/ragdoll/Player.h"
+#include "game/services/level_state.h"
+#include "game/services/tunables.h"
 #include "game/world_builder.h"
 
 /// The bone table as the game defines it, written out here so tests check the code
@@ -47,10 +49,6 @@ class GameFixture : public ::testing::Test {
     eng::Log::get().setEcho(false);
     eng::Log::get().clear();
     eng::Random::shared().seed(12345);
-    // Tunables live for the process; each test starts from their defaults.
-    game::gameManager::clearLevelKinds();
-    game::gameManager::isUaBuild = false;
-    game::gameManager::showBlood = true;
     makeWorld();
   }
 
@@ -104,6 +102,10 @@ class GameFixture : public ::testing::Test {
     for (int i = 0; i < maxFrames && before; ++i) step();
     step();  // the new scene's start-up
   }
+
+  /// The world's level state and tunables (a new world starts them fresh).
+  game::LevelState& state() const { return *world->get<game::LevelState>(); }
+  game::Tunables& tunables() const { return *world->get<game::Tunables>(); }
 
   game::gameManager* gm() const { return world->findObjectOfType<game::gameManager>(true); }
   game::Player* player() const { return gm() ? gm()->getPlayer() : nullptr; }

@@ -31,7 +31,7 @@ class ObstacleContact : public GameFixture {
     if (start) {
       gm()->startGame();
       step(30);
-      ASSERT_TRUE(gm()->gameStarted);
+      ASSERT_TRUE(state().gameStarted);
     }
     ASSERT_EQ(player()->puppet->state, eng::PuppetMaster::kAlive);
   }

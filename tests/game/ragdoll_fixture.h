@@ -51,9 +51,9 @@ class RagdollRoom : public GameFixture {
     eng::Object* gmObj = world->createObject("gameManager");
     gmObj->setActive(false);
     gm = gmObj->addComponent<gameManager>();
-    gm->gameStarted = true;
+    state().gameStarted = true;
+    state().level = 5;
     gm->isUIClosed = true;
-    gm->level = 5;
     gm->chatObject = content->instantiate("Props/SpeechBubble", *world, gmObj);
 
     eng::ContentErrors errors;

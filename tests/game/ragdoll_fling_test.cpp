@@ -107,12 +107,12 @@ TEST_F(RagdollFling, ReleaseWithAPanelOpenDoesNothing) {
 TEST_F(RagdollFling, NothingFlingsBeforeTheRunOrWhileControlIsBlocked) {
   build();
   run(0.5f);
-  gm->gameStarted = false;
+  state().gameStarted = false;
   drag({6.0f, 0.0f});
   EXPECT_EQ(player->dirForce, eng::Vec3(0.0f));
   EXPECT_FALSE(player->lineRenderer->enabled());
 
-  gm->gameStarted = true;
+  state().gameStarted = true;
   player->blockControl = true;
   drag({6.0f, 0.0f});
   EXPECT_EQ(player->dirForce, eng::Vec3(0.0f));

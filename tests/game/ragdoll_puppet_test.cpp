@@ -94,7 +94,7 @@ TEST_F(RagdollPuppet, SpeechBubblePopsUpOnlyWhileStandingOnANormalLevel) {
 
   // Standing again on a special level: the bubble stays hidden.
   player->puppet->state = eng::PuppetMaster::kAlive;
-  gameManager::isBossLevel = true;
+  state().isBossLevel = true;
   player->EnableChat();
   EXPECT_FALSE(bubble->activeSelf());
   EXPECT_EQ(bubble->transform().localScale(), eng::Vec3(0.0f));
@@ -131,11 +131,11 @@ TEST_F(RagdollPuppet, NoWakingUpOnABonusHitLevelOrOutsideARun) {
   player->puppet->state = eng::PuppetMaster::kDead;
   run(2.0f);
   const eng::Vec3 spot(0.0f, kFloorY + 0.05f, 0.0f);
-  gm->gameStarted = false;
+  state().gameStarted = false;
   player->WeakUpPuppet(spot);
   EXPECT_EQ(player->puppet->state, eng::PuppetMaster::kDead);
-  gm->gameStarted = true;
-  gameManager::isBonusHitLevel = true;
+  state().gameStarted = true;
+  state().isBonusHitLevel = true;
   player->WeakUpPuppet(spot);
   EXPECT_EQ(player->puppet->state, eng::PuppetMaster::kDead);
 }

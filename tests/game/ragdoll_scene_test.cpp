@@ -53,16 +53,16 @@ TEST_P(RagdollScene, FlungCharacterStaysInTheRoomAndComesToRest) {
   // second entry is a multiplier level; the bonus-hit flag carries into the load.
   if (c.kind == Kind::Boss || c.kind == Kind::Multiplier) prefs->setInt("_isMasterLevelBOSS", 1);
   if (c.kind == Kind::Multiplier) prefs->setInt("bossLevelIndex", 1);
-  if (c.kind == Kind::BonusHit) game::gameManager::isBonusHitLevel = true;
+  if (c.kind == Kind::BonusHit) state().isBonusHitLevel = true;
   if (c.kind == Kind::Normal) prefs->setInt("lastBonusPlayed", c.level);  // 6, 11: normal
   openGame(10);
   game::gameManager* m = gm();
   ASSERT_NE(m, nullptr);
-  ASSERT_EQ(game::gameManager::isBonusLevel, c.kind == Kind::Bonus || c.kind == Kind::BonusHit)
+  ASSERT_EQ(state().isBonusLevel, c.kind == Kind::Bonus || c.kind == Kind::BonusHit)
       << kindName(c.kind);
-  ASSERT_EQ(game::gameManager::isBonusHitLevel, c.kind == Kind::BonusHit);
-  ASSERT_EQ(game::gameManager::isBossLevel, c.kind == Kind::Boss);
-  ASSERT_EQ(game::gameManager::isMultiplierLevel, c.kind == Kind::Multiplier);
+  ASSERT_EQ(state().isBonusHitLevel, c.kind == Kind::BonusHit);
+  ASSERT_EQ(state().isBossLevel, c.kind == Kind::Boss);
+  ASSERT_EQ(state().isMultiplierLevel, c.kind == Kind::Multiplier);
   if (c.kind != Kind::Normal) step(180);  // the special-level banner hides itself first
   // The room itself is under test: its obstacles (some of them moving) are switched off,
   // so coming to rest means the room and the ragdoll settle, not that a saw stops.
@@ -72,7 +72,7 @@ TEST_P(RagdollScene, FlungCharacterStaysInTheRoomAndComesToRest) {
   ASSERT_NE(p, nullptr);
   m->startGame();
   step(30);
-  ASSERT_TRUE(m->gameStarted);
+  ASSERT_TRUE(state().gameStarted);
   ASSERT_EQ(p->puppet->state, eng::PuppetMaster::kAlive);
 
   eng::Camera* cam = eng::Camera::main(*world);
@@ -87,7 +87,7 @@ TEST_P(RagdollScene, FlungCharacterStaysInTheRoomAndComesToRest) {
   input->push({eng::InputEvent::Type::PointerUp, to, {}});
   step();
   ASSERT_EQ(p->puppet->state, eng::PuppetMaster::kDead)
-      << "closed " << m->isUIClosed << " started " << m->gameStarted << " active "
+      << "closed " << m->isUIClosed << " started " << state().gameStarted << " active "
       << p->isActiveAndEnabled() << " force " << p->dirForce.x << "," << p->dirForce.y << " from "
       << from.x << "," << from.y << " to " << to.x << "," << to.y << " at " << at.x << "," << at.y
       << "," << at.z << " down " << p->mouseDownPoint.x << "," << p->mouseDownPoint.y << " line "
@@ -96,7 +96,7 @@ TEST_P(RagdollScene, FlungCharacterStaysInTheRoomAndComesToRest) {
 
   // Within ten seconds it must come to rest (half a second with every part slower than
   // 0.3 m/s), and never leave the room on the way.
-  const float ceiling = m->yBounds.x;
+  const float ceiling = state().yBounds.x;
   std::string outside;
   int restFrames = 0;
   int frames = 0;

@@ -2,12 +2,12 @@
 // game over, the revive offer, the bone count and the debug keys.
 #include <string>
 
+#include "engine/puppet/puppet.h"
 #include "engine/render/camera.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/text.h"
 #include "engine/ui/widgets.h"
-#include "game/flow/puppet_state.h"
 #include "game/ragdoll/MiniRagdollPlayer.h"
 #include "game/services/advert.h"
 #include "tests/game/game_fixture.h"
@@ -25,7 +25,7 @@ class RunOutcome : public GameFixture {
     openGame();
     gameManager* m = gm();
     m->startGame();
-    EXPECT_TRUE(m->gameStarted);
+    EXPECT_TRUE(state().gameStarted);
     return m;
   }
   void openBossLevel() {
@@ -102,7 +102,7 @@ TEST_F(RunOutcome, TimeOutEndsANormalLevelInAGameOverWithTheReviveOffer) {
   EXPECT_EQ(m->timerLabel->text, "00:00s");
   EXPECT_EQ(m->timerFillBar->fillAmount, 0.0f);
   step();
-  EXPECT_FALSE(m->gameStarted);
+  EXPECT_FALSE(state().gameStarted);
   EXPECT_FALSE(tweens->isTweening("timerId"));
   EXPECT_FALSE(m->RedGlowPanel->activeSelf());
   EXPECT_EQ(m->timerLabel->text, "00:00s");
@@ -130,10 +130,10 @@ TEST_F(RunOutcome, TimeOutEndsANormalLevelInAGameOverWithTheReviveOffer) {
 
 TEST_F(RunOutcome, TimeOutOnABonusLevelCompletesItWithoutTheRedGlow) {
   gameManager* m = startLevel(6);  // fresh data: the bonus level
-  ASSERT_TRUE(gameManager::isBonusLevel);
+  ASSERT_TRUE(state().isBonusLevel);
   step(150);  // the banner blocks the start; it hides itself
   m->startGame();
-  ASSERT_TRUE(m->gameStarted);
+  ASSERT_TRUE(state().gameStarted);
   m->isTimerLevel = true;  // the scene's value is false: bonus levels run no timer
   m->timer = 5.0f;
   step(2);
@@ -163,11 +163,11 @@ TEST_F(RunOutcome, ReviveSetsThirtySecondsAndASecondTimeOutIsFinal) {
   ASSERT_TRUE(m->gameOverPanel->activeSelf());
   m->timerLabel->color = eng::Color(1, 0, 0, 1);
   m->reviveButton->press();  // bound to showExtraTimeRV: no ad object, nothing happens
-  EXPECT_FALSE(m->gameStarted);
+  EXPECT_FALSE(state().gameStarted);
 
   m->viewAdAndRevive(5);
   EXPECT_FALSE(m->gameOverPanel->activeSelf());
-  EXPECT_TRUE(m->gameStarted);
+  EXPECT_TRUE(state().gameStarted);
   EXPECT_FLOAT_EQ(m->timer, 30.0f);
   EXPECT_FLOAT_EQ(m->maxTimer, 40.0f);
   EXPECT_EQ(m->timerLabel->color, eng::Color(1.0f));
@@ -195,7 +195,7 @@ TEST_F(RunOutcome, ReviveRequestGoesThroughTheAdServiceUnlessUaBuild) {
        {Case{true, false, true}, Case{false, false, false}, Case{false, true, false}}) {
     SCOPED_TRACE(testing::Message() << "ua " << c.ua << " ad " << c.adLoaded);
     makeWorld();
-    gameManager::isUaBuild = c.ua;
+    tunables().isUaBuild = c.ua;
     gameManager* m = startLevel(5);
     timeOut();
     game::advert* ads = game::advert::instance.get();
@@ -203,7 +203,7 @@ TEST_F(RunOutcome, ReviveRequestGoesThroughTheAdServiceUnlessUaBuild) {
     ads->rewardedAdFor = "";
     if (c.adLoaded) ads->rewardedAd = world->createObject("rewardedAd");
     m->showExtraTimeRV(7);
-    EXPECT_EQ(m->gameStarted, c.revived);
+    EXPECT_EQ(state().gameStarted, c.revived);
     EXPECT_EQ(ads->rewardedAdFor, c.adLoaded ? "extraTime" : "");
     if (c.adLoaded) {
       EXPECT_EQ(ads->rewardedIndex, 7);
@@ -226,7 +226,7 @@ TEST_F(RunOutcome, NoThanksShowsTheFinalViewAndRetryReplaysTheSameLevel) {
   retry->press();
   stepUntilReloaded();
   ASSERT_FALSE(old);
-  EXPECT_EQ(gm()->level, 5);
+  EXPECT_EQ(state().level, 5);
   EXPECT_FALSE(gm()->gameOverPanel->activeSelf());
 }
 
@@ -242,14 +242,14 @@ TEST_F(RunOutcome, NormalWinAdvancesTheLevelAndTheCharacterProgress) {
     ASSERT_GT(m->unlockCharacterByLevel.size(), 0u);
     m->RedGlowPanel->setActive(true);
     m->levelComplete(1.0f);
-    EXPECT_FALSE(m->gameStarted);
+    EXPECT_FALSE(state().gameStarted);
     EXPECT_FALSE(m->RedGlowPanel->activeSelf());
     EXPECT_FALSE(m->weaponeCenterButton->object().activeSelf());
     EXPECT_FALSE(m->levelCompletePanel->activeSelf());
     EXPECT_EQ(prefs->getInt("level", 0), c.level);  // not before the wait
     step(kSecond + 1);
     EXPECT_EQ(prefs->getInt("level", 0), c.level + 1);
-    EXPECT_EQ(m->level, c.level + 1);
+    EXPECT_EQ(state().level, c.level + 1);
     EXPECT_NEAR(m->charProgress(), c.progress, 1e-5f);
     EXPECT_TRUE(m->levelCompletePanel->activeSelf());
     EXPECT_TRUE(active(child(m->levelCompletePanel, "RewardMeter")));
@@ -267,15 +267,15 @@ TEST_F(RunOutcome, NextButtonLoadsTheNextLevel) {
   next->press();
   stepUntilReloaded();
   ASSERT_FALSE(old);
-  EXPECT_EQ(gm()->level, 5);
+  EXPECT_EQ(state().level, 5);
 }
 
 TEST_F(RunOutcome, BossWinKeepsTheLevelAndTheNextLoadIsNormal) {
   openBossLevel();
   gameManager* m = gm();
-  ASSERT_TRUE(gameManager::isBossLevel);
+  ASSERT_TRUE(state().isBossLevel);
   m->startGame();
-  ASSERT_TRUE(m->gameStarted);
+  ASSERT_TRUE(state().gameStarted);
   m->levelComplete(1.0f);
   step(kSecond + 1);
   EXPECT_EQ(prefs->getInt("level", 0), 11);
@@ -287,8 +287,8 @@ TEST_F(RunOutcome, BossWinKeepsTheLevelAndTheNextLoadIsNormal) {
 
   m->NextRestartGame();
   stepUntilReloaded();
-  EXPECT_EQ(gm()->level, 11);
-  EXPECT_TRUE(gameManager::isNormalLevel());
+  EXPECT_EQ(state().level, 11);
+  EXPECT_TRUE(state().isNormalLevel());
   EXPECT_EQ(gm()->spawnedLevelPath.rfind("Levels/Level-", 0), 0u);
 }
 
@@ -304,10 +304,10 @@ TEST_F(RunOutcome, LastBoneCompletesTheLevelOnlyWithNoMiniPlayerLeft) {
     }
     m->setBoneCount(0);
     EXPECT_EQ(m->boneCountText->text, "0");
-    EXPECT_EQ(game::puppetState(*p), game::kPuppetDead);
+    EXPECT_EQ(p->puppetState(), eng::PuppetMaster::kDead);
     step(kSecond + 2);
     EXPECT_EQ(m->levelCompletePanel->activeSelf(), minis == 0);
-    EXPECT_EQ(m->gameStarted, minis != 0);
+    EXPECT_EQ(state().gameStarted, minis != 0);
   }
 }
 
@@ -336,12 +336,12 @@ TEST_F(RunOutcome, DebugKeysCompleteAdvanceAndClear) {
 
   script->at(world->time().frameCount + 1).key(eng::Key::N);
   stepUntilReloaded();
-  EXPECT_EQ(gm()->level, 6);
-  EXPECT_TRUE(gameManager::isBonusLevel);
+  EXPECT_EQ(state().level, 6);
+  EXPECT_TRUE(state().isBonusLevel);
 
   script->at(world->time().frameCount + 1).key(eng::Key::C);
   stepUntilReloaded();
-  EXPECT_EQ(gm()->level, 1);
+  EXPECT_EQ(state().level, 1);
   EXPECT_EQ(gm()->COINS(), 0);
 }
 

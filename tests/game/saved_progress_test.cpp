@@ -147,7 +147,7 @@ TEST_F(SavedProgressGame, ABadSavedLevelLoadsLevelOneAndLeavesTheStoreAlone) {
     gameManager* m = gm();
     ASSERT_NE(m, nullptr);
     const int expected = stored < 1 ? 1 : prefs::kMaxLevel;
-    EXPECT_EQ(m->level, expected);
+    EXPECT_EQ(state().level, expected);
     ASSERT_TRUE(m->spawnedLevel) << m->spawnedLevelPath << " did not load";
     EXPECT_TRUE(m->spawnedLevel->find("room/wall-Left") != nullptr);
     EXPECT_EQ(prefs->getInt("level"), stored);
@@ -189,8 +189,8 @@ TEST_F(SavedProgressGame, HugeCountersAndTheLastLevelDoNotOverflowOnAWin) {
   prefs->setInt("_countMultiplier", INT_MAX);
   prefs->setInt("bossLevelIndex", INT_MAX);
   openGame(150);
-  const bool boss = gameManager::isBossLevel;
-  ASSERT_TRUE(boss || gameManager::isMultiplierLevel);
+  const bool boss = state().isBossLevel;
+  ASSERT_TRUE(boss || state().isMultiplierLevel);
   gm()->startGame();
   gm()->levelComplete(0.0f);
   step(3);

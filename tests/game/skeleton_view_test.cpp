@@ -216,7 +216,7 @@ TEST_F(SkeletonView, LoosePiecesCarryTheLimbsVelocityAndFallToTheFloor) {
   EXPECT_EQ(piece->parent(), nullptr);
   EXPECT_NEAR(glm::length(piece->transform().position() - head), 0.0f, 0.2f);
   step(240);
-  const float floor = gm()->yBounds.y;
+  const float floor = state().yBounds.y;
   EXPECT_LT(piece->transform().position().y, floor + 0.5f) << "the piece did not come down";
   EXPECT_GT(piece->transform().position().y, floor - 0.3f) << "the piece fell through";
   EXPECT_LT(glm::length(piece->getComponent<eng::Rigidbody>()->velocity()), 0.5f);
@@ -227,7 +227,7 @@ TEST_F(SkeletonView, OnABossLevelABreakMakesNoLoosePiece) {
   openGame();
   gm()->LoadBossLevel();
   stepUntilReloaded();
-  ASSERT_TRUE(gameManager::isBossLevel);
+  ASSERT_TRUE(state().isBossLevel);
   p = player();
   p->spawnDumyBone("mixamorig:Head", "");
   p->spawnDumyBone("mixamorig:Hips", "fire");

@@ -1,0 +1,67 @@
+// The level being played, as every subsystem sees it: its number and kind, the bones
+// still to break, whether the run has started, the room's bounds and the difficulty.
+//
+// A world service (installServices). The level kind outlives scene loads: the developer
+// level jumps set it before a reload and the loader honours it, and the closing wipe
+// clears it. Everything else belongs to one level and goes back to its start value when
+// a scene unloads, so each level starts fresh.
+#pragma once
+
+#include <functional>
+
+#include "engine/core/math.h"
+#include "engine/core/ref.h"
+#include "engine/core/world.h"
+#include "game/constants.h"
+
+namespace game {
+
+class LevelState : public eng::System {
+ public:
+  // ---- Kind (kept across scene loads) ---------------------------------------------------
+  bool isBonusLevel = false;
+  /// A bonus level whose target is "Bonus-Hit"; isBonusLevel is set too.
+  bool isBonusHitLevel = false;
+  bool isBossLevel = false;
+  bool isMultiplierLevel = false;
+
+  /// Clears the four kind flags.
+  void clearLevelKinds();
+  /// No kind flag is set.
+  bool isNormalLevel() const;
+
+  // ---- This level ---------------------------------------------------------------------------
+  /// 1-based level number (0 until a level has loaded).
+  int level = 0;
+  /// A run is in progress.
+  bool gameStarted = false;
+  /// Bones a counted hit breaks depends on it from level 4 on (1 breaks the bone hit).
+  int gameDifficulty = 1;
+  /// Room bounds: (left wall x, right wall x) and (ceiling y, floor y).
+  eng::Vec2 xBounds{0.0f};
+  eng::Vec2 yBounds{0.0f};
+
+  /// Bones still to break.
+  int BoneCount() const { return boneCount_; }
+  /// Writes the count, then tells the listener (the level's controller shows it and
+  /// ends the run at 0).
+  void setBoneCount(int v);
+  /// The listener runs while `owner` lives; one at a time (a new one replaces it).
+  void setBoneCountListener(eng::Ref<eng::Component> owner, std::function<void(int)> fn);
+
+  /// Puts this level's part back to its start values; the kind stays.
+  void resetLevel();
+  void sceneUnloading(eng::World&) override { resetLevel(); }
+
+ private:
+  int boneCount_ = kBoneCount;
+  eng::Ref<eng::Component> listenerOwner_;
+  std::function<void(int)> listener_;
+};
+
+/// The world's level state, or nullptr when the world has none installed.
+inline LevelState* levelState(const eng::World& world) {
+  return world.get<LevelState>();
+}
+
+}  // namespace game

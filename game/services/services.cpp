@@ -1,0 +1,51 @@
+#include "engine/core/world.h"
+#include "game/services/level_state.h"
+#include "game/services/tunables.h"
+#include "game/services/world_services.h"
+
+namespace game {
+
+void installServices(eng::World& world) {
+  if (world.get<Tunables>() == nullptr) world.emplace<Tunables>();
+  if (world.get<LevelState>() == nullptr) world.emplace<LevelState>();
+}
+
+const Tunables& tunables(const eng::World& world) {
+  static const Tunables defaults;
+  const Tunables* t = world.get<Tunables>();
+  return t != nullptr ? *t : defaults;
+}
+
+void LevelState::clearLevelKinds() {
+  isBonusLevel = false;
+  isBonusHitLevel = false;
+  isBossLevel = false;
+  isMultiplierLevel = false;
+}
+
+bool LevelState::isNormalLevel() const {
+  return !isBonusLevel && !isBonusHitLevel && !isBossLevel && !isMultiplierLevel;
+}
+
+void LevelState::setBoneCount(int v) {
+  boneCount_ = v;
+  if (listener_ && listenerOwner_) listener_(v);
+}
+
+void LevelState::setBoneCountListener(eng::Ref<eng::Component> owner, std::function<void(int)> fn) {
+  listenerOwner_ = std::move(owner);
+  listener_ = std::move(fn);
+}
+
+void LevelState::resetLevel() {
+  level = 0;
+  gameStarted = false;
+  gameDifficulty = 1;
+  xBounds = eng::Vec2(0.0f);
+  yBounds = eng::Vec2(0.0f);
+  boneCount_ = kBoneCount;
+  listenerOwner_.reset();
+  listener_ = nullptr;
+}
+
+}  // namespace game

@@ -1,0 +1,13 @@
+// The game's own world services, installed once per world.
+#pragma once
+
+namespace eng {
+class World;
+}
+
+namespace game {
+
+/// Adds the tunables and the level state to `world`, each unless it has one already.
+void installServices(eng::World& world);
+
+}  // namespace game
