@@ -95,6 +95,7 @@ bool Host::init() {
                              static_cast<float>(options_.height * 2)};
   }
 
+  backends.developerMode = options_.dev;
   game::GameWorld built = game::buildWorld(std::move(backends));
   const bool installed = built.ok();
   content_ = std::move(built.content);

@@ -68,6 +68,9 @@ Usage: bonecrux [options]
   --windowed             show the bot's game in a window
   --size WxH             window size in pixels (default 540x960)
   --mute                 no sound
+  --dev                  developer mode: the DEV button and F1 open the developer panel;
+                         keys N (next level), L (complete it), C (erase saved progress),
+                         S (x-ray shot), Space (restyle the room)
 )";
 }
 
@@ -91,6 +94,8 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
       o.botWindowed = true;
     } else if (a == "--mute") {
       o.mute = true;
+    } else if (a == "--dev") {
+      o.dev = true;
     } else if (a == "--frames" || a == "--seed" || a == "--bot" || a == "--level") {
       const std::string* v = need(i, a);
       if (!v) break;

@@ -37,6 +37,8 @@ struct Options {
   /// Start at this level (writes "level" before start-up).
   std::optional<int> level;
   bool mute = false;
+  /// Developer mode: the debug keys and the developer overlay (DEV button, F1).
+  bool dev = false;
 };
 
 struct ParseResult {

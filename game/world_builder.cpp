@@ -12,6 +12,7 @@
 #include "engine/render/renderer.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/ui_system.h"
+#include "game/flow/dev_panel.h"
 #include "game/game.h"
 
 namespace game {
@@ -42,7 +43,10 @@ GameWorld buildWorld(WorldBackends b) {
   // the renderer draws.
   auto* input = w.emplace<eng::Input>();
   if (b.input) input->setSource(std::move(b.input));
-  if (b.devtools) b.devtools->install(w, *out.content);
+  if (b.developerMode) {
+    w.emplace<DeveloperMode>();
+    if (b.devtools) b.devtools->install(w, *out.content);
+  }
   auto* ui = w.emplace<eng::UiSystem>();
   w.emplace<eng::Physics>();
   w.emplace<eng::TweenSystem>();

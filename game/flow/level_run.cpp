@@ -66,7 +66,7 @@ void gameManager::update() {
 
 void gameManager::debugKeys() {
   auto* input = world().get<eng::Input>();
-  if (input == nullptr) return;
+  if (input == nullptr || !developerMode(world())) return;
   if (input->keyPressed(eng::Key::N)) {
     state().level += 1;
     progress().set(prefs::kLevel, state().level);

@@ -7,6 +7,7 @@
 #include "engine/input/input.h"
 #include "engine/render/material.h"
 #include "game/flow/content_access.h"
+#include "game/flow/dev_panel.h"
 #include "game/flow/gameManager.h"
 
 namespace game {
@@ -45,7 +46,7 @@ void LevelScript::start() {
 
 void LevelScript::update() {
   auto* input = world().get<eng::Input>();
-  if (input == nullptr || !input->keyPressed(eng::Key::Space)) return;
+  if (input == nullptr || !developerMode(world()) || !input->keyPressed(eng::Key::Space)) return;
   changeMaterial(index);
   ++index;
 }

@@ -9,6 +9,7 @@
 #include "engine/render/render_tweens.h"
 #include "engine/tween/tween.h"
 #include "game/flow/camFollow.h"
+#include "game/flow/dev_panel.h"
 #include "game/flow/gameManager.h"
 #include "game/services/level_state.h"
 
@@ -49,7 +50,7 @@ void SkeletonBreakLogic::start() {
 
 void SkeletonBreakLogic::update() {
   eng::Input* input = world().get<eng::Input>();
-  if (!input || !input->keyPressed(eng::Key::S)) return;
+  if (!input || !developerMode(world()) || !input->keyPressed(eng::Key::S)) return;
   if (index < 0 || index >= static_cast<int>(bons.size())) return;
   eng::Object* marker = bons[static_cast<size_t>(index)].get();
   if (skeletonCamera && marker)

@@ -12,9 +12,10 @@ namespace {
 
 class FlowDevPanel : public GameFixture {
  protected:
-  // The windowed world's developer tools, with no window to attach to.
+  // The windowed world's developer tools in developer mode, with no window to attach to.
   void configure(game::WorldBackends& backends) override {
     backends.devtools = game::windowDevtools(nullptr, nullptr);
+    backends.developerMode = true;
   }
   void SetUp() override {
     GameFixture::SetUp();
@@ -63,6 +64,20 @@ TEST_F(FlowDevPanel, OpenPanelShowsTheMarkerAndBlocksTheFlingUntilShortlyAfterCl
   EXPECT_TRUE(m->isUIClosed);
   fling();
   EXPECT_EQ(m->getPlayer()->puppetState(), eng::PuppetMaster::kDead);
+}
+
+// Out of developer mode a windowed world gets no overlay: no DEV button, no F1, no tab.
+class FlowNoDevMode : public GameFixture {
+ protected:
+  void configure(game::WorldBackends& backends) override {
+    backends.devtools = game::windowDevtools(nullptr, nullptr);
+  }
+};
+
+TEST_F(FlowNoDevMode, TheOverlayIsNotInstalled) {
+  EXPECT_EQ(world->get<eng::DevOverlay>(), nullptr);
+  openGame(5);
+  EXPECT_FALSE(gm()->devTabAdded);
 }
 
 TEST_F(FlowDevPanel, EachLevelInstallsItsOwnTab) {

@@ -10,6 +10,7 @@
 #include "engine/physics/physics.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/render/material.h"
+#include "game/flow/dev_panel.h"
 #include "game/level_objects/FireTrapObstacle.h"
 #include "game/level_objects/LevelScript.h"
 #include "game/level_objects/NailTrapObstacle.h"
@@ -209,6 +210,7 @@ TEST_F(Restyling, TheFirstFrameDressesTheRoomInTheLevelsEnvironment) {
 }
 
 TEST_F(Restyling, SpaceCyclesEnvironmentsFromOneAndStopsChangingPastTheLast) {
+  world->emplace<game::DeveloperMode>();
   prefs->setInt("level", 7);
   openGame(3);
   for (int env = 1; env <= 6; ++env) {

@@ -8,7 +8,10 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/text.h"
 #include "engine/ui/widgets.h"
+#include "game/flow/dev_panel.h"
+#include "game/level_objects/LevelScript.h"
 #include "game/ragdoll/MiniRagdollPlayer.h"
+#include "game/ragdoll/SkeletonBreakLogic.h"
 #include "game/services/advert.h"
 #include "tests/game/game_fixture.h"
 
@@ -325,6 +328,7 @@ TEST_F(RunOutcome, PointerOverTheWeaponButtonMarksTheInterface) {
 }
 
 TEST_F(RunOutcome, DebugKeysCompleteAdvanceAndClear) {
+  world->emplace<game::DeveloperMode>();
   prefs->setInt("level", 4);
   prefs->setInt("_coins", 99);
   openGame();
@@ -343,6 +347,36 @@ TEST_F(RunOutcome, DebugKeysCompleteAdvanceAndClear) {
   stepUntilReloaded();
   EXPECT_EQ(state().level, 1);
   EXPECT_EQ(gm()->COINS(), 0);
+}
+
+// A desktop always has a keyboard: out of developer mode no key changes the level, the
+// saved progress, the x-ray view or the room.
+TEST_F(RunOutcome, DebugKeysDoNothingOutOfDeveloperMode) {
+  for (eng::Key key : {eng::Key::N, eng::Key::L, eng::Key::C, eng::Key::S, eng::Key::Space}) {
+    SCOPED_TRACE(static_cast<int>(key));
+    makeWorld();
+    prefs->setInt("level", 7);
+    prefs->setInt("_coins", 99);
+    openGame(3);
+    gameManager* m = gm();
+    eng::Ref<gameManager> before(m);
+    auto* room = m->spawnedLevel->getComponent<game::LevelScript>();
+    ASSERT_NE(room, nullptr);
+    const eng::Color wall = room->Wall->getColor("_Color");
+    game::SkeletonBreakLogic* view = m->skeletonCam[static_cast<size_t>(m->characterId())].get();
+    script->at(world->time().frameCount + 1).key(key);
+    step(120);
+    if (!before) {
+      ADD_FAILURE() << "the scene was reloaded";
+      continue;
+    }
+    EXPECT_FALSE(m->levelCompletePanel->activeSelf());
+    EXPECT_EQ(prefs->getInt("level", 0), 7);
+    EXPECT_EQ(prefs->getInt("_coins", 0), 99);
+    EXPECT_EQ(view->index, 0);
+    EXPECT_EQ(room->index, 1);
+    EXPECT_EQ(room->Wall->getColor("_Color"), wall);
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/ui/graphic.h"
 #include "game/flow/camFollow.h"
+#include "game/flow/dev_panel.h"
 #include "game/ragdoll/SkeletonBreakLogic.h"
 #include "tests/game/game_fixture.h"
 
@@ -247,6 +248,7 @@ TEST_F(SkeletonView, ANameWithNoMarkerPlaysTheCrackAndBlocksLaterShots) {
 }
 
 TEST_F(SkeletonView, TheSKeyWalksTheCameraOverTheMarkersOnce) {
+  world->emplace<game::DeveloperMode>();
   play();
   eng::Transform& cam = view->skeletonCamera->transform();
   for (size_t i = 0; i < view->bons.size() + 3; ++i) {
