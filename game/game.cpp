@@ -8,6 +8,7 @@
 #include "game/flow/content_access.h"
 #include "game/flow/saved_progress.h"
 #include "game/services/world_services.h"
+#include "game/settings/Settings.h"
 
 namespace game {
 
@@ -23,17 +24,21 @@ void registerTypes(eng::World& world, eng::ContentLibrary& content) {
   registerCharacters(r);
   registerRewards(r);
   registerServices(r);
+  registerSettings(r);
 }
 
 int install(eng::World& world, eng::ContentLibrary& content) {
   registerTypes(world, content);
   SavedProgress::of(world);
+  Settings::install(world);
   if (!eng::installScenes(world, content)) return -1;
   return world.sceneCount() > kGameSceneIndex ? kGameSceneIndex : -1;
 }
 
 nlohmann::json report(eng::World& world) {
-  return flowReport(world);
+  nlohmann::json r = flowReport(world);
+  if (const Settings* s = Settings::of(world)) r["settings"] = s->report();
+  return r;
 }
 
 }  // namespace game

@@ -30,6 +30,7 @@ void registerLevelObjects(eng::ComponentRegistry& registry);
 void registerCharacters(eng::ComponentRegistry& registry);
 void registerRewards(eng::ComponentRegistry& registry);
 void registerServices(eng::ComponentRegistry& registry);
+void registerSettings(eng::ComponentRegistry& registry);
 
 /// The game-state part of the report (flow/report.cpp).
 nlohmann::json flowReport(eng::World& world);

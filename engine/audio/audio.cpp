@@ -119,6 +119,7 @@ void AudioSource::reflect(FieldVisitor& v) {
   field(v, "playOnAwake", playOnAwake);
   field(v, "mute", mute);
   field(v, "spatialBlend", spatialBlend);
+  field(v, "bus", bus);
 }
 
 // ---- Audio -------------------------------------------------------------------------
@@ -127,7 +128,7 @@ Audio::~Audio() = default;
 
 float Audio::gainOf(const Voice& v) const {
   const AudioSource* s = v.sourceRef.get();
-  if (muted_ || s == nullptr || s->mute) return 0.0f;
+  if (muted_ || s == nullptr || s->mute || !busEnabled(s->bus)) return 0.0f;
   return std::clamp(masterVolume_, 0.0f, 1.0f) * std::clamp(s->volume, 0.0f, 1.0f) *
          std::max(v.volumeScale, 0.0f);
 }
@@ -139,6 +140,11 @@ void Audio::setMasterVolume(float v) {
 
 void Audio::setMuted(bool m) {
   muted_ = m;
+  for (Voice& voice : voices_) voiceGain(voice, gainOf(voice));
+}
+
+void Audio::setBusEnabled(AudioBus bus, bool enabled) {
+  busEnabled_[static_cast<int>(bus)] = enabled;
   for (Voice& voice : voices_) voiceGain(voice, gainOf(voice));
 }
 
@@ -156,6 +162,9 @@ void Audio::play(AudioSource& source, std::shared_ptr<AudioClip> clip, bool oneS
                  float volumeScale) {
   now_ = source.world().time().unscaledTime;
   if (!oneShot) endVoices(&source, false, now_);
+  // A switched-off bus drops what would be over before anyone could hear it; loops are
+  // kept (silent) so they come back in time when the bus is switched on again.
+  if (!busEnabled(source.bus) && (oneShot || !source.loop)) return;
   Voice v;
   v.id = nextVoice_++;
   v.source = &source;

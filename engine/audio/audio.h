@@ -61,6 +61,10 @@ class AudioClip {
 
 class Audio;
 
+/// The mix a source belongs to; each can be switched off on its own (the player's sound
+/// and music settings).
+enum class AudioBus { Effects = 0, Music = 1 };
+
 /// Plays clips from its object. Designer fields: clip, volume, pitch, loop, playOnAwake,
 /// mute, spatialBlend (kept for content, ignored: every sound is heard flat).
 class AudioSource : public Component {
@@ -79,6 +83,8 @@ class AudioSource : public Component {
   /// Silences this source without stopping it (voices keep their time).
   bool mute = false;
   float spatialBlend = 0.0f;
+  /// Which mix the source plays in (designer field "bus": 0 effects, 1 music).
+  AudioBus bus = AudioBus::Effects;
 
   /// Starts `clip` from its beginning, replacing the voice a previous play() started
   /// (one-shots keep playing). Nothing happens without a clip, or while the source is
@@ -121,6 +127,11 @@ class Audio : public System {
   float masterVolume() const { return masterVolume_; }
   void setMuted(bool m);
   bool muted() const { return muted_; }
+  /// Switches a bus off or on. While a bus is off its sources start no voice that would
+  /// end on its own (plays and one-shots are dropped), and its looping voices keep their
+  /// time at zero gain, so switching the bus back on resumes them where they would be.
+  void setBusEnabled(AudioBus bus, bool enabled);
+  bool busEnabled(AudioBus bus) const { return busEnabled_[static_cast<int>(bus)]; }
 
   /// Voices still playing, every source counted, as of the last frame's late update
   /// or the last play or stop.
@@ -151,7 +162,8 @@ class Audio : public System {
     void* backendData = nullptr;  // backend: what the voice plays from
   };
 
-  /// Effective gain of a voice now: master × source volume × one-shot scale, 0 when muted.
+  /// Effective gain of a voice now: master × source volume × one-shot scale, 0 when muted
+  /// or when its bus is off.
   float gainOf(const Voice& v) const;
   bool finished(const Voice& v, double now) const { return !v.loop && now >= v.end; }
 
@@ -170,6 +182,7 @@ class Audio : public System {
   uint64_t nextVoice_ = 1;
   float masterVolume_ = 1.0f;
   bool muted_ = false;
+  bool busEnabled_[2] = {true, true};
 };
 
 /// No output: keeps the timing and records every play, for tests and headless runs.

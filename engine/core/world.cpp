@@ -635,8 +635,9 @@ void World::step(float realSeconds) {
   ++time_.frameCount;
   time_.unscaledDeltaTime = realSeconds;
   time_.unscaledTime += realSeconds;
-  const float scaled =
-      std::min(realSeconds, time_.maximumDeltaTime) * std::max(0.0f, time_.timeScale);
+  const float scaled = time_.paused ? 0.0f
+                                    : std::min(realSeconds, time_.maximumDeltaTime) *
+                                          std::max(0.0f, time_.timeScale);
   time_.deltaTime = scaled;
   time_.time += scaled;
   accumulator_ += scaled;

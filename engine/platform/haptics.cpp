@@ -2,9 +2,9 @@
 
 namespace eng {
 
-void NullHaptics::lightImpact() {}
+void NullHaptics::playLightImpact() {}
 
-void RecordingHaptics::lightImpact() {
+void RecordingHaptics::playLightImpact() {
   ++lightImpacts_;
 }
 

@@ -7,23 +7,38 @@ namespace eng {
 class Haptics {
  public:
   virtual ~Haptics() = default;
-  /// One short, light pulse. Returns at once; does nothing where there is no motor.
-  virtual void lightImpact() = 0;
+  /// One short, light pulse. Returns at once; does nothing where there is no motor or
+  /// while pulses are switched off.
+  void lightImpact() {
+    if (enabled_) playLightImpact();
+  }
+  /// The player's haptics switch: every pulse goes through it, so no caller can forget it.
+  void setEnabled(bool enabled) { enabled_ = enabled; }
+  bool enabled() const { return enabled_; }
+
+ protected:
+  /// The backend's pulse; called only while enabled.
+  virtual void playLightImpact() = 0;
+
+ private:
+  bool enabled_ = true;
 };
 
 /// The desktop: no motor, nothing happens.
 class NullHaptics : public Haptics {
- public:
-  void lightImpact() override;
+ protected:
+  void playLightImpact() override;
 };
 
-/// Counts pulses for tests.
+/// Counts the pulses that reach the motor, for tests.
 class RecordingHaptics : public Haptics {
  public:
-  void lightImpact() override;
-  /// Light pulses played since construction or the last reset().
+  /// Pulses played since construction or the last reset().
   int lightImpacts() const { return lightImpacts_; }
   void reset() { lightImpacts_ = 0; }
+
+ protected:
+  void playLightImpact() override;
 
  private:
   int lightImpacts_ = 0;

@@ -26,6 +26,10 @@ struct Time {
   // Settable.
   /// Multiplies real time into game time. 0 pauses physics and scaled clocks.
   float timeScale = 1.0f;
+  /// Stops scaled time (physics, scaled clocks, scheduled calls, scaled tweens) whatever
+  /// timeScale says, so a pause holds even while an effect animates the scale. Unscaled
+  /// time and per-frame hooks run on.
+  bool paused = false;
   /// Length of one physics step in scaled seconds.
   float fixedDeltaTime = 0.02f;
   /// A long frame (a hitch, a breakpoint) advances game time by at most this much.

@@ -10,6 +10,7 @@
 #include "game/flow/gameManager.h"
 #include "game/services/level_state.h"
 #include "game/services/tunables.h"
+#include "game/settings/Settings.h"
 
 namespace game {
 
@@ -37,7 +38,8 @@ void drawTab(const eng::Ref<gameManager>& ref) {
     else
       gm->OnIsUaBuild(ua);
   }
-  bool blood = gm->tunables().showBlood;
+  const Settings* settings = Settings::of(gm->world());
+  bool blood = settings == nullptr || settings->blood();
   if (ImGui::Checkbox("Blood", &blood)) gm->DisableBlood(blood);
   bool ui = gm->isUIEnabled;
   if (ImGui::Checkbox("Interface", &ui)) gm->DisableUI(ui);

@@ -36,6 +36,7 @@
 #include "game/services/analytics.h"
 #include "game/services/level_state.h"
 #include "game/services/tunables.h"
+#include "game/settings/Settings.h"
 #include "game/weapons/AttackPanelScript.h"
 
 namespace game {
@@ -47,6 +48,8 @@ constexpr int kMultiplierTimer = 50;
 constexpr float kTallScreenRatio = 1.9f;
 constexpr float kTallScreenExtraFov = 10.0f;
 constexpr float kWipeScale = 50.0f;
+// Camera shake amplitude, world units.
+constexpr float kShakeStrength = 0.125f;
 
 // A repeatable draw from [lo, hi) seeded with `seed`, leaving the shared sequence as it was.
 int seededDraw(int seed, int lo, int hi) {
@@ -284,7 +287,10 @@ void gameManager::awake() {
 
 void gameManager::start() {
   if (auto* tweens = world().get<eng::TweenSystem>()) tweens->setCapacity(2000, 200);
-  world().time().targetFrameRate = 60;
+  if (Settings* s = Settings::of(world()))
+    s->apply();  // the frame rate (60, or 30 with the battery saver) and the rest
+  else
+    world().time().targetFrameRate = 60;
 
   cam = eng::Camera::main(world());
   if (cam) {
@@ -688,8 +694,9 @@ void gameManager::OnIsUaBuild(bool toggle) {
   if (auto* t = world().get<Tunables>()) t->isUaBuild = toggle;
 }
 
+// The developer panel's blood switch is the player's setting.
 void gameManager::DisableBlood(bool toggle) {
-  if (auto* t = world().get<Tunables>()) t->showBlood = toggle;
+  if (Settings* s = Settings::of(world())) s->set(Setting::Blood, toggle ? 1.0f : 0.0f);
 }
 
 void gameManager::DisableUI(bool toggle) {
@@ -717,7 +724,9 @@ void gameManager::ShakeCamera(float shakeTime) {
   eng::Ref<eng::Camera> camera = cam;
   const eng::Vec3 home = defaultCamPos;
   tweens->ifIdle("shaking", [&] {
-    return tweens->shakePosition(camera->transform(), shakeTime, 0.125f, 10, 90.0f, true)
+    const Settings* s = Settings::of(world());
+    const float strength = kShakeStrength * (s ? s->shakeScale() : 1.0f);
+    return tweens->shakePosition(camera->transform(), shakeTime, strength, 10, 90.0f, true)
         .onComplete([camera, home] {
           if (camera) camera->transform().setLocalPosition(home);
         });

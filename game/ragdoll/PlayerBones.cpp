@@ -18,6 +18,7 @@
 #include "game/rewards/GemMagnetEffect.h"
 #include "game/services/level_state.h"
 #include "game/services/tunables.h"
+#include "game/settings/Settings.h"
 
 namespace game {
 
@@ -218,9 +219,16 @@ void Player::getWeaponImpact(float t) {
   auto* tweens = world().get<eng::TweenSystem>();
   if (!tweens || !characterMaterial) return;
   if (tweens->isTweening("turnred") || tweens->isTweening("turnwhite")) return;
+  // With reduced flashing a flash is paler, each way lasts at least half the shortest
+  // period, and flashes start at most three times a second.
+  Settings* settings = Settings::of(world());
+  if (settings && !settings->takeFlash()) return;
+  const float strength = settings ? settings->flashStrength() : 1.0f;
+  if (settings) t = std::max(t, settings->minFlashPeriod() * 0.5f);
+  const eng::Color red = glm::mix(kWhite, kRed, strength);
   // Unscaled, so the flash keeps its pace through the slow motion of a break shot.
   const eng::Ref<eng::Component> self(this);
-  eng::tweenColor(*tweens, characterMaterial, kRed, t)
+  eng::tweenColor(*tweens, characterMaterial, red, t)
       .setId("turnred")
       .setUnscaled()
       .bind(self)
@@ -332,7 +340,8 @@ void Player::FireBoneBreak(eng::Object& t) {
 // ----------------------------------------------------------------
 
 void gameManager::PlayCartoonyAndBodySlam(eng::Vec3 pos, eng::Quat rot, eng::Color bloodColor) {
-  if (game::tunables(world()).showBlood && bloodParticle) {
+  const Settings* settings = Settings::of(world());
+  if ((settings == nullptr || settings->blood()) && bloodParticle) {
     if (eng::Object* blood = bloodParticle->instantiate(world())) {
       blood->transform().setPositionAndRotation(pos, rot);
       if (auto* ps = blood->getComponentInChildren<eng::ParticleSystem>(true))

@@ -12,6 +12,7 @@
 #include "game/flow/dev_panel.h"
 #include "game/flow/gameManager.h"
 #include "game/services/level_state.h"
+#include "game/settings/Settings.h"
 
 namespace game {
 
@@ -62,7 +63,12 @@ void SkeletonBreakLogic::playSlowMotion(eng::World& world, std::function<void()>
   auto* tweens = world.get<eng::TweenSystem>();
   if (!tweens) return;
   eng::World* w = &world;
-  const auto setScale = [w](const float& scale) {
+  // Slow motion switched off: the break shot keeps its timing on the real clock, and
+  // game time runs on at full speed.
+  const Settings* settings = Settings::of(world);
+  const bool dip = settings == nullptr || settings->slowMotion();
+  const auto setScale = [w, dip](const float& scale) {
+    if (!dip) return;
     w->time().timeScale = scale;
     w->time().fixedDeltaTime = scale * kPhysicsStep;
   };

@@ -2,12 +2,15 @@
 // active (the red warning glow).
 #pragma once
 
+#include <algorithm>
+
 #include "engine/core/component.h"
 #include "engine/core/reflect.h"
 #include "engine/core/world.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/ui_tween.h"
+#include "game/settings/Settings.h"
 
 namespace game {
 
@@ -24,7 +27,12 @@ class PulseAlpha : public eng::Component {
     graphic_ = object().getComponent<eng::Graphic>();
     if (tweens == nullptr || graphic_ == nullptr) return;
     rest_ = graphic_->color.a;
-    pulse_ = eng::tweenAlpha(*tweens, *graphic_, rest_ * alphaTo, duration)
+    // Reduced flashing: half as strong, and never faster than three pulses a second.
+    const Settings* settings = Settings::of(world());
+    const float strength = settings ? settings->flashStrength() : 1.0f;
+    const float seconds = std::max(duration, settings ? settings->minFlashPeriod() * 0.5f : 0.0f);
+    graphic_->color.a = rest_ * strength;
+    pulse_ = eng::tweenAlpha(*tweens, *graphic_, rest_ * strength * alphaTo, seconds)
                  .setEase(eng::Ease::InOutSine)
                  .setLoops(-1, eng::LoopType::Yoyo)
                  .setUnscaled();

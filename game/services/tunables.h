@@ -1,5 +1,6 @@
 // The shared tunables: values meant to come from remote configuration (its hook,
-// gameManager::fetchABValues, does nothing) and two developer switches.
+// gameManager::fetchABValues, does nothing) and a developer switch. Blood is the
+// player's setting (game/settings/Settings.h).
 //
 // A world service (installServices): the values outlive scene loads, so a level reload
 // keeps what a developer toggle set, and a new world starts from the defaults below.
@@ -15,8 +16,6 @@ namespace game {
 struct Tunables {
   /// Rewarded-ad requests grant at once and no interstitial is shown.
   bool isUaBuild = false;
-  /// Impacts spray blood.
-  bool showBlood = true;
   bool interstitial_trigger_fail = true;
   /// Lowest level number at which a scene reload offers an interstitial.
   int interstitial_start_level = 2;

@@ -203,7 +203,7 @@ TEST_F(BoneImpacts, BloodFollowsTheTunableButTheFlashAndPulseAlwaysPlay) {
     SCOPED_TRACE(blood);
     makeWorld();
     installHaptics();
-    tunables().showBlood = blood;
+    game::Settings::of(*world)->set(game::Setting::Blood, blood ? 1.0f : 0.0f);
     play(1);
     hit(kHead);
     EXPECT_EQ(countNamed("Blood"), blood ? 1 : 0);

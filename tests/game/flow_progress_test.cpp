@@ -162,10 +162,10 @@ TEST_F(FlowProgress, ClearingAllDataRestartsAtLevelOneAndKeepsTheToggles) {
   EXPECT_EQ(state().level, 1);
   EXPECT_EQ(gm()->COINS(), 0);
   EXPECT_TRUE(tunables().isUaBuild);
-  EXPECT_FALSE(tunables().showBlood);
+  EXPECT_FALSE(game::Settings::of(*world)->blood());
   makeWorld();
   EXPECT_FALSE(tunables().isUaBuild) << "a new world starts from the defaults";
-  EXPECT_TRUE(tunables().showBlood);
+  EXPECT_TRUE(game::Settings::of(*world)->blood());
 }
 
 TEST_F(FlowProgress, ConstructionDefaults) {

@@ -157,6 +157,35 @@ TEST_F(AudioTest, GainIsMasterTimesSourceTimesScale) {
   EXPECT_TRUE(source->isPlaying());
 }
 
+TEST_F(AudioTest, ASwitchedOffBusDropsSoundsAndSilencesItsLoops) {
+  auto* musicObject = world.createObject("music");
+  auto* music = musicObject->addComponent<AudioSource>();
+  music->bus = AudioBus::Music;
+  music->loop = true;
+  music->playOnAwake = false;
+  music->clip = tone("loop", 1.0f);
+  music->play();
+
+  audio->setBusEnabled(AudioBus::Effects, false);
+  source->playOneShot(tone("crack", 0.1f));
+  source->clip = tone("thud", 0.1f);
+  source->play();
+  EXPECT_FALSE(source->isPlaying());
+  EXPECT_EQ(audio->countPlays("crack") + audio->countPlays("thud"), 0);
+  EXPECT_TRUE(music->isPlaying());  // the other bus is untouched
+
+  audio->setBusEnabled(AudioBus::Music, false);
+  world.run(30, kFrame);
+  EXPECT_TRUE(music->isPlaying());  // a loop keeps its time, silently
+  music->play();                    // and is kept (silent) when restarted
+  EXPECT_TRUE(music->isPlaying());
+  EXPECT_FLOAT_EQ(audio->plays().back().gain, 0.0f);
+
+  audio->setBusEnabled(AudioBus::Effects, true);
+  source->playOneShot(tone("crack", 0.1f));
+  EXPECT_EQ(audio->countPlays("crack"), 1);
+}
+
 TEST(AudioWithoutSystem, SourcesStaySilent) {
   World world;
   auto* s = world.createObject("o")->addComponent<AudioSource>();

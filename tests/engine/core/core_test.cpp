@@ -208,6 +208,23 @@ TEST(Time, FixedStepsFollowScaledTimeAndStepLength) {
   EXPECT_EQ(r->fixedSteps, 0);
 }
 
+TEST(Time, PauseHoldsScaledTimeWhateverTheScaleSays) {
+  World world;
+  auto* r = world.createObject("o")->addComponent<Recorder>();
+  world.time().paused = true;
+  for (float scale : {1.0f, 0.1f, 1.0f}) {  // an effect animating the scale meanwhile
+    world.time().timeScale = scale;
+    world.run(20, kFrame);
+  }
+  EXPECT_EQ(r->fixedSteps, 0);
+  EXPECT_DOUBLE_EQ(world.time().time, 0.0);
+  EXPECT_NEAR(world.time().unscaledTime, 1.0, 1e-3);
+  world.time().paused = false;
+  world.run(60, kFrame);
+  EXPECT_NEAR(r->fixedSteps, 50, 1);
+  EXPECT_NEAR(world.time().time, 1.0, 1e-3);
+}
+
 TEST(Scheduled, RunsOnceAtItsTimeAndNeverWhenCancelled) {
   World world;
   std::vector<std::string> j;
