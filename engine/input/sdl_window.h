@@ -25,8 +25,10 @@ struct WindowOptions {
   bool resizable = true;
   /// Swap waits for the display refresh.
   bool vsync = true;
-  /// Ask for 4x multisampling; falls back to none when the driver refuses.
-  bool msaa = true;
+  /// Ask for 4x multisampling; falls back to none when the driver refuses. Off by
+  /// default: the renderer antialiases a plain screen itself, at a fraction of the
+  /// cost on a software rasteriser.
+  bool msaa = false;
   /// Never shown on screen (screenshot and test runs); rendering still works.
   bool hidden = false;
 };

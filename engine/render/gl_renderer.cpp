@@ -35,11 +35,17 @@ namespace {
 
 // ---- Shaders ----------------------------------------------------------------
 
-constexpr const char* kCommon = R"(#version 330 core
+constexpr const char* kVersion = "#version 330 core\n";
+constexpr const char* kCommon = R"(
 vec3 toLinear(vec3 c) { return pow(max(c, vec3(0.0)), vec3(2.2)); }
 vec3 toSrgb(vec3 c) { return pow(max(c, vec3(0.0)), vec3(1.0 / 2.2)); }
 )";
 
+// The mesh shaders come in variants chosen per draw (see MeshVariant): the software
+// rasteriser runs every line of a fragment shader for every pixel, branches on
+// uniforms included, so each variant holds only what its look needs. Meshes are
+// flat-shaded, so lighting is the same at every point of a face and is worked out per
+// vertex; what changes across a face (texture, fog, the x-ray rim) stays per pixel.
 constexpr const char* kMeshVs = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -49,10 +55,23 @@ uniform mat4 uModel;
 uniform mat4 uViewProj;
 uniform mat3 uNormalMat;
 uniform float uOutlineWidth;
+uniform vec4 uColor;
+uniform vec4 uColor1;
+uniform vec4 uColor2;
+uniform vec4 uColor3;
+uniform float uPalette;
+uniform vec4 uEmission;
+uniform vec3 uLightDir;
+uniform vec3 uLightColor;
+uniform vec3 uSky;
+uniform vec3 uGround;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUv;
-out vec4 vColor;
+out vec4 vBase;   // the material colour before the texture
+out vec3 vLight;  // linear light falling on the face
+out vec3 vEmit;
+out vec4 vOut;    // the finished colour, for variants with nothing per pixel
 void main() {
   vec3 n = normalize(uNormalMat * aNormal);
   vec4 w = uModel * vec4(aPos, 1.0);
@@ -60,64 +79,72 @@ void main() {
   vWorld = w.xyz;
   vNormal = n;
   vUv = aUv;
-  vColor = aColor;
   gl_Position = uViewProj * w;
+  vec4 base = aColor;
+  if (uPalette > 0.5) {
+    base = vec4(aColor.r * uColor1.rgb + aColor.g * uColor2.rgb + aColor.b * uColor3.rgb, aColor.a);
+  }
+  base *= uColor;
+  vBase = base;
+  // A little wrap keeps the faces turned away from the light from going flat grey.
+  float ndl = max(dot(n, -uLightDir) * 0.85 + 0.15, 0.0);
+  vec3 ambient = mix(toLinear(uGround), toLinear(uSky), n.y * 0.5 + 0.5);
+  vLight = ambient + toLinear(uLightColor) * ndl;
+  vEmit = toLinear(uEmission.rgb);
+#if defined(LIT)
+  vOut = vec4(toSrgb(toLinear(base.rgb) * vLight + vEmit), base.a);
+#elif defined(FLAT)
+  vOut = uColor;
+#else
+  vOut = base;
+#endif
 }
 )";
 
-// uMode: 0 lit, 1 unlit, 2 xray, 3 flat colour (outline).
+// Variant defines: LIT or XRAY or FLAT (none: unlit), TEXTURED, FOG.
 constexpr const char* kMeshFs = R"(
 in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUv;
-in vec4 vColor;
-uniform int uMode;
+in vec4 vBase;
+in vec3 vLight;
+in vec3 vEmit;
+in vec4 vOut;
 uniform vec4 uColor;
-uniform vec4 uColor1;
-uniform vec4 uColor2;
-uniform vec4 uColor3;
-uniform float uPalette;
-uniform vec4 uEmission;
 uniform vec4 uRimColor;
 uniform float uRimPower;
 uniform sampler2D uTex;
 uniform float uFlipV;
 uniform vec3 uEye;
-uniform vec3 uLightDir;
-uniform vec3 uLightColor;
-uniform vec3 uSky;
-uniform vec3 uGround;
 uniform vec3 uFogColor;
-uniform vec3 uFog;  // start, end, density (density 0 = off)
+uniform vec3 uFog;  // start, end, density
 out vec4 oColor;
 void main() {
-  vec4 tex = texture(uTex, vec2(vUv.x, mix(vUv.y, 1.0 - vUv.y, uFlipV)));
-  vec4 base = vColor;
-  if (uPalette > 0.5) {
-    base = vec4(vColor.r * uColor1.rgb + vColor.g * uColor2.rgb + vColor.b * uColor3.rgb, vColor.a);
-  }
-  base *= uColor * tex;
+#if defined(XRAY)
   vec3 n = normalize(vNormal);
   vec3 toEye = normalize(uEye - vWorld);
-  if (uMode == 3) { oColor = uColor; return; }
-  if (uMode == 1) { oColor = base; return; }
-  if (uMode == 2) {
-    float rim = pow(1.0 - abs(dot(n, toEye)), uRimPower);
-    vec3 glow = toLinear(uColor.rgb) * 0.35 + toLinear(uRimColor.rgb) * rim * 1.2;
-    oColor = vec4(toSrgb(glow) * uColor.a, 1.0);
-    return;
-  }
-  vec3 albedo = toLinear(base.rgb);
-  // A little wrap keeps the faces turned away from the light from going flat grey.
-  float ndl = max(dot(n, -uLightDir) * 0.85 + 0.15, 0.0);
-  vec3 ambient = mix(toLinear(uGround), toLinear(uSky), n.y * 0.5 + 0.5);
-  vec3 c = albedo * (ambient + toLinear(uLightColor) * ndl) + toLinear(uEmission.rgb);
-  if (uFog.z > 0.0) {
-    float d = length(vWorld - uEye);
-    float f = clamp((d - uFog.x) / max(uFog.y - uFog.x, 1e-3), 0.0, 1.0) * uFog.z;
-    c = mix(c, toLinear(uFogColor), f);
-  }
+  float rim = pow(1.0 - abs(dot(n, toEye)), uRimPower);
+  vec3 glow = toLinear(uColor.rgb) * 0.35 + toLinear(uRimColor.rgb) * rim * 1.2;
+  oColor = vec4(toSrgb(glow) * uColor.a, 1.0);
+#elif defined(FLAT) || !(defined(TEXTURED) || defined(FOG))
+  oColor = vOut;
+#else
+  vec4 base = vBase;
+#if defined(TEXTURED)
+  base *= texture(uTex, vec2(vUv.x, mix(vUv.y, 1.0 - vUv.y, uFlipV)));
+#endif
+#if defined(LIT)
+  vec3 c = toLinear(base.rgb) * vLight + vEmit;
+#if defined(FOG)
+  float d = length(vWorld - uEye);
+  float f = clamp((d - uFog.x) / max(uFog.y - uFog.x, 1e-3), 0.0, 1.0) * uFog.z;
+  c = mix(c, toLinear(uFogColor), f);
+#endif
   oColor = vec4(toSrgb(c), base.a);
+#else
+  oColor = base;
+#endif
+#endif
 }
 )";
 
@@ -182,10 +209,71 @@ void main() {
 }
 )";
 
-GLuint compile(GLenum type, const char* body) {
+// Antialiasing after the fact (FXAA): a multisampled screen costs the software
+// rasteriser about four times a plain one, while this pass reads a few pixels around
+// each one and blends only across edges it finds. Drawn as one triangle covering the
+// screen; the scene was drawn into a texture of the screen's size.
+constexpr const char* kFxaaVs = R"(
+void main() {
+  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+  gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+constexpr const char* kFxaaFs = R"(
+uniform sampler2D uScene;
+uniform vec2 uTexel;  // 1 / texture size
+out vec4 oColor;
+float luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
+void main() {
+  ivec2 p = ivec2(gl_FragCoord.xy);
+  ivec2 hi = textureSize(uScene, 0) - 1;
+  vec3 m = texelFetch(uScene, p, 0).rgb;
+  vec3 nw = texelFetch(uScene, clamp(p + ivec2(-1, -1), ivec2(0), hi), 0).rgb;
+  vec3 ne = texelFetch(uScene, clamp(p + ivec2(1, -1), ivec2(0), hi), 0).rgb;
+  vec3 sw = texelFetch(uScene, clamp(p + ivec2(-1, 1), ivec2(0), hi), 0).rgb;
+  vec3 se = texelFetch(uScene, clamp(p + ivec2(1, 1), ivec2(0), hi), 0).rgb;
+  float lm = luma(m), lnw = luma(nw), lne = luma(ne), lsw = luma(sw), lse = luma(se);
+  float lo = min(lm, min(min(lnw, lne), min(lsw, lse)));
+  float hiL = max(lm, max(max(lnw, lne), max(lsw, lse)));
+  // nw..se are named as in the usual formulation, rows counted downwards from y - 1;
+  // dir is perpendicular to the luma gradient, so the blend runs along the edge.
+  vec2 dir = vec2(-((lnw + lne) - (lsw + lse)), (lnw + lsw) - (lne + lse));
+  float reduce = max((lnw + lne + lsw + lse) * (0.25 / 8.0), 1.0 / 128.0);
+  float scale = 1.0 / (min(abs(dir.x), abs(dir.y)) + reduce);
+  dir = clamp(dir * scale, vec2(-8.0), vec2(8.0)) * uTexel;
+  vec2 uv = gl_FragCoord.xy * uTexel;
+  vec3 a = 0.5 * (texture(uScene, uv - dir / 6.0).rgb + texture(uScene, uv + dir / 6.0).rgb);
+  vec3 b = a * 0.5 + 0.25 * (texture(uScene, uv - dir * 0.5).rgb + texture(uScene, uv + dir * 0.5).rgb);
+  float lb = luma(b);
+  oColor = vec4((lb < lo || lb > hiL) ? a : b, 1.0);
+}
+)";
+
+// Which mesh program draws a material: its look, whether it samples a texture,
+// whether fog is on. Only lit meshes fog.
+enum class MeshLook { Lit = 0, Unlit = 1, Xray = 2, Flat = 3 };
+
+size_t meshVariant(MeshLook look, bool textured, bool fog) {
+  const bool lit = look == MeshLook::Lit;
+  const bool sampled = look == MeshLook::Lit || look == MeshLook::Unlit;
+  return static_cast<size_t>(look) * 4 + (sampled && textured ? 2 : 0) + (lit && fog ? 1 : 0);
+}
+
+std::string meshDefines(MeshLook look, bool textured, bool fog) {
+  std::string d;
+  if (look == MeshLook::Lit) d += "#define LIT\n";
+  if (look == MeshLook::Xray) d += "#define XRAY\n";
+  if (look == MeshLook::Flat) d += "#define FLAT\n";
+  if (textured) d += "#define TEXTURED\n";
+  if (fog) d += "#define FOG\n";
+  return d;
+}
+
+GLuint compile(GLenum type, const char* body, const std::string& defines) {
   const GLuint s = glCreateShader(type);
-  const char* parts[2] = {kCommon, body};
-  glShaderSource(s, 2, parts, nullptr);
+  const char* parts[4] = {kVersion, defines.c_str(), kCommon, body};
+  glShaderSource(s, 4, parts, nullptr);
   glCompileShader(s);
   GLint okFlag = 0;
   glGetShaderiv(s, GL_COMPILE_STATUS, &okFlag);
@@ -199,9 +287,14 @@ GLuint compile(GLenum type, const char* body) {
   return s;
 }
 
-GLuint link(const char* vs, const char* fs) {
-  const GLuint v = compile(GL_VERTEX_SHADER, vs), f = compile(GL_FRAGMENT_SHADER, fs);
-  if (!v || !f) return 0;
+GLuint link(const char* vs, const char* fs, const std::string& defines = {}) {
+  const GLuint v = compile(GL_VERTEX_SHADER, vs, defines);
+  const GLuint f = compile(GL_FRAGMENT_SHADER, fs, defines);
+  if (!v || !f) {
+    glDeleteShader(v);
+    glDeleteShader(f);
+    return 0;
+  }
   const GLuint p = glCreateProgram();
   glAttachShader(p, v);
   glAttachShader(p, f);
@@ -291,10 +384,22 @@ void flipRows(std::vector<uint8_t>& px, int w, int h) {
 
 GlRenderer::GlRenderer() {
   uniformCache().clear();
-  meshProgram_ = link(kMeshVs, kMeshFs);
+  ok_ = true;
+  for (MeshLook look : {MeshLook::Lit, MeshLook::Unlit, MeshLook::Xray, MeshLook::Flat}) {
+    for (bool textured : {false, true}) {
+      for (bool fog : {false, true}) {
+        const size_t v = meshVariant(look, textured, fog);
+        if (meshPrograms_[v] != 0) continue;  // a combination that draws the same
+        meshPrograms_[v] = link(kMeshVs, kMeshFs, meshDefines(look, textured, fog));
+        ok_ = ok_ && meshPrograms_[v] != 0;
+      }
+    }
+  }
   looseProgram_ = link(kLooseVs, kLooseFs);
   overlayProgram_ = link(kOverlayVs, kOverlayFs);
-  ok_ = meshProgram_ && looseProgram_ && overlayProgram_;
+  fxaaProgram_ = link(kFxaaVs, kFxaaFs);
+  ok_ = ok_ && looseProgram_ && overlayProgram_ && fxaaProgram_;
+  glGenVertexArrays(1, &fxaaVao_);
 
   glGenVertexArrays(1, &looseVao_);
   glGenBuffers(1, &looseVbo_);
@@ -351,9 +456,12 @@ GlRenderer::~GlRenderer() {
   glDeleteBuffers(1, &looseVbo_);
   glDeleteVertexArrays(1, &overlayVao_);
   glDeleteBuffers(1, &overlayVbo_);
-  glDeleteProgram(meshProgram_);
+  freeSceneTarget();
+  glDeleteVertexArrays(1, &fxaaVao_);
+  for (uint32_t p : meshPrograms_) glDeleteProgram(p);
   glDeleteProgram(looseProgram_);
   glDeleteProgram(overlayProgram_);
+  glDeleteProgram(fxaaProgram_);
   uniformCache().clear();
 }
 
@@ -478,21 +586,25 @@ uint32_t GlRenderer::glTexture(const std::shared_ptr<Texture>& texture) {
 void GlRenderer::draw(World& world, const std::vector<CameraPass>& passes) {
   ++frame_;
   if (!ok_) return;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
   GLint samples = 0;
   glGetIntegerv(GL_SAMPLES, &samples);
   if (samples > 0) glEnable(GL_MULTISAMPLE);
   glEnable(GL_SCISSOR_TEST);
 
+  bool screenPass = false;
+  for (const CameraPass& p : passes) screenPass |= !p.target;
+  intoScene_ = screenPass && samples == 0 && postAntialias && bindSceneTarget();
   // With no screen camera the screen still starts clean every frame.
-  bool screenCleared = false;
-  for (const CameraPass& p : passes) screenCleared |= !p.target;
-  if (!screenCleared) {
+  if (!screenPass) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     setViewport({0, 0, static_cast<float>(width()), static_cast<float>(height())}, height());
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   }
   for (const CameraPass& p : passes) drawPass(world, p);
+  if (intoScene_) resolveSceneTarget();
+  intoScene_ = false;
 
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   drawOverlay();
@@ -500,6 +612,68 @@ void GlRenderer::draw(World& world, const std::vector<CameraPass>& passes) {
   glBindVertexArray(0);
   drewFrame_ = true;
   if (frame_ % 120 == 0) collectGarbage();
+}
+
+bool GlRenderer::bindSceneTarget() {
+  const int w = width(), h = height();
+  if (w <= 0 || h <= 0) return false;
+  if (scene_.fbo == 0 || scene_.width != w || scene_.height != h) {
+    freeSceneTarget();
+    glGenTextures(1, &scene_.tex);
+    glBindTexture(GL_TEXTURE_2D, scene_.tex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glGenRenderbuffers(1, &scene_.depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, scene_.depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+    glGenFramebuffers(1, &scene_.fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, scene_.fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, scene_.tex, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                              scene_.depth);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+      // Drawn straight to the screen from now on, without antialiasing.
+      logWarning("GL renderer: no {}x{} scene texture; antialiasing is off", w, h);
+      freeSceneTarget();
+      glBindFramebuffer(GL_FRAMEBUFFER, 0);
+      postAntialias = false;
+      return false;
+    }
+    scene_.width = w;
+    scene_.height = h;
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, scene_.fbo);
+  return true;
+}
+
+void GlRenderer::resolveSceneTarget() {
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  setViewport({0, 0, static_cast<float>(width()), static_cast<float>(height())}, height());
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_BLEND);
+  glDepthMask(GL_FALSE);
+  const GLuint p = fxaaProgram_;
+  glUseProgram(p);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, scene_.tex);
+  glUniform1i(loc(p, "uScene"), 0);
+  glUniform2f(loc(p, "uTexel"), 1.0f / static_cast<float>(scene_.width),
+              1.0f / static_cast<float>(scene_.height));
+  glBindVertexArray(fxaaVao_);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glDepthMask(GL_TRUE);
+  glEnable(GL_DEPTH_TEST);
+}
+
+void GlRenderer::freeSceneTarget() {
+  glDeleteFramebuffers(1, &scene_.fbo);
+  glDeleteRenderbuffers(1, &scene_.depth);
+  glDeleteTextures(1, &scene_.tex);
+  scene_ = {};
 }
 
 void GlRenderer::drawPass(World& world, const CameraPass& pass) {
@@ -510,7 +684,7 @@ void GlRenderer::drawPass(World& world, const CameraPass& pass) {
     glBindFramebuffer(GL_FRAMEBUFFER, t->fbo);
     surfaceHeight = t->height;
   } else {
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, intoScene_ ? scene_.fbo : 0);
   }
   setViewport(pass.viewport, surfaceHeight);
   glDepthMask(GL_TRUE);
@@ -548,16 +722,20 @@ void GlRenderer::drawMesh(const CameraPass& pass, const DrawItem& item, const Li
   const Material& mat = item.material ? *item.material : *defaultMaterial_;
   const ShaderInfo& sh = mat.shaderInfo();
   const std::string& id = mat.shader();
-  const int mode = id == "unlit" ? 1 : (id == "xray" ? 2 : (sh.lit ? 0 : 1));
+  const MeshLook look = id == "unlit"  ? MeshLook::Unlit
+                        : id == "xray" ? MeshLook::Xray
+                        : sh.lit       ? MeshLook::Lit
+                                       : MeshLook::Unlit;
   GpuMesh& gm = meshFor(*item.mesh);
-  const GLuint p = meshProgram_;
+  GpuTexture* tex = textureFor(mat.mainTexture);
+  const bool fog = settings.fog && settings.fogDensity > 0.0f;
+  const GLuint p = meshPrograms_[meshVariant(look, tex != nullptr, fog)];
   glUseProgram(p);
   setMat4(p, "uModel", item.model);
   setMat4(p, "uViewProj", pass.projection * pass.view);
   const glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(item.model)));
   glUniformMatrix3fv(loc(p, "uNormalMat"), 1, GL_FALSE, glm::value_ptr(nm));
   setFloat(p, "uOutlineWidth", 0.0f);
-  glUniform1i(loc(p, "uMode"), mode);
   setColor(p, "uColor", mat.getColor("_Color"));
   setColor(p, "uColor1", mat.getColor("_Color1"));
   setColor(p, "uColor2", mat.getColor("_Color2"));
@@ -577,7 +755,6 @@ void GlRenderer::drawMesh(const CameraPass& pass, const DrawItem& item, const Li
   setVec3(p, "uFog",
           Vec3(settings.fogStart, settings.fogEnd, settings.fog ? settings.fogDensity : 0.0f));
   glActiveTexture(GL_TEXTURE0);
-  GpuTexture* tex = textureFor(mat.mainTexture);
   glBindTexture(GL_TEXTURE_2D, tex ? tex->tex : whiteTex_);
   glUniform1i(loc(p, "uTex"), 0);
   // CPU images store their top row first while mesh uvs start at the bottom.
@@ -596,12 +773,16 @@ void GlRenderer::drawMesh(const CameraPass& pass, const DrawItem& item, const Li
       reinterpret_cast<const void*>(static_cast<size_t>(item.submesh.firstIndex) * 4);
   glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT, first);
 
-  const float outline = mode == 0 ? mat.getFloat("_Outline") : 0.0f;
+  const float outline = look == MeshLook::Lit ? mat.getFloat("_Outline") : 0.0f;
   if (outline > 0.0f) {
     // Inverted hull: back faces pushed out along the normals, in a flat colour.
-    glUniform1i(loc(p, "uMode"), 3);
-    setColor(p, "uColor", mat.getColor("_OutlineColor"));
-    setFloat(p, "uOutlineWidth", outline * 0.02f);
+    const GLuint flat = meshPrograms_[meshVariant(MeshLook::Flat, false, false)];
+    glUseProgram(flat);
+    setMat4(flat, "uModel", item.model);
+    setMat4(flat, "uViewProj", pass.projection * pass.view);
+    glUniformMatrix3fv(loc(flat, "uNormalMat"), 1, GL_FALSE, glm::value_ptr(nm));
+    setColor(flat, "uColor", mat.getColor("_OutlineColor"));
+    setFloat(flat, "uOutlineWidth", outline * 0.02f);
     glCullFace(GL_FRONT);
     glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT, first);
     glCullFace(GL_BACK);

@@ -9,9 +9,12 @@
 // One GlRenderer at a time per process.
 //
 // The look: colours are taken as sRGB, lighting and fog are computed in linear
-// light and encoded back, MSAA is used when the context has samples.
+// light and encoded back. Edges are antialiased by the context's multisampling when
+// it has samples, otherwise by an FXAA pass over the 3D picture (the interface is
+// drawn after it, so text stays as crisp as its glyphs).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -31,6 +34,9 @@ class GlRenderer : public Renderer {
   GlRenderer& operator=(const GlRenderer&) = delete;
 
   bool ok() const { return ok_; }
+
+  /// FXAA on the screen's 3D picture when the screen is not multisampled.
+  bool postAntialias = true;
 
   /// Reads the screen's back buffer as it was last drawn (call before the swap):
   /// RGBA8 rows from the top. Empty before the first frame.
@@ -74,10 +80,24 @@ class GlRenderer : public Renderer {
   void drawOverlay();
   void collectGarbage();
 
+  // The screen's 3D picture before antialiasing, the screen's size.
+  struct SceneTarget {
+    uint32_t fbo = 0, tex = 0, depth = 0;
+    int width = 0, height = 0;
+  };
+  bool bindSceneTarget();
+  void resolveSceneTarget();
+  void freeSceneTarget();
+
   bool ok_ = false;
   int64_t frame_ = 0;
   bool drewFrame_ = false;
-  uint32_t meshProgram_ = 0, looseProgram_ = 0, overlayProgram_ = 0;
+  /// By MeshVariant index; 0 where a combination is never drawn.
+  std::array<uint32_t, 16> meshPrograms_{};
+  uint32_t looseProgram_ = 0, overlayProgram_ = 0, fxaaProgram_ = 0;
+  uint32_t fxaaVao_ = 0;
+  SceneTarget scene_;
+  bool intoScene_ = false;  // this frame's screen passes go to scene_
   uint32_t looseVao_ = 0, looseVbo_ = 0;
   uint32_t overlayVao_ = 0, overlayVbo_ = 0;
   uint32_t whiteTex_ = 0;

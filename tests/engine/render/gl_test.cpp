@@ -148,6 +148,56 @@ TEST_F(GlRenderTest, LitBoxIsShadedFacetedAndTheRightWayUp) {
   EXPECT_EQ(greenElsewhere, 0);
 }
 
+// Without multisampling the 3D picture is smoothed along its edges, and only there;
+// the interface is drawn afterwards and keeps its hard edges.
+TEST_F(GlRenderTest, EdgesOfThe3dPictureAreSmoothedAndTheInterfaceIsNot) {
+  auto white = std::make_shared<Material>("white", "unlit");
+  white->setColor({1, 1, 1, 1});
+  addMesh(makeBox({1.6f, 1.6f, 0.2f}), {0, 1.2f, 0}, white, {0, 0, 30});
+  DrawList2D list;
+  list.size = {static_cast<float>(kW), static_cast<float>(kH)};
+  Quad2D q;  // a slanted yellow panel in the bottom half
+  q.p[0] = {40, 220};
+  q.p[1] = {140, 200};
+  q.p[2] = {150, 290};
+  q.p[3] = {50, 300};
+  q.color = {1, 1, 0, 1};
+  list.quads.push_back(q);
+
+  // Pixels that are neither the background nor the shape's own colour.
+  auto mixed = [](const std::vector<uint8_t>& px, int y0, int y1, Rgb shape) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const Rgb c = at(px, kW, x, y);
+        const bool bg = std::abs(c.r - 26) + std::abs(c.g - 26) + std::abs(c.b - 51) < 12;
+        const bool own =
+            std::abs(c.r - shape.r) + std::abs(c.g - shape.g) + std::abs(c.b - shape.b) < 12;
+        n += !bg && !own;
+      }
+    return n;
+  };
+  auto* gl = static_cast<GlRenderer*>(renderer);
+  gl->postAntialias = false;
+  renderer->submitOverlay(list);
+  const auto hard = frame();
+  gl->postAntialias = true;
+  renderer->submitOverlay(list);
+  const auto smooth = frame();
+
+  const Rgb whiteRgb{255, 255, 255}, yellow{255, 255, 0};
+  EXPECT_EQ(mixed(hard, 0, kH / 2, whiteRgb), 0);
+  // A slanted box outline is a few hundred pixels long; most of it gets blended.
+  EXPECT_GT(mixed(smooth, 0, kH / 2, whiteRgb), 100);
+  EXPECT_EQ(mixed(smooth, kH / 2 + 20, kH, yellow), 0);
+  EXPECT_EQ(mixed(hard, kH / 2 + 20, kH, yellow), 0);
+  // Away from edges the picture is untouched: the middle of the box, the background.
+  EXPECT_EQ(at(smooth, kW, kW / 2, kH / 2 - kH / 8 - 30).sum(), 765);
+  const Rgb corner = at(smooth, kW, 2, 2);
+  EXPECT_NEAR(corner.r, 26, 2);
+  EXPECT_NEAR(corner.b, 51, 2);
+}
+
 TEST_F(GlRenderTest, RenderTextureIsReadBackAndShownInTheOverlay) {
   auto target = std::make_shared<Texture>();
   target->width = 64;
