@@ -1,4 +1,8 @@
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include <climits>
 #include <fstream>
@@ -307,6 +311,190 @@ TEST_F(SqliteStoreTest, UnopenableFileFallsBackToMemory) {
   s.setInt("level", 4);
   EXPECT_EQ(s.getInt("level", 1), 4);
   EXPECT_EQ(readFile(dir_ / "plain-file"), "x");
+}
+
+// Runs raw SQL on a store's file, as another program (or damage) might have left it.
+void execSql(const std::filesystem::path& file, const char* sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  char* error = nullptr;
+  EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &error), SQLITE_OK) << error;
+  sqlite3_free(error);
+  sqlite3_close(db);
+}
+
+// Every row of a preference file as text ("key|type|storage class|value"), read without
+// changing it.
+std::vector<std::string> rowsOf(const std::filesystem::path& file) {
+  std::vector<std::string> out;
+  sqlite3* db = nullptr;
+  const std::string uri = "file:" + file.string() + "?immutable=1";
+  if (sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) ==
+      SQLITE_OK) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT key, type, typeof(value), quote(value) FROM preferences", -1,
+                           &stmt, nullptr) == SQLITE_OK) {
+      while (sqlite3_step(stmt) == SQLITE_ROW) {
+        std::string row;
+        for (int c = 0; c < 4; ++c) {
+          const unsigned char* t = sqlite3_column_text(stmt, c);
+          row += (c ? "|" : "") + std::string(t ? reinterpret_cast<const char*>(t) : "");
+        }
+        out.push_back(row);
+      }
+    }
+    sqlite3_finalize(stmt);
+  }
+  sqlite3_close(db);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+TEST_F(SqliteStoreTest, RowsThatDoNotHoldTheirTypeAreNeverConverted) {
+  { SqlitePreferenceStore s(file_); }
+  execSql(file_,
+          "INSERT INTO preferences VALUES"
+          "('text', 0, 'abc'), ('null', 0, NULL), ('blob', 0, x'0102'),"
+          "('wide', 0, 4294967303), ('negWide', 0, -4294967303), ('real', 0, 2.5),"
+          "('floatText', 1, 'x'), ('floatHuge', 1, 1e300), ('stringNull', 2, NULL),"
+          "('stringInt', 2, 12), ('stringBlob', 2, x'6869'), ('ok', 0, 7), ('floatInt', 1, 3)");
+  const std::vector<std::string> before = rowsOf(file_);
+  Log::get().clear();
+  struct Case {
+    const char* key;
+    PreferenceType type;
+    const char* found;
+    std::optional<long long> integer;
+  };
+  const Case cases[] = {
+      {"text", PreferenceType::Int, "\"abc\"", std::nullopt},
+      {"null", PreferenceType::Int, "NULL", std::nullopt},
+      {"blob", PreferenceType::Int, "a 2-byte blob", std::nullopt},
+      {"wide", PreferenceType::Int, "4294967303", 4294967303LL},
+      {"negWide", PreferenceType::Int, "-4294967303", -4294967303LL},
+      {"real", PreferenceType::Int, "2.5", std::nullopt},
+      {"floatText", PreferenceType::Float, "\"x\"", std::nullopt},
+      {"floatHuge", PreferenceType::Float, "1e+300", std::nullopt},
+      {"stringNull", PreferenceType::String, "NULL", std::nullopt},
+      {"stringInt", PreferenceType::String, "12", std::nullopt},
+  };
+  {
+    SqlitePreferenceStore s(file_);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.key);
+      EXPECT_TRUE(s.hasKey(c.key));
+      EXPECT_FALSE(s.read(c.key).has_value());
+      EXPECT_EQ(s.getInt(c.key, -1), -1);
+      std::optional<UnfitPreference> row = s.unfit(c.key);
+      ASSERT_TRUE(row.has_value());
+      EXPECT_EQ(row->type, c.type);
+      EXPECT_EQ(row->found, c.found);
+      EXPECT_EQ(row->integer, c.integer);
+    }
+    EXPECT_EQ(s.getInt("ok"), 7);
+    EXPECT_EQ(s.getFloat("floatInt"), 3.0f);
+    EXPECT_EQ(s.getString("stringBlob"), "hi");
+    EXPECT_FALSE(s.unfit("ok").has_value());
+    EXPECT_EQ(s.entries().size(), 3u) << "unfit rows are not listed as values";
+    EXPECT_TRUE(Log::get().lines().empty());
+  }
+  EXPECT_EQ(rowsOf(file_), before) << "opening changed a row";
+
+  // Writing or deleting replaces an unfit row like any other.
+  SqlitePreferenceStore s(file_);
+  s.setInt("wide", 3);
+  s.deleteKey("text");
+  EXPECT_EQ(s.getInt("wide"), 3);
+  EXPECT_FALSE(s.unfit("wide").has_value());
+  EXPECT_FALSE(s.hasKey("text"));
+  SqlitePreferenceStore again(file_);
+  EXPECT_EQ(again.getInt("wide"), 3);
+  EXPECT_FALSE(again.hasKey("text"));
+}
+
+// Every single-bit flip in the file header either leaves the file usable in place or
+// has it moved aside; either way, no row that SQLite can still read is lost.
+TEST_F(SqliteStoreTest, AHeaderFlipLosesNoRowThatCanStillBeRead) {
+  {
+    SqlitePreferenceStore s(file_);
+    s.setInt("level", 9);
+    s.setFloat("_charProgress", 0.5f);
+    s.setString("_unlockedCharIds", ",0,3");
+    for (int i = 0; i < 40; ++i) s.setInt(fmt::format("Skin_{}", i), i % 4);
+  }
+  const std::string good = readFile(file_);
+  const std::vector<std::string> rows = rowsOf(file_);
+  ASSERT_EQ(rows.size(), 43u);
+  const std::filesystem::path probe = dir_ / "probe.sqlite";
+  int movedButKept = 0;
+  // Bytes 16 to 99: the magic text before them only decides whether it is SQLite at all.
+  for (size_t byte = 16; byte < 100; ++byte) {
+    const int bit = static_cast<int>(byte % 8);
+    std::string bytes = good;
+    bytes[byte] = static_cast<char>(bytes[byte] ^ (1 << bit));
+    writeFile(probe, bytes);
+    const bool readable = rowsOf(probe) == rows;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path()))
+      std::filesystem::remove_all(entry.path());
+    writeFile(file_, bytes);
+    SqlitePreferenceStore s(file_);
+    if (!readable) continue;
+    SCOPED_TRACE(fmt::format("byte {} bit {}", byte, bit));
+    EXPECT_EQ(s.getInt("level"), 9);
+    EXPECT_EQ(s.getString("_unlockedCharIds"), ",0,3");
+    EXPECT_EQ(s.entries().size(), 43u);
+    if (!s.damagedCopy().empty()) {
+      ++movedButKept;
+      EXPECT_TRUE(readFile(s.damagedCopy()) == bytes) << "the damaged copy is kept as it was";
+    }
+  }
+  EXPECT_GT(movedButKept, 0) << "no flip exercised the copy of readable rows";
+}
+
+// Test processes often run as root, which any directory lets write: the reader then drops
+// to an unprivileged user in a child process.
+bool runUnprivileged(const std::function<bool()>& body) {
+  if (geteuid() != 0) return body();
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+    _exit(body() ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST_F(SqliteStoreTest, AReadOnlyDataDirectoryIsPlayedFromAndSaysSoOnce) {
+  {
+    SqlitePreferenceStore s(file_);
+    s.setInt("level", 7);
+    s.setString("_unlockedCharIds", ",0,2");
+  }
+  const std::string bytes = readFile(file_);
+  std::filesystem::permissions(dir_.path(),
+                               std::filesystem::perms::owner_write |
+                                   std::filesystem::perms::group_write |
+                                   std::filesystem::perms::others_write,
+                               std::filesystem::perm_options::remove);
+  const bool ok = runUnprivileged([&] {
+    Log::get().clear();
+    SqlitePreferenceStore s(file_);
+    bool good = s.getInt("level", 1) == 7 && s.getString("_unlockedCharIds") == ",0,2" &&
+                s.readOnly() && !s.persistent();
+    good = good && Log::get().lines().size() == 1 &&
+           Log::get().lines()[0].text.find("will not be saved") != std::string::npos &&
+           Log::get().lines()[0].text.find(file_.string()) != std::string::npos;
+    s.setInt("level", 8);  // kept for the session, without a warning per write
+    good = good && s.getInt("level") == 8 && Log::get().lines().size() == 1;
+    if (!good)
+      for (const LogLine& l : Log::get().lines()) std::fprintf(stderr, "%s\n", l.text.c_str());
+    return good;
+  });
+  std::filesystem::permissions(dir_.path(), std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::add);
+  EXPECT_TRUE(ok);
+  EXPECT_TRUE(readFile(file_) == bytes) << "a read-only store wrote to its file";
 }
 
 // ---------------------------------------------------------------------------------------
