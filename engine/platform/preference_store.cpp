@@ -16,10 +16,27 @@ std::string_view preferenceTypeName(PreferenceType type) {
   return "?";
 }
 
+std::string quotedText(std::string_view text, size_t maxBytes) {
+  std::string out = "\"";
+  for (size_t i = 0; i < text.size() && i < maxBytes; ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20 || c > 0x7e) {
+      out += fmt::format("\\x{:02x}", c);
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  if (text.size() > maxBytes) out += "...";
+  return out + "\"";
+}
+
 std::string PreferenceEntry::valueText() const {
   if (const int* i = std::get_if<int>(&value)) return fmt::format("{}", *i);
   if (const float* f = std::get_if<float>(&value)) return fmt::format("{}", *f);
-  return fmt::format("\"{}\"", std::get<std::string>(value));
+  return quotedText(std::get<std::string>(value));
 }
 
 int PreferenceStore::getInt(std::string_view key, int defaultValue) const {

@@ -21,7 +21,8 @@ struct PreferenceEntry {
   PreferenceValue value;
 
   PreferenceType type() const { return static_cast<PreferenceType>(value.index()); }
-  /// The value as text ("12", "0.5", "\"abc\""), for reports.
+  /// The value as text ("12", "0.5", "\"abc\""), for logs and reports; strings as
+  /// quotedText.
   std::string valueText() const;
 };
 
@@ -36,6 +37,11 @@ struct UnfitPreference {
   /// The integer, when it holds one that does not fit the type.
   std::optional<long long> integer;
 };
+
+/// `text` in double quotes with '"', '\\' and every byte outside printable ASCII escaped
+/// ("\\x0a"), so a saved string of any bytes is safe in a log line; longer than
+/// `maxBytes`, it is cut there and ends in "...".
+std::string quotedText(std::string_view text, size_t maxBytes = 80);
 
 /// "int", "float" or "string".
 std::string_view preferenceTypeName(PreferenceType type);

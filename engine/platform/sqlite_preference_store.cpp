@@ -49,7 +49,7 @@ std::string describe(sqlite3_value* v) {
     case SQLITE_FLOAT:
       return fmt::format("{}", sqlite3_value_double(v));
     case SQLITE_TEXT:
-      return fmt::format("\"{}\"", textOf(v));
+      return quotedText(textOf(v));
     case SQLITE_BLOB:
       return fmt::format("a {}-byte blob", sqlite3_value_bytes(v));
     default:

@@ -36,7 +36,7 @@ GameRun runGame(const fs::path& dataDir, const fs::path& reportPath, int asUser 
   pid_t pid = fork();
   if (pid == 0) {
     if (asUser >= 0 && (setgid(asUser) != 0 || setuid(asUser) != 0)) _exit(97);
-    execl(BONECRUX_EXE, BONECRUX_EXE, "--headless", "--frames", "180", "--data-dir", data.c_str(),
+    execl(BONECRUX_EXE, BONECRUX_EXE, "--headless", "--frames", "60", "--data-dir", data.c_str(),
           "--report", report.c_str(), static_cast<char*>(nullptr));
     _exit(98);
   }

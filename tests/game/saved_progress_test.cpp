@@ -1,6 +1,7 @@
 // Saved progress read back from whatever a player's store holds: values outside their
 // range or of another type are read as the nearest sound value with one warning, the
 // store is left as it was, and the game loads a playable level.
+#include <algorithm>
 #include <climits>
 #include <string>
 #include <vector>
@@ -62,6 +63,7 @@ TEST_F(SavedProgressRead, UnsoundValuesReadAsTheNearestSoundOneWithOneWarning) {
       {"level", 0, intOf(prefs::kLevel), "1"},
       {"level", INT_MAX, intOf(prefs::kLevel), std::to_string(prefs::kMaxLevel)},
       {"level", std::string("7"), intOf(prefs::kLevel), "1"},
+      {"level", std::string("\xff\n\"7"), intOf(prefs::kLevel), "1"},
       {"level", 2.5f, intOf(prefs::kLevel), "1"},
       {"_charId", 30, intOf(prefs::kCharId), "0"},
       {"_charId", -2, intOf(prefs::kCharId), "0"},
@@ -98,6 +100,9 @@ TEST_F(SavedProgressRead, UnsoundValuesReadAsTheNearestSoundOneWithOneWarning) {
     EXPECT_NE(line.find(eng::PreferenceEntry{c.key, c.stored}.valueText()), std::string::npos)
         << line;
     EXPECT_NE(line.find("read as " + c.expected), std::string::npos) << line;
+    EXPECT_TRUE(
+        std::all_of(line.begin(), line.end(), [](char ch) { return ch >= 0x20 && ch < 0x7f; }))
+        << "saved bytes reach the log unescaped: " << line;
   }
 }
 
