@@ -6,7 +6,6 @@
 #include "engine/core/world.h"
 #include "game/constants.h"
 #include "game/flow/content_access.h"
-#include "game/flow/saved_progress.h"
 #include "game/services/world_services.h"
 #include "game/settings/Settings.h"
 
@@ -29,7 +28,6 @@ void registerTypes(eng::World& world, eng::ContentLibrary& content) {
 
 int install(eng::World& world, eng::ContentLibrary& content) {
   registerTypes(world, content);
-  SavedProgress::of(world);
   Settings::install(world);
   if (!eng::installScenes(world, content)) return -1;
   return world.sceneCount() > kGameSceneIndex ? kGameSceneIndex : -1;

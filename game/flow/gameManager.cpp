@@ -28,7 +28,7 @@
 #include "game/constants.h"
 #include "game/flow/camFollow.h"
 #include "game/flow/content_access.h"
-#include "game/flow/saved_progress.h"
+#include "game/services/saved_progress.h"
 #include "game/ragdoll/Player.h"
 #include "game/ragdoll/SkeletonBreakLogic.h"
 #include "game/rewards/GemMagnetEffect.h"

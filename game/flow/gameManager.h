@@ -1,7 +1,7 @@
 // The central game controller: one per game scene, so one per level.
 //
 // Saved progress is read and written through the typed properties below, which forward
-// to the world's SavedProgress service (game/flow/saved_progress.h) every time (nothing
+// to the world's SavedProgress service (game/services/saved_progress.h) every time (nothing
 // is cached); new code uses that service directly. What other components read of the
 // level (its number, kind, bone count, run flag, bounds) and the shared tunables are
 // world services too; this class loads the level into them and reacts to them.

@@ -15,7 +15,7 @@
 #include "engine/ui/widgets.h"
 #include "game/flow/dev_panel.h"
 #include "game/flow/gameManager.h"
-#include "game/flow/saved_progress.h"
+#include "game/services/saved_progress.h"
 #include "game/ragdoll/Player.h"
 #include "game/services/advert.h"
 #include "game/services/analytics.h"

@@ -1,11 +1,19 @@
 #include "engine/core/world.h"
+#include "engine/platform/preference_store.h"
 #include "game/services/level_state.h"
+#include "game/services/saved_progress.h"
 #include "game/services/tunables.h"
 #include "game/services/world_services.h"
 
 namespace game {
 
 void installServices(eng::World& world) {
+  if (world.get<SavedProgress>() == nullptr) {
+    if (auto* store = world.get<eng::PreferenceStore>())
+      world.add(std::make_unique<SavedProgress>(*store));
+    else
+      world.emplace<SavedProgress>();
+  }
   if (world.get<Tunables>() == nullptr) world.emplace<Tunables>();
   if (world.get<LevelState>() == nullptr) world.emplace<LevelState>();
 }

@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "game/flow/saved_progress.h"
+#include "game/services/saved_progress.h"
 #include "tests/game/game_fixture.h"
 
 namespace {

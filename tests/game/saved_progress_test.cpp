@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/platform/log.h"
-#include "game/flow/saved_progress.h"
+#include "game/services/saved_progress.h"
 #include "tests/game/game_fixture.h"
 
 namespace {

@@ -143,8 +143,8 @@ class SavedProgress {
   SavedProgress(const SavedProgress&) = delete;
   SavedProgress& operator=(const SavedProgress&) = delete;
 
-  /// The world's service, added on first use (over the world's PreferenceStore, or in
-  /// memory when it has none).
+  /// The world's service (installServices adds it); a process-wide one in memory when
+  /// the world has none.
   static SavedProgress& of(eng::World& world);
 
   int get(const IntKey& key) const;

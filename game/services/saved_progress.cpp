@@ -1,4 +1,4 @@
-#include "game/flow/saved_progress.h"
+#include "game/services/saved_progress.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,9 +29,10 @@ SavedProgress::~SavedProgress() = default;
 
 SavedProgress& SavedProgress::of(eng::World& world) {
   if (auto* progress = world.get<SavedProgress>()) return *progress;
-  if (auto* store = world.get<eng::PreferenceStore>())
-    return *world.add(std::make_unique<SavedProgress>(*store));
-  return *world.add(std::make_unique<SavedProgress>());
+  // A world put together without installServices (a bare engine test); nothing in it
+  // outlives the process.
+  static SavedProgress inMemory;
+  return inMemory;
 }
 
 void SavedProgress::warnOnce(std::string_view name, const std::string& found,
