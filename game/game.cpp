@@ -5,9 +5,9 @@
 #include "engine/content/scenes.h"
 #include "engine/core/world.h"
 #include "game/constants.h"
-#include "game/flow/content_access.h"
-#include "game/services/world_services.h"
+#include "game/services/content_access.h"
 #include "game/settings/Settings.h"
+#include "game/world_services.h"
 
 namespace game {
 

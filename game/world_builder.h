@@ -48,7 +48,7 @@ struct WorldBackends {
   std::unique_ptr<eng::UrlOpener> urlOpener;
   /// Optional; headless worlds have none. Installed only in developer mode.
   std::unique_ptr<WorldDevtools> devtools;
-  /// The debug keys and the developer tools work (DeveloperMode, game/flow/dev_panel.h).
+  /// The debug keys and the developer tools work (DeveloperMode, game/services/developer_mode.h).
   bool developerMode = false;
   /// The drawable size in pixels the renderer and the interface start with.
   eng::Vec2 drawableSize{1080.0f, 1920.0f};

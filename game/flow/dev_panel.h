@@ -5,6 +5,8 @@
 // runs the same.
 #pragma once
 
+#include "game/services/developer_mode.h"
+
 namespace eng {
 class World;
 }
@@ -12,15 +14,6 @@ class World;
 namespace game {
 
 class gameManager;
-
-/// Developer mode: the debug keys (N next level, L complete, C erase saved progress, S
-/// x-ray shot, Space restyle the room) and the developer overlay with its DEV button
-/// work only in it. A world service, added when the world is built with it (the --dev
-/// option): a desktop always has a keyboard, and one stray key must not erase progress.
-struct DeveloperMode {};
-
-/// The world was built in developer mode.
-bool developerMode(const eng::World& world);
 
 /// The developer tools as the game sees them: a world service, present only when a
 /// window-bound overlay is installed.

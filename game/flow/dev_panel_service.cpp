@@ -8,10 +8,6 @@ void syncDevPanel(gameManager& gm) {
   if (auto* panel = gm.world().get<DevPanel>()) panel->sync(gm);
 }
 
-bool developerMode(const eng::World& world) {
-  return world.get<DeveloperMode>() != nullptr;
-}
-
 bool devOverlayOpen(const gameManager& gm) {
   const auto* panel = gm.world().get<DevPanel>();
   return panel != nullptr && panel->isOpen();

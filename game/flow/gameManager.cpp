@@ -15,6 +15,7 @@
 #include "engine/puppet/puppet.h"
 #include "engine/render/camera.h"
 #include "engine/render/material.h"
+#include "engine/render/particle_system.h"
 #include "engine/render/renderer.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/canvas.h"
@@ -27,14 +28,14 @@
 #include "game/characters/characterBubble.h"
 #include "game/constants.h"
 #include "game/flow/camFollow.h"
-#include "game/flow/content_access.h"
-#include "game/services/saved_progress.h"
 #include "game/ragdoll/Player.h"
 #include "game/ragdoll/SkeletonBreakLogic.h"
 #include "game/rewards/GemMagnetEffect.h"
 #include "game/services/advert.h"
 #include "game/services/analytics.h"
+#include "game/services/content_access.h"
 #include "game/services/level_state.h"
+#include "game/services/saved_progress.h"
 #include "game/services/tunables.h"
 #include "game/settings/Settings.h"
 #include "game/weapons/AttackPanelScript.h"
@@ -50,6 +51,10 @@ constexpr float kTallScreenExtraFov = 10.0f;
 constexpr float kWipeScale = 50.0f;
 // Camera shake amplitude, world units.
 constexpr float kShakeStrength = 0.125f;
+// Lifetimes of the effect copies and the body-slam size after a weapon hit.
+constexpr float kBloodSeconds = 2.0f;
+constexpr float kBodySlamSeconds = 1.0f;
+constexpr float kWeaponSlamScale = 0.4f;
 
 // A repeatable draw from [lo, hi) seeded with `seed`, leaving the shared sequence as it was.
 int seededDraw(int seed, int lo, int hi) {
@@ -277,6 +282,9 @@ void gameManager::awake() {
   // shows it and ends the run.
   state().setBoneCountListener(eng::Ref<eng::Component>(this),
                                [this](int v) { boneCountChanged(v); });
+  // The ragdolls, obstacles and skeleton views of this scene ask it for the active
+  // character, the shared looks and the level's reactions to a hit.
+  if (auto* slot = world().get<RagdollHostSlot>()) slot->set(*this, *this);
   const int temp = temp_characterId();
   eng::logLine("Temp Character Id:{}", temp);
   if (temp != -1) {
@@ -495,11 +503,13 @@ void gameManager::layOutProgressStrip() {
       levelNumberLabels[idx]->text = std::to_string(g + i + 1);
     if (idx < levelProgressTicks.size()) setActive(levelProgressTicks[idx], g + i < state().level);
   }
+  int& env = state().curEnvtIndex;
+  env = 0;
   if (envtImgs.empty()) return;
   const int n = static_cast<int>(envtImgs.size());
-  curEnvtIndex = (g / 5) % n;
-  if (curEnvt) curEnvt->sprite = envtImgs[static_cast<size_t>(curEnvtIndex)];
-  if (nextEnvt) nextEnvt->sprite = envtImgs[static_cast<size_t>((curEnvtIndex + 1) % n)];
+  env = (g / 5) % n;
+  if (curEnvt) curEnvt->sprite = envtImgs[static_cast<size_t>(env)];
+  if (nextEnvt) nextEnvt->sprite = envtImgs[static_cast<size_t>((env + 1) % n)];
 }
 
 void gameManager::readBounds() {
@@ -784,6 +794,59 @@ eng::Color gameManager::getColor(float colorVal) const {
   const float t = std::clamp(colorVal, 0.0f, 1.0f) * static_cast<float>(multiplierColor.size() - 1);
   const auto i = std::min(static_cast<size_t>(t), multiplierColor.size() - 2);
   return glm::mix(multiplierColor[i], multiplierColor[i + 1], t - static_cast<float>(i));
+}
+
+// ---- What the ragdoll asks of its level
+// ---------------------------------------------------------------------
+
+SkeletonBreakLogic* gameManager::activeSkeletonView() const {
+  const auto pick = [](const std::vector<eng::Ref<SkeletonBreakLogic>>& list, int i) {
+    return i >= 0 && i < static_cast<int>(list.size()) ? list[static_cast<size_t>(i)].get()
+                                                       : nullptr;
+  };
+  return creativeCharIndex != -1 ? pick(creativeSkeleton, creativeCharIndex)
+                                 : pick(skeletonCam, characterId());
+}
+
+void gameManager::markBoneIcon(const std::string& boneName) {
+  if (!boneUi) return;
+  for (eng::Object* icon : boneUi->children())
+    if (icon->name() == boneName)
+      if (auto* image = icon->getComponent<eng::Image>()) {
+        image->color = eng::Color(1.0f, 0.0f, 0.0f, 1.0f);
+        return;
+      }
+}
+
+void gameManager::followInX(bool on) {
+  if (camFollow) camFollow->isFollowInx = on;
+}
+
+void gameManager::zoomInCamera() {
+  if (camFollow) camFollow->ZoomInCamera();
+}
+
+void gameManager::PlayCartoonyAndBodySlam(eng::Vec3 pos, eng::Quat rot, eng::Color bloodColor) {
+  const Settings* settings = Settings::of(world());
+  if ((settings == nullptr || settings->blood()) && bloodParticle) {
+    if (eng::Object* blood = bloodParticle->instantiate(world())) {
+      blood->transform().setPositionAndRotation(pos, rot);
+      if (auto* ps = blood->getComponentInChildren<eng::ParticleSystem>(true))
+        if (ps->material) ps->material->setColor(bloodColor);
+      world().destroy(blood, kBloodSeconds);
+    }
+  }
+  if (SkeletonBreakLogic::isbreakByWeapon) PlayBodySlam(pos, eng::Vec3(kWeaponSlamScale), rot);
+}
+
+void gameManager::PlayBodySlam(eng::Vec3 pos, eng::Vec3 scale, eng::Quat rot) {
+  if (!bodySlam) return;
+  eng::Object* slam = bodySlam->instantiate(world());
+  if (!slam) return;
+  slam->transform().setPositionAndRotation(pos, rot);
+  slam->transform().setLocalScale(scale);
+  slam->setActive(true);
+  world().destroy(slam, kBodySlamSeconds);
 }
 
 // ---- Reflection

@@ -24,6 +24,7 @@
 #include "engine/core/math.h"
 #include "engine/core/reflect.h"
 #include "engine/time/routine.h"
+#include "game/ragdoll/ragdoll_host.h"
 
 namespace eng {
 class AudioClip;
@@ -68,7 +69,7 @@ bool isSpecialLevel(int level, int lastMasterLevel);
 /// The composite format "{0:00}:{1:00}s" of a timer in seconds.
 std::string timerText(float seconds);
 
-class gameManager : public eng::Component {
+class gameManager : public eng::Component, public RagdollHost {
   ENG_COMPONENT(gameManager)
  public:
   gameManager();
@@ -194,7 +195,6 @@ class gameManager : public eng::Component {
   std::vector<std::shared_ptr<eng::Sprite>> envtImgs;
   eng::Ref<eng::Image> curEnvt;
   eng::Ref<eng::Image> nextEnvt;
-  int curEnvtIndex = 0;
   /// Character button, with child "New".
   eng::Ref<eng::Object> skinSelectionButton;
   eng::Ref<eng::Object> tutorialPanel;
@@ -277,7 +277,7 @@ class gameManager : public eng::Component {
   // ---- Operations --------------------------------------------------------------------------
   /// The active ragdoll: creativeCharacter[creativeCharIndex] when that is not -1,
   /// otherwise player_list[characterId]. Null when the entry is missing.
-  Player* getPlayer() const;
+  Player* getPlayer() const override;
   /// Bone count (the level state's): writing shows it and, at 0, makes the player limp.
   int BoneCount() const;
   void setBoneCount(int v);
@@ -313,7 +313,7 @@ class gameManager : public eng::Component {
   void fetchABValues() {}
 
   /// Shakes the main camera for `shakeTime` seconds during a run (id "shaking").
-  void ShakeCamera(float shakeTime);
+  void ShakeCamera(float shakeTime) override;
   /// Marks the interface closed; scheduled by name 0.05 s after a panel closes.
   void uiOpenFlag();
   /// Developer small room and back.
@@ -324,9 +324,27 @@ class gameManager : public eng::Component {
   /// multiplierColor evaluated at `colorVal` (0..1).
   eng::Color getColor(float colorVal) const;
 
-  /// Impact effects (defined with the bone impacts in game/ragdoll/).
-  void PlayCartoonyAndBodySlam(eng::Vec3 pos, eng::Quat rot, eng::Color bloodColor);
+  /// Impact effects: blood in the character's colour (unless the tunable hides it) and,
+  /// after a weapon hit, the body-slam burst.
+  void PlayCartoonyAndBodySlam(eng::Vec3 pos, eng::Quat rot, eng::Color bloodColor) override;
   void PlayBodySlam(eng::Vec3 pos, eng::Vec3 scale, eng::Quat rot);
+
+  // ---- What the ragdoll asks of its level (RagdollHost) ----------------------------------
+  /// skeletonCam[characterId], or creativeSkeleton[creativeCharIndex] in creative mode.
+  SkeletonBreakLogic* activeSkeletonView() const override;
+  bool interfaceClosed() const override { return isUIClosed; }
+  int selectedWeapon() const override { return selectedWeaponeId; }
+  bool holdsWeapon() const override { return static_cast<bool>(currentWeapone); }
+  eng::Object* speechBubble() const override { return chatObject.get(); }
+  std::shared_ptr<eng::Material> skeletonMaterial() const override { return skeletonMat; }
+  const std::vector<std::shared_ptr<eng::AudioClip>>& boneBreakClips() const override {
+    return boneBreakAutioClips;
+  }
+  /// The icon named after the bone under boneUi.
+  void markBoneIcon(const std::string& boneName) override;
+  game::GemMagnetEffect* gemMagnet() const override { return GemMagnetEffect.get(); }
+  void followInX(bool on) override;
+  void zoomInCamera() override;
 
   /// Daily bonus and rating prompt at the end of each load (not built yet).
   void DailyRewards() {}

@@ -6,9 +6,9 @@
 #include "engine/core/world.h"
 #include "engine/input/input.h"
 #include "engine/render/material.h"
-#include "game/flow/content_access.h"
-#include "game/flow/dev_panel.h"
-#include "game/flow/gameManager.h"
+#include "game/services/content_access.h"
+#include "game/services/developer_mode.h"
+#include "game/services/level_state.h"
 
 namespace game {
 
@@ -41,7 +41,8 @@ void LevelScript::changeMaterial(int curEnvtIndex) {
 }
 
 void LevelScript::start() {
-  if (auto* gm = world().findObjectOfType<gameManager>()) changeMaterial(gm->curEnvtIndex + 1);
+  if (const LevelState* level = levelState(world()); level && level->curEnvtIndex >= 0)
+    changeMaterial(level->curEnvtIndex + 1);
 }
 
 void LevelScript::update() {

@@ -4,13 +4,24 @@
 #include "engine/physics/physics.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/puppet/puppet.h"
-#include "game/flow/gameManager.h"
 #include "game/ragdoll/MiniRagdollPlayer.h"
 #include "game/ragdoll/Player.h"
 #include "game/ragdoll/SkeletonBreakLogic.h"
+#include "game/ragdoll/ragdoll_host.h"
 #include "game/services/level_state.h"
 
 namespace game {
+
+namespace {
+
+// The ragdoll a joint belongs to: the nearest Player above it.
+Player* ragdollOf(eng::Object& joint) {
+  for (eng::Object* o = &joint; o != nullptr; o = o->parent())
+    if (auto* player = o->getComponent<Player>()) return player;
+  return nullptr;
+}
+
+}  // namespace
 
 void Obstacle::reflect(eng::FieldVisitor& v) {
   eng::field(v, "obstacleCollider", obstacleCollider);
@@ -23,26 +34,23 @@ const eng::MethodTable* Obstacle::methods() const {
   return &t;
 }
 
-void Obstacle::start() {
-  gmManager = eng::Ref<gameManager>(world().findObjectOfType<gameManager>());
-}
-
 void Obstacle::EnableColliderAgain() {
   if (obstacleCollider) obstacleCollider->setEnabled(true);
 }
 
 void Obstacle::onCollisionEnter(const eng::Collision& collision) {
   const LevelState* level = levelState(world());
-  if (!gmManager || !level || !level->gameStarted) return;
+  if (!level || !level->gameStarted) return;
   // The other side can be gone already (an exit-like event of a destroyed collider).
   if (collision.object == nullptr || collision.collider == nullptr) return;
-  gmManager->ShakeCamera(kShakeSeconds);
+  RagdollHost* host = ragdollHost(world());
+  if (host) host->ShakeCamera(kShakeSeconds);
 
   eng::Object* other = collision.object;
   if (eng::Object* root = other->root(); root != nullptr && root->name() == "MiniPlayer")
     if (auto* mini = root->getComponent<MiniRagdollPlayer>()) mini->death();
 
-  Player* player = gmManager->getPlayer();
+  Player* player = host ? host->getPlayer() : ragdollOf(*other);
   eng::Object* bone = other->find("bone");
   if (player != nullptr && bone != nullptr && bone->activeSelf()) {
     SkeletonBreakLogic::isbreakByWeapon = false;

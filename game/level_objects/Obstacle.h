@@ -1,11 +1,12 @@
 // Anything in a level that hurts the ragdoll: spikes, saws, crushers, fences, fire bars.
 //
 // Lifecycle:
-//   start             finds the scene's gameManager (contacts are ignored without one).
-//   onCollisionEnter  during a run: shakes the camera, hits a mini player, knocks a
-//                     standing character out with a pull towards the obstacle and hands
-//                     an unbroken joint to Player::CollideBone with breakBy; then
-//                     disarms (switches obstacleCollider off) for kRearmSeconds.
+//   onCollisionEnter  during a run (the level state's): shakes the camera, hits a mini
+//                     player, knocks a standing character out with a pull towards the
+//                     obstacle and hands an unbroken joint to Player::CollideBone with
+//                     breakBy; then disarms (switches obstacleCollider off) for
+//                     kRearmSeconds. The character hit is the level's controlled one
+//                     (RagdollHost::getPlayer), or without a host the ragdoll touched.
 //   EnableColliderAgain (scheduled by name) arms it again.
 #pragma once
 
@@ -17,8 +18,6 @@
 
 namespace game {
 
-class gameManager;
-
 class Obstacle : public eng::Component {
   ENG_COMPONENT(Obstacle)
  public:
@@ -29,8 +28,6 @@ class Obstacle : public eng::Component {
   /// Seconds of camera shake per contact.
   static constexpr float kShakeSeconds = 0.5f;
 
-  /// The scene's gameManager, found on the first frame.
-  eng::Ref<gameManager> gmManager;
   /// Switched off after each contact; may be empty (the obstacle then never disarms).
   eng::Ref<eng::Collider> obstacleCollider;
   /// Break kind handed to CollideBone: "electric" and "fire" add their effects.
@@ -40,7 +37,6 @@ class Obstacle : public eng::Component {
   /// Arms the obstacle again (scheduled "EnableColliderAgain").
   void EnableColliderAgain();
 
-  void start() override;
   void onCollisionEnter(const eng::Collision& collision) override;
   void reflect(eng::FieldVisitor& v) override;
   const eng::MethodTable* methods() const override;

@@ -11,9 +11,9 @@
 #include "engine/puppet/puppet.h"
 #include "engine/render/camera.h"
 #include "engine/tween/tween.h"
-#include "game/flow/gameManager.h"
 #include "game/ragdoll/MiniRagdollPlayer.h"
 #include "game/ragdoll/boneScript.h"
+#include "game/ragdoll/ragdoll_host.h"
 #include "game/services/level_state.h"
 
 namespace game {
@@ -83,17 +83,27 @@ void Player::awake() {
   myColor3 = getMaterialColor(3);
 }
 
+RagdollHost* Player::host() const {
+  return ragdollHost(world());
+}
+
+Player* Player::controlled() const {
+  if (RagdollHost* h = host()) return h->getPlayer();
+  return const_cast<Player*>(this);
+}
+
 void Player::start() {
-  gm = world().findObjectOfType<gameManager>(true);
-  if (gm && !copySkeletonMat && gm->skeletonMat) copySkeletonMat = gm->skeletonMat->instantiate();
+  RagdollHost* h = host();
+  sharedSkeletonMat_ = h ? h->skeletonMaterial() : nullptr;
+  if (!copySkeletonMat && sharedSkeletonMat_) copySkeletonMat = sharedSkeletonMat_->instantiate();
 
   setUpJoints();
 
   SetMaterialColor(1, myColor1);
   if (characterMaterial) characterMaterial->setColor("_Color", eng::Color(1.0f));
 
-  if (gm && gm->chatObject && spine) {
-    eng::Object* bubble = world().instantiate(*gm->chatObject, spine.get());
+  if (eng::Object* speech = h ? h->speechBubble() : nullptr; speech && spine) {
+    eng::Object* bubble = world().instantiate(*speech, spine.get());
     bubble->transform().setLocalPosition(eng::Vec3(-0.2f, chatYPos, 0.0f));
     bubble->transform().setLocalRotation(eng::eulerDegrees(0.0f, 180.0f, 0.0f));
     bubble->setActive(false);
@@ -129,9 +139,9 @@ void Player::onDisable() {
   SetMaterialColor(2, myColor2);
   SetMaterialColor(3, myColor3);
   // Electric breaks change the shared skeleton material during play; put it back.
-  if (copySkeletonMat && gm && gm->skeletonMat) {
-    gm->skeletonMat->copyPropertiesFromMaterial(*copySkeletonMat);
-    gm->skeletonMat->setShader(copySkeletonMat->shader());
+  if (copySkeletonMat && sharedSkeletonMat_) {
+    sharedSkeletonMat_->copyPropertiesFromMaterial(*copySkeletonMat);
+    sharedSkeletonMat_->setShader(copySkeletonMat->shader());
   }
 }
 
@@ -153,6 +163,7 @@ void Player::flingInput() {
   eng::Camera* cam = eng::Camera::main(world());
 
   const LevelState* level = levelState(world());
+  const RagdollHost* h = host();
   if (level && level->gameStarted && cam) {
     if (blockControl) return;
     const eng::Vec2 pointer = input->pointerPosition();
@@ -170,7 +181,7 @@ void Player::flingInput() {
 
     // A release whose press came before the run (the start tap itself) is not a fling.
     if (input->pointerReleased() && std::exchange(pressSeen, false)) {
-      if (!gm->isUIClosed) return;
+      if (h && !h->interfaceClosed()) return;
       if (chatObject) chatObject->setActive(false);
       if (lineRenderer) lineRenderer->setEnabled(false);
       if (tutorial) tutorial->setActive(false);
@@ -194,13 +205,13 @@ void Player::flingInput() {
         }
       } else {
         // TODO(ragdoll): also require that the bone dragger holds no bone once it exists.
-        const int w = gm->selectedWeaponeId;
+        const int w = h ? h->selectedWeapon() : -1;
         if (w >= 4 && w <= 7) ThrowWeapons();
       }
     }
 
     if (input->pointerHeld()) {
-      if (!gm->isUIClosed || gm->currentWeapone) return;
+      if (h && (!h->interfaceClosed() || h->holdsWeapon())) return;
       curScreenPoint = eng::Vec3(pointer, screenPoint.z);
       if (lineRenderer) {
         lineRenderer->setEnabled(true);
@@ -287,8 +298,7 @@ void Player::EnableChat() {
 
 void Player::resetScale() {
   if (playerScale == eng::Vec3(0.0f)) return;
-  Player* active = gm ? gm->getPlayer() : this;
-  if (active) active->setPuppetState(kAlive);
+  if (Player* active = controlled()) active->setPuppetState(kAlive);
   transform().setLocalScale(playerScale);
   if (tutorial) tutorial->transform().setLocalScale(tutorialScale);
 }

@@ -35,8 +35,8 @@ class Animator;
 
 namespace game {
 
-class gameManager;
 class MiniRagdollPlayer;
+class RagdollHost;
 class SkeletonBreakLogic;
 
 class Player : public eng::Component {
@@ -73,17 +73,16 @@ class Player : public eng::Component {
   float force = 100.0f;
   /// The hint hand.
   eng::Ref<eng::Object> tutorial;
-  /// The scene's gameManager (first frame).
-  eng::Ref<gameManager> gm;
   /// The aiming line (two points).
   eng::Ref<eng::LineRenderer> lineRenderer;
   /// The bone table, index 0..10.
   std::vector<std::string> boneNames;
-  /// This character's speech bubble (first frame, a copy of gameManager::chatObject).
+  /// This character's speech bubble (first frame, a copy of the host's speech bubble).
   eng::Ref<eng::Object> chatObject;
   /// Height of the bubble above the spine, local units.
   float chatYPos = 1.0f;
-  /// A copy of gameManager::skeletonMat taken on the first frame, to restore it.
+  /// A copy of the host's shared skeleton material taken on the first frame, to restore
+  /// it.
   std::shared_ptr<eng::Material> copySkeletonMat;
   /// Current skin colours 1..3.
   eng::Color myColor1{1.0f}, myColor2{1.0f}, myColor3{1.0f};
@@ -152,7 +151,7 @@ class Player : public eng::Component {
   /// (a joint's collider); `attackerPos` the world position of what hit it; `breakBy`
   /// the break kind ("", "default", "fire", "electric"). Decides by level kind, level
   /// number and difficulty how many bones break, plays the impact effects and lowers
-  /// the bone count. Call it on gameManager::getPlayer().
+  /// the bone count. Call it on the controlled character (RagdollHost::getPlayer).
   void CollideBone(const eng::Collision& collision, eng::Vec3 attackerPos,
                    const std::string& breakBy);
   /// The same with the hit collider itself.
@@ -199,10 +198,10 @@ class Player : public eng::Component {
   const eng::MethodTable* methods() const override;
 
  private:
-  /// The skeleton view of the active character (creative or roster), or null.
-  SkeletonBreakLogic* currentSkeletonView() const;
-  /// Colours the bone's icon in gameManager::boneUi red, when there is one.
-  void markBoneIcon(const std::string& boneName);
+  /// The level's host, or null when the ragdoll plays alone.
+  RagdollHost* host() const;
+  /// The character under the player's control: the host's, or this one without a host.
+  Player* controlled() const;
   /// The break shot, the hidden skin piece and the loose piece of one broken bone.
   void showBreak(const std::string& boneName, const std::string& breakBy);
   /// Blood (and a body slam after a weapon hit) where `hit` is, and a haptic pulse.
@@ -211,6 +210,9 @@ class Player : public eng::Component {
   void setUpJoints();
   void flingInput();
   bool puppetAlive() const;
+
+  /// The shared skeleton material copySkeletonMat restores.
+  std::shared_ptr<eng::Material> sharedSkeletonMat_;
 };
 
 }  // namespace game

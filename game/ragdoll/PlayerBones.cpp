@@ -7,17 +7,14 @@
 #include "engine/core/world.h"
 #include "engine/platform/haptics.h"
 #include "engine/platform/random.h"
-#include "engine/render/particle_system.h"
 #include "engine/render/render_tweens.h"
 #include "engine/tween/tween.h"
-#include "engine/ui/graphic.h"
-#include "game/flow/gameManager.h"
 #include "game/ragdoll/Player.h"
 #include "game/ragdoll/SkeletonBreakLogic.h"
 #include "game/ragdoll/boneScript.h"
+#include "game/ragdoll/ragdoll_host.h"
 #include "game/rewards/GemMagnetEffect.h"
 #include "game/services/level_state.h"
-#include "game/services/tunables.h"
 #include "game/settings/Settings.h"
 
 namespace game {
@@ -38,10 +35,6 @@ constexpr int kDiamondsMin = 5;
 constexpr int kDiamondsEnd = 7;
 // Each way of the red flash a hit plays.
 constexpr float kHitFlashSeconds = 0.2f;
-// Lifetimes of the effect copies and the body-slam size after a weapon hit.
-constexpr float kBloodSeconds = 2.0f;
-constexpr float kBodySlamSeconds = 1.0f;
-constexpr float kWeaponSlamScale = 0.4f;
 // Boss levels: 3 or 4 mini players burst out of a broken bone, with this much random
 // spread (velocity units) on top of the spine's velocity.
 constexpr int kMiniPlayersMin = 3;
@@ -59,29 +52,10 @@ eng::Rigidbody* bodyOf(const eng::Object* o) {
 
 // ---- Helpers ------------------------------------------------------------------------------
 
-SkeletonBreakLogic* Player::currentSkeletonView() const {
-  if (!gm) return nullptr;
-  const auto pick = [](const std::vector<eng::Ref<SkeletonBreakLogic>>& list, int i) {
-    return i >= 0 && i < static_cast<int>(list.size()) ? list[static_cast<size_t>(i)].get()
-                                                       : nullptr;
-  };
-  return gm->creativeCharIndex != -1 ? pick(gm->creativeSkeleton, gm->creativeCharIndex)
-                                     : pick(gm->skeletonCam, gm->characterId());
-}
-
-void Player::markBoneIcon(const std::string& boneName) {
-  if (!gm || !gm->boneUi) return;
-  for (eng::Object* icon : gm->boneUi->children())
-    if (icon->name() == boneName)
-      if (auto* image = icon->getComponent<eng::Image>()) {
-        image->color = kRed;
-        return;
-      }
-}
-
 void Player::showBreak(const std::string& boneName, const std::string& breakBy) {
-  if (SkeletonBreakLogic* view = currentSkeletonView()) view->RendereBreakBone(boneName);
-  Player* active = gm ? gm->getPlayer() : this;
+  if (RagdollHost* h = host())
+    if (SkeletonBreakLogic* view = h->activeSkeletonView()) view->RendereBreakBone(boneName);
+  Player* active = controlled();
   if (!active) return;
   active->DisableBoneRenderer(boneName);
   active->spawnDumyBone(boneName, breakBy);
@@ -93,7 +67,7 @@ void Player::impactEffects(const eng::Collider& hit, eng::Vec3 attackerPos) {
   // A hit from exactly the collider's centre has no direction; face the camera then.
   const eng::Quat rot = glm::length(towards) > 1e-5f ? eng::lookRotation(glm::normalize(towards))
                                                      : eng::quatIdentity();
-  if (gm) gm->PlayCartoonyAndBodySlam(p, rot, bloodColor);
+  if (RagdollHost* h = host()) h->PlayCartoonyAndBodySlam(p, rot, bloodColor);
   if (auto* haptics = world().get<eng::Haptics>()) haptics->lightImpact();
 }
 
@@ -110,13 +84,14 @@ void Player::CollideBone(const eng::Collision& collision, eng::Vec3 attackerPos,
 
 void Player::CollideBone(eng::Collider& hit, eng::Vec3 attackerPos, const std::string& breakBy) {
   LevelState* level = levelState(world());
-  if (!gm || !level) return;
+  if (!level) return;
+  RagdollHost* h = host();
   eng::Random& rng = eng::Random::shared();
 
   if (level->isBonusHitLevel && isSpawn) {
     isSpawn = false;
-    if (gm->GemMagnetEffect)
-      gm->GemMagnetEffect->spawnDiamond(attackerPos, rng.range(kDiamondsMin, kDiamondsEnd));
+    if (GemMagnetEffect* gems = h ? h->gemMagnet() : nullptr)
+      gems->spawnDiamond(attackerPos, rng.range(kDiamondsMin, kDiamondsEnd));
     invoke("resetFlag", kDiamondRearmSeconds);
   }
 
@@ -126,7 +101,7 @@ void Player::CollideBone(eng::Collider& hit, eng::Vec3 attackerPos, const std::s
     return;
   }
 
-  Player* active = gm->getPlayer();
+  Player* active = controlled();
   // Counted hits: one per second breaks bones; a hit inside the second is dropped.
   // The count is asked for only once the hit counts (getDamage alternates).
   const auto countedHit = [&](auto breakCount) {
@@ -154,14 +129,12 @@ void Player::CollideBone(eng::Collider& hit, eng::Vec3 attackerPos, const std::s
   // Difficulty 1 or less: the bone that was hit breaks, once (its "bone" child goes).
   eng::Object* marker = hit.object().find("bone");
   if (!marker || !marker->activeSelf()) return;
-  const int id = gm->characterId();
-  if (id >= 0 && id < static_cast<int>(gm->skeletonCam.size()))
-    if (SkeletonBreakLogic* view = gm->skeletonCam[static_cast<size_t>(id)].get())
-      if (view->isRendering) return;
+  if (SkeletonBreakLogic* view = h ? h->activeSkeletonView() : nullptr; view && view->isRendering)
+    return;
   auto* script = marker->getComponent<boneScript>();
   if (!script) return;
   const std::string b = script->boneName;
-  markBoneIcon(b);
+  if (h) h->markBoneIcon(b);
   showBreak(b, breakBy);
   if (!isBroken(b)) alreadyBreaked.push_back(b);
   marker->setActive(false);
@@ -172,7 +145,8 @@ void Player::CollideBone(eng::Collider& hit, eng::Vec3 attackerPos, const std::s
 
 void Player::DisableBonesByLength(int breakCount, const std::string& breakBy) {
   LevelState* level = levelState(world());
-  if (!gm || !level) return;
+  if (!level) return;
+  RagdollHost* h = host();
   int i = 0;
   for (auto& jointRef : configureJoints) {
     eng::ConfigurableJoint* joint = jointRef.get();
@@ -185,12 +159,12 @@ void Player::DisableBonesByLength(int breakCount, const std::string& breakBy) {
     if (i < breakCount) {
       alreadyBreaked.push_back(b);
       level->setBoneCount(level->BoneCount() - 1);
-      markBoneIcon(b);
+      if (h) h->markBoneIcon(b);
       marker->setActive(false);
       showBreak(b, breakBy);
-      if (level->isBonusHitLevel && gm->GemMagnetEffect)
-        gm->GemMagnetEffect->spawnDiamond(marker->transform().position(),
-                                          eng::Random::shared().range(kDiamondsMin, kDiamondsEnd));
+      if (GemMagnetEffect* gems = h ? h->gemMagnet() : nullptr; gems && level->isBonusHitLevel)
+        gems->spawnDiamond(marker->transform().position(),
+                           eng::Random::shared().range(kDiamondsMin, kDiamondsEnd));
     }
     ++i;
   }
@@ -334,32 +308,6 @@ void Player::ElectricBoneBreak(eng::Object& t) {
 
 void Player::FireBoneBreak(eng::Object& t) {
   (void)t;
-}
-
-// ---- gameManager's impact effects
-// ----------------------------------------------------------------
-
-void gameManager::PlayCartoonyAndBodySlam(eng::Vec3 pos, eng::Quat rot, eng::Color bloodColor) {
-  const Settings* settings = Settings::of(world());
-  if ((settings == nullptr || settings->blood()) && bloodParticle) {
-    if (eng::Object* blood = bloodParticle->instantiate(world())) {
-      blood->transform().setPositionAndRotation(pos, rot);
-      if (auto* ps = blood->getComponentInChildren<eng::ParticleSystem>(true))
-        if (ps->material) ps->material->setColor(bloodColor);
-      world().destroy(blood, kBloodSeconds);
-    }
-  }
-  if (SkeletonBreakLogic::isbreakByWeapon) PlayBodySlam(pos, eng::Vec3(kWeaponSlamScale), rot);
-}
-
-void gameManager::PlayBodySlam(eng::Vec3 pos, eng::Vec3 scale, eng::Quat rot) {
-  if (!bodySlam) return;
-  eng::Object* slam = bodySlam->instantiate(world());
-  if (!slam) return;
-  slam->transform().setPositionAndRotation(pos, rot);
-  slam->transform().setLocalScale(scale);
-  slam->setActive(true);
-  world().destroy(slam, kBodySlamSeconds);
 }
 
 }  // namespace game

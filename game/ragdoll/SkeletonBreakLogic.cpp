@@ -8,9 +8,8 @@
 #include "engine/platform/random.h"
 #include "engine/render/render_tweens.h"
 #include "engine/tween/tween.h"
-#include "game/flow/camFollow.h"
-#include "game/flow/dev_panel.h"
-#include "game/flow/gameManager.h"
+#include "game/ragdoll/ragdoll_host.h"
+#include "game/services/developer_mode.h"
 #include "game/services/level_state.h"
 #include "game/settings/Settings.h"
 
@@ -38,14 +37,10 @@ void SkeletonBreakLogic::reflect(eng::FieldVisitor& v) {
   eng::field(v, "bons", bons);
   eng::field(v, "skeletonCamera", skeletonCamera);
   eng::field(v, "skeletonUI", skeletonUI);
-  eng::field(v, "gm", gm);
   eng::field(v, "audioSrc", audioSrc);
 }
 
 void SkeletonBreakLogic::start() {
-  // The skeleton models are one template for the whole roster and cannot point at the
-  // scene's gameManager themselves.
-  if (!gm) gm = world().findObjectOfType<gameManager>(true);
   if (skeletonCamera) defaultView = skeletonCamera->fieldOfView;
 }
 
@@ -93,10 +88,13 @@ void SkeletonBreakLogic::RendereBreakBone(const std::string& boneName, const std
   if (isRendering) return;
   isRendering = true;
 
-  if (gm && audioSrc && !gm->boneBreakAutioClips.empty()) {
-    const int n = static_cast<int>(gm->boneBreakAutioClips.size());
-    audioSrc->playOneShot(
-        gm->boneBreakAutioClips[static_cast<size_t>(eng::Random::shared().range(0, n))]);
+  // The host (the level) is looked up for each shot: the skeleton models are one
+  // template for the whole roster and cannot point at the level themselves.
+  const RagdollHostSlot host = hostSlot(world());
+  if (RagdollHost* h = host.get(); h && audioSrc && !h->boneBreakClips().empty()) {
+    const auto& clips = h->boneBreakClips();
+    const int n = static_cast<int>(clips.size());
+    audioSrc->playOneShot(clips[static_cast<size_t>(eng::Random::shared().range(0, n))]);
   }
 
   eng::Object* marker = nullptr;
@@ -107,10 +105,9 @@ void SkeletonBreakLogic::RendereBreakBone(const std::string& boneName, const std
     }
   if (!marker || !skeletonCamera) return;
 
-  const eng::Ref<game::camFollow> follow = gm ? gm->camFollow : eng::Ref<game::camFollow>();
   const LevelState* level = levelState(world());
   const bool lastBone = level && level->BoneCount() == 1;
-  if (lastBone && follow) follow->isFollowInx = true;
+  if (RagdollHost* h = host.get(); lastBone && h) h->followInX(true);
 
   eng::Transform& cam = skeletonCamera->transform();
   const float roll = kRolls[eng::Random::shared().range(0, 3)];
@@ -137,9 +134,11 @@ void SkeletonBreakLogic::RendereBreakBone(const std::string& boneName, const std
         ->fromTo<float>([camera](const float& fov) { camera->fieldOfView = fov; }, defaultView,
                         defaultView - kLastBoneNarrowing, kLastBoneNarrowSeconds)
         .bind(eng::Ref<eng::Component>(camera));
-    if (follow) follow->ZoomInCamera();
-    playSlowMotion(world(), [follow] {
-      if (follow) follow->isFollowInx = false;
+    if (RagdollHost* h = host.get()) h->zoomInCamera();
+    // The slot copy empties with its level, so a scene load during the dip leaves the
+    // next level's camera alone.
+    playSlowMotion(world(), [host] {
+      if (RagdollHost* h = host.get()) h->followInX(false);
     });
   } else if (!isbreakByWeapon && !isWeaponPicked) {
     playSlowMotion(world());

@@ -6,8 +6,9 @@
 // physics step for a moment unless a weapon did it (the last bone always dips).
 //
 // Lifecycle:
-//   start   reads the skeleton camera's field of view (defaultView); finds the scene's
-//           gameManager when the content set none.
+//   start   reads the skeleton camera's field of view (defaultView).
+// The crack sounds and the camera rig come from the level's RagdollHost, when it has
+// one.
 //   update  the developer key S: puts the camera on the next marker.
 #pragma once
 
@@ -24,8 +25,6 @@ class World;
 }
 
 namespace game {
-
-class gameManager;
 
 /// Physics step length at time scale 1, seconds; the dip scales it with the time scale.
 inline constexpr float kPhysicsStep = 0.02f;
@@ -45,7 +44,6 @@ class SkeletonBreakLogic : public eng::Component {
   bool isRendering = false;
   /// The skeleton camera's field of view (degrees), read on the first frame.
   float defaultView = 0.0f;
-  eng::Ref<gameManager> gm;
   /// Plays the crack sound.
   eng::Ref<eng::AudioSource> audioSrc;
   /// Marker counter of the developer key.

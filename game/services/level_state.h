@@ -40,6 +40,9 @@ class LevelState : public eng::System {
   /// Room bounds: (left wall x, right wall x) and (ceiling y, floor y).
   eng::Vec2 xBounds{0.0f};
   eng::Vec2 yBounds{0.0f};
+  /// The environment picture of this level's group of five (0-based); the room takes
+  /// its look. -1 until a level is laid out: a room spawned otherwise keeps its own.
+  int curEnvtIndex = -1;
 
   /// Bones still to break.
   int BoneCount() const { return boneCount_; }

@@ -11,7 +11,7 @@
 #include "engine/platform/log.h"
 #include "engine/platform/preference_store.h"
 #include "engine/render/draw2d.h"
-#include "game/flow/content_access.h"
+#include "game/services/content_access.h"
 
 namespace game {
 

@@ -221,7 +221,7 @@ TEST_F(FlowLoading, ProgressStripShowsTheCurrentGroupOfFive) {
     EXPECT_EQ(m->levelNumberLabels[i]->text, std::to_string(6 + i));
     EXPECT_EQ(m->levelProgressTicks[i]->activeSelf(), 5 + i < 7) << "tick " << i;
   }
-  EXPECT_EQ(m->curEnvtIndex, 1);
+  EXPECT_EQ(state().curEnvtIndex, 1);
   EXPECT_EQ(m->curEnvt->sprite, m->envtImgs[1]);
   EXPECT_EQ(m->nextEnvt->sprite, m->envtImgs[2]);
   EXPECT_TRUE(m->levelProgression->activeSelf());

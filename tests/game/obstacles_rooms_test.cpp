@@ -203,7 +203,7 @@ TEST_F(Restyling, TheFirstFrameDressesTheRoomInTheLevelsEnvironment) {
   // Level 16 is in the fourth group of five: environment 4, in a room drawn with 1 or 2.
   prefs->setInt("level", 16);
   openGame(3);
-  ASSERT_EQ(gm()->curEnvtIndex, 3);
+  ASSERT_EQ(state().curEnvtIndex, 3);
   expectEnvironment(4);
   // The originals stay as they were.
   EXPECT_NE(original(1, game::kWallSuffix)->color(), original(4, game::kWallSuffix)->color());

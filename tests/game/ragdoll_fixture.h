@@ -1,7 +1,8 @@
 // A small room with one character in it, for the ragdoll tests: a box room on the
 // "Room" layer (inner faces at x = +-4.5, floor top at y = -1.85, ceiling at 12,
-// back and front at z = +-2), a main camera in front of it, an inactive gameManager
-// (so its start-up never runs; the character still finds it) and the character.
+// back and front at z = +-2), a main camera in front of it, the character, and (unless
+// asked not to) an inactive gameManager standing as the level's host: its start-up
+// never runs, but the character gets its speech bubble and interface gates.
 #pragma once
 
 #include <string>
@@ -11,6 +12,7 @@
 #include "engine/render/camera.h"
 #include "game/flow/gameManager.h"
 #include "game/ragdoll/Player.h"
+#include "game/ragdoll/ragdoll_host.h"
 #include "tests/game/game_fixture.h"
 
 namespace game::test {
@@ -24,8 +26,10 @@ inline constexpr float kRoomHalfDepth = 2.0f;
 
 class RagdollRoom : public GameFixture {
  public:
-  /// Builds the room and instantiates `character` ("Characters/Character-0" ...).
-  void build(const std::string& character = "Characters/Character-0") {
+  /// Builds the room and instantiates `character` ("Characters/Character-0" ...). Without
+  /// `withHost` the room holds no gameManager: the character plays on the level state
+  /// alone.
+  void build(const std::string& character = "Characters/Character-0", bool withHost = true) {
     // The layer table may not be there yet; the room needs its names either way.
     const char* names[] = {"Default", "",     "",       "",       "",         "UI",       "",
                            "",        "Room", "Player", "Weapon", "Obstacle", "Skeleton", "Bone"};
@@ -48,13 +52,16 @@ class RagdollRoom : public GameFixture {
     camObj->transform().setLocalEulerAngles({8.0f, 0.0f, 0.0f});
     cam = camObj->addComponent<eng::Camera>();
 
-    eng::Object* gmObj = world->createObject("gameManager");
-    gmObj->setActive(false);
-    gm = gmObj->addComponent<gameManager>();
     state().gameStarted = true;
     state().level = 5;
-    gm->isUIClosed = true;
-    gm->chatObject = content->instantiate("Props/SpeechBubble", *world, gmObj);
+    if (withHost) {
+      eng::Object* gmObj = world->createObject("gameManager");
+      gmObj->setActive(false);
+      gm = gmObj->addComponent<gameManager>();
+      gm->isUIClosed = true;
+      gm->chatObject = content->instantiate("Props/SpeechBubble", *world, gmObj);
+      world->get<RagdollHostSlot>()->set(*gm, *gm);
+    }
 
     eng::ContentErrors errors;
     root = content->instantiate(character, *world, nullptr, &errors);
@@ -62,7 +69,7 @@ class RagdollRoom : public GameFixture {
     ASSERT_NE(root, nullptr);
     player = root->getComponent<Player>();
     ASSERT_NE(player, nullptr);
-    gm->player_list = {eng::Ref<Player>(player)};
+    if (gm) gm->player_list = {eng::Ref<Player>(player)};
   }
 
   eng::Object* wall(const std::string& name, eng::Vec3 centre, eng::Vec3 size) {

@@ -1,4 +1,4 @@
-#include "game/flow/content_access.h"
+#include "game/services/content_access.h"
 
 #include "engine/core/world.h"
 

@@ -1,22 +1,8 @@
-#include "engine/core/world.h"
-#include "engine/platform/preference_store.h"
 #include "game/services/level_state.h"
-#include "game/services/saved_progress.h"
+#include "engine/core/world.h"
 #include "game/services/tunables.h"
-#include "game/services/world_services.h"
 
 namespace game {
-
-void installServices(eng::World& world) {
-  if (world.get<SavedProgress>() == nullptr) {
-    if (auto* store = world.get<eng::PreferenceStore>())
-      world.add(std::make_unique<SavedProgress>(*store));
-    else
-      world.emplace<SavedProgress>();
-  }
-  if (world.get<Tunables>() == nullptr) world.emplace<Tunables>();
-  if (world.get<LevelState>() == nullptr) world.emplace<LevelState>();
-}
 
 const Tunables& tunables(const eng::World& world) {
   static const Tunables defaults;
@@ -51,6 +37,7 @@ void LevelState::resetLevel() {
   gameDifficulty = 1;
   xBounds = eng::Vec2(0.0f);
   yBounds = eng::Vec2(0.0f);
+  curEnvtIndex = -1;
   boneCount_ = kBoneCount;
   listenerOwner_.reset();
   listener_ = nullptr;

@@ -8,7 +8,8 @@ class World;
 namespace game {
 
 /// Adds the saved progress (over the world's PreferenceStore, in memory when it has none),
-/// the tunables and the level state to `world`, each unless it has one already.
+/// the tunables, the level state and the ragdoll host's slot to `world`, each unless it
+/// has one already.
 void installServices(eng::World& world);
 
 }  // namespace game

@@ -1,0 +1,93 @@
+// What a ragdoll asks of the level it plays in, beyond the level state: which character
+// the player controls, the shared looks the level's content sets, the interface gates of
+// the fling, and the reactions to a hit that belong to the level (blood, the bone icon,
+// the camera). The game scene's gameManager is the host; it registers itself when it
+// wakes and is gone with its scene.
+//
+// A ragdoll with no host (a test room) plays alone: it is the controlled character
+// itself, nothing but the level state gates its fling, and a hit breaks its bones with
+// no x-ray shot, speech bubble, blood, icons or camera moves.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/math.h"
+#include "engine/core/ref.h"
+
+namespace eng {
+class AudioClip;
+class Component;
+class Material;
+class Object;
+class World;
+}  // namespace eng
+
+namespace game {
+
+class GemMagnetEffect;
+class Player;
+class SkeletonBreakLogic;
+
+class RagdollHost {
+ public:
+  virtual ~RagdollHost() = default;
+
+  // ---- The roster ---------------------------------------------------------------------
+  /// The character under the player's control, or null.
+  virtual Player* getPlayer() const = 0;
+  /// Its x-ray view, or null.
+  virtual SkeletonBreakLogic* activeSkeletonView() const = 0;
+
+  // ---- Gates of the fling input -----------------------------------------------------------
+  /// False while a panel is open: a release neither flings nor throws.
+  virtual bool interfaceClosed() const = 0;
+  /// The selected weapon id, -1 for none.
+  virtual int selectedWeapon() const = 0;
+  /// A weapon is in the hand: the aiming line stays hidden.
+  virtual bool holdsWeapon() const = 0;
+
+  // ---- Shared looks (may be empty) ------------------------------------------------------
+  /// The speech bubble every character copies.
+  virtual eng::Object* speechBubble() const = 0;
+  /// The shared x-ray material that electric breaks change during play.
+  virtual std::shared_ptr<eng::Material> skeletonMaterial() const = 0;
+  /// The crack sounds of a break shot, one drawn at random.
+  virtual const std::vector<std::shared_ptr<eng::AudioClip>>& boneBreakClips() const = 0;
+
+  // ---- Reactions to a hit -------------------------------------------------------------------
+  /// Blood where a hit landed (when the tunable allows it), and a body slam after a
+  /// weapon hit.
+  virtual void PlayCartoonyAndBodySlam(eng::Vec3 pos, eng::Quat rot, eng::Color bloodColor) = 0;
+  /// Turns the broken bone's icon in the bone counter red.
+  virtual void markBoneIcon(const std::string& boneName) = 0;
+  /// The coin flight that shows diamonds on a bonus-hit level, or null.
+  virtual GemMagnetEffect* gemMagnet() const = 0;
+  /// Shakes the main camera during a run.
+  virtual void ShakeCamera(float seconds) = 0;
+  /// The camera rig during the last bone's shot: it follows the body in x while `on`
+  /// and zooms in at the shot.
+  virtual void followInX(bool on) = 0;
+  virtual void zoomInCamera() = 0;
+};
+
+/// The world's slot for the current host (installed with the game's services).
+class RagdollHostSlot {
+ public:
+  /// `owner` is the component that implements `host`; the slot empties when it goes.
+  void set(eng::Component& owner, RagdollHost& host);
+  RagdollHost* get() const { return owner_ ? host_ : nullptr; }
+
+ private:
+  eng::Ref<eng::Component> owner_;
+  RagdollHost* host_ = nullptr;
+};
+
+/// The host of `world`'s level, or null when there is none.
+RagdollHost* ragdollHost(const eng::World& world);
+/// A copy of the world's slot: it keeps pointing at this level's host, and empties when
+/// that goes (an empty slot when the world has none).
+RagdollHostSlot hostSlot(const eng::World& world);
+
+}  // namespace game

@@ -1,0 +1,26 @@
+#include "game/world_services.h"
+
+#include <memory>
+
+#include "engine/core/world.h"
+#include "engine/platform/preference_store.h"
+#include "game/ragdoll/ragdoll_host.h"
+#include "game/services/level_state.h"
+#include "game/services/saved_progress.h"
+#include "game/services/tunables.h"
+
+namespace game {
+
+void installServices(eng::World& world) {
+  if (world.get<SavedProgress>() == nullptr) {
+    if (auto* store = world.get<eng::PreferenceStore>())
+      world.add(std::make_unique<SavedProgress>(*store));
+    else
+      world.emplace<SavedProgress>();
+  }
+  if (world.get<Tunables>() == nullptr) world.emplace<Tunables>();
+  if (world.get<LevelState>() == nullptr) world.emplace<LevelState>();
+  if (world.get<RagdollHostSlot>() == nullptr) world.emplace<RagdollHostSlot>();
+}
+
+}  // namespace game
