@@ -1,0 +1,214 @@
+// Whole headless game frames on the real content, each beside the physics step of the
+// same world in the same run: a room at rest, a room mid-fling, and a boss room with
+// every bone broken and its loose pieces out.
+//
+// Counters per frame: physics_ms (time inside the physics step, its contact handlers
+// included), frame_over_physics (whole frame / its physics), p50_ms and p99_ms.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "engine/audio/audio.h"
+#include "engine/content/library.h"
+#include "engine/core/world.h"
+#include "engine/input/input.h"
+#include "engine/input/scripted_input.h"
+#include "engine/physics/physics.h"
+#include "engine/platform/log.h"
+#include "engine/platform/preference_store.h"
+#include "engine/platform/random.h"
+#include "engine/render/camera.h"
+#include "engine/render/renderer.h"
+#include "engine/tween/tween.h"
+#include "engine/ui/ui_system.h"
+#include "game/flow/gameManager.h"
+#include "game/game.h"
+#include "game/ragdoll/Player.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr float kFrame = 1.0f / 60.0f;
+
+// Two systems either side of the physics system: the time between them is the step.
+struct PhysicsClock {
+  Clock::time_point started;
+  double seconds = 0.0;
+};
+class PhysicsClockStart : public eng::System {
+ public:
+  explicit PhysicsClockStart(PhysicsClock& c) : clock_(c) {}
+  void fixedStep(eng::World&, float) override { clock_.started = Clock::now(); }
+
+ private:
+  PhysicsClock& clock_;
+};
+class PhysicsClockStop : public eng::System {
+ public:
+  explicit PhysicsClockStop(PhysicsClock& c) : clock_(c) {}
+  void fixedStep(eng::World&, float) override {
+    clock_.seconds += std::chrono::duration<double>(Clock::now() - clock_.started).count();
+  }
+
+ private:
+  PhysicsClock& clock_;
+};
+
+// The game as the game tests build it: headless backends, the game installed.
+struct Game {
+  std::unique_ptr<eng::ContentLibrary> content = std::make_unique<eng::ContentLibrary>();
+  std::unique_ptr<eng::World> world = std::make_unique<eng::World>();
+  eng::PreferenceStore* prefs = nullptr;
+  eng::Input* input = nullptr;
+  PhysicsClock physicsClock;
+  int firstScene = -1;
+
+  Game() {
+    eng::Log::get().setEcho(false);
+    eng::Random::shared().seed(12345);
+    game::gameManager::clearLevelKinds();
+    game::gameManager::isUaBuild = false;
+    game::gameManager::showBlood = true;
+    prefs = world->add<eng::PreferenceStore>(std::make_unique<eng::MemoryPreferenceStore>());
+    input = world->emplace<eng::Input>();
+    input->setSource(std::make_unique<eng::ScriptedInput>());
+    auto* ui = world->emplace<eng::UiSystem>();
+    world->emplace<eng::TweenSystem>();
+    world->emplace<PhysicsClockStart>(physicsClock);
+    world->emplace<eng::Physics>();
+    world->emplace<PhysicsClockStop>(physicsClock);
+    eng::Audio::install(*world, std::make_unique<eng::SilentAudio>());
+    auto* renderer = eng::addRenderer(*world, std::make_unique<eng::HeadlessRenderer>());
+    renderer->setDrawableSize(1080, 1920);
+    ui->setScreenSize({1080.0f, 1920.0f});
+    ui->setSink([renderer](const eng::DrawList2D& list) { renderer->submitOverlay(list); });
+    firstScene = game::install(*world, *content);
+  }
+  ~Game() {
+    world.reset();
+    content.reset();
+    eng::Log::get().clear();
+  }
+
+  game::gameManager* gm() const { return world->findObjectOfType<game::gameManager>(true); }
+  void step(int frames = 1) { world->run(frames, kFrame); }
+
+  void open(int level, bool boss) {
+    prefs->setInt("level", level);
+    if (boss) {
+      prefs->setInt("_isMasterLevelBOSS", 1);
+      prefs->setInt("lastBonusPlayed", 6);
+    }
+    world->loadSceneNow(firstScene);
+    step(150);  // start-up and the level banner
+    gm()->startGame();
+    step(2);
+  }
+
+  // Press on the character, drag up and to the side, let go.
+  void fling() {
+    eng::Camera* cam = gm()->cam.get();
+    const eng::Vec2 at(cam->worldToScreenPoint(gm()->getPlayer()->spine->transform().position()));
+    const eng::Vec2 to = at + eng::Vec2(350.0f, -350.0f);
+    input->push({eng::InputEvent::Type::PointerDown, at, {}});
+    step();
+    input->push({eng::InputEvent::Type::PointerMove, to, {}});
+    step();
+    input->push({eng::InputEvent::Type::PointerUp, to, {}});
+    step();
+  }
+};
+
+enum class Scene { Rest, MidFling, BossLoose };
+
+// Builds the scene's game and brings it to the state to be measured.
+std::unique_ptr<Game> prepare(Scene scene) {
+  auto g = std::make_unique<Game>();
+  switch (scene) {
+    case Scene::Rest:
+      g->open(5, false);
+      g->step(240);  // standing still, the run going
+      break;
+    case Scene::MidFling:
+      g->open(5, false);
+      g->fling();
+      break;
+    case Scene::BossLoose:
+      g->open(11, true);
+      // Boss levels will shed mini players, which are not in the game yet; until then
+      // the broken pieces come out as on any level, so the room holds every piece.
+      game::gameManager::isBossLevel = false;
+      g->gm()->getPlayer()->DisableBonesByLength(11, "");
+      game::gameManager::isBossLevel = true;
+      g->step(30);  // the loose pieces have spread
+      break;
+  }
+  return g;
+}
+
+// Frames measured before the scene is built anew: a fling is in the air for about a
+// second; the other scenes do not run out.
+int framesPerScene(Scene scene) {
+  return scene == Scene::MidFling ? 45 : 600;
+}
+
+void runFrames(benchmark::State& state, Scene scene) {
+  std::unique_ptr<Game> g;
+  std::vector<double> frames;
+  double physics = 0.0, total = 0.0;
+  int left = 0;
+  for (auto _ : state) {
+    if (left == 0) {
+      state.PauseTiming();
+      if (g) physics += g->physicsClock.seconds;
+      g.reset();
+      g = prepare(scene);
+      g->physicsClock.seconds = 0.0;
+      left = framesPerScene(scene);
+      state.ResumeTiming();
+    }
+    const auto t0 = Clock::now();
+    g->step();
+    const double s = std::chrono::duration<double>(Clock::now() - t0).count();
+    frames.push_back(s);
+    total += s;
+    --left;
+  }
+  physics += g ? g->physicsClock.seconds : 0.0;
+  if (g) {
+    int active = 0;
+    const auto all = g->world->allObjects();
+    for (const eng::Object* o : all) active += o->activeInHierarchy() ? 1 : 0;
+    state.counters["objects"] = static_cast<double>(all.size());
+    state.counters["active"] = active;
+    state.counters["bodies"] =
+        static_cast<double>(g->world->findObjectsOfType<eng::Rigidbody>().size());
+  }
+  std::sort(frames.begin(), frames.end());
+  const auto at = [&](double q) {
+    return frames.empty() ? 0.0 : frames[static_cast<size_t>(q * (frames.size() - 1))];
+  };
+  const double n = static_cast<double>(frames.size());
+  state.counters["physics_ms"] = 1e3 * physics / n;
+  state.counters["frame_over_physics"] = physics > 0.0 ? total / physics : 0.0;
+  state.counters["p50_ms"] = 1e3 * at(0.5);
+  state.counters["p99_ms"] = 1e3 * at(0.99);
+}
+
+void BM_GameFrameAtRest(benchmark::State& state) {
+  runFrames(state, Scene::Rest);
+}
+void BM_GameFrameMidFling(benchmark::State& state) {
+  runFrames(state, Scene::MidFling);
+}
+void BM_GameFrameBossLoosePieces(benchmark::State& state) {
+  runFrames(state, Scene::BossLoose);
+}
+BENCHMARK(BM_GameFrameAtRest)->Unit(benchmark::kMillisecond)->Iterations(600);
+BENCHMARK(BM_GameFrameMidFling)->Unit(benchmark::kMillisecond)->Iterations(450);
+BENCHMARK(BM_GameFrameBossLoosePieces)->Unit(benchmark::kMillisecond)->Iterations(600);
+
+}  // namespace
