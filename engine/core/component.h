@@ -124,6 +124,8 @@ class Component : public Lifetime {
   bool started_ = false;
   bool enabledCalled_ = false;  // onEnable ran and onDisable has not
   bool dying_ = false;
+  uint64_t seq_ = 0;      // order of attachment, world-wide
+  void* kind_ = nullptr;  // the World's record of this component's dynamic type
 };
 
 /// Declares typeName() and clone() for a component type. Use inside the class body.

@@ -34,9 +34,36 @@ Mat4 Transform::localMatrix() const {
   return glm::scale(m, localScale_);
 }
 
+void Transform::touch() {
+  ++version_;
+  markStale();
+}
+
+void Transform::markStale() {
+  if (stale_) return;
+  stale_ = true;
+  for (Object* c : owner_.children()) c->transform_.markStale();
+}
+
+void Transform::refresh() const {
+  if (!stale_) return;
+  if (const Object* p = owner_.parent()) {
+    const Transform& pt = p->transform();
+    pt.refresh();
+    world_ = pt.world_ * localMatrix();
+    worldRotation_ = glm::normalize(pt.worldRotation_ * localRotation_);
+    worldScale_ = pt.worldScale_ * localScale_;
+  } else {
+    world_ = localMatrix();
+    worldRotation_ = localRotation_;
+    worldScale_ = localScale_;
+  }
+  stale_ = false;
+}
+
 Mat4 Transform::localToWorld() const {
-  const Object* p = owner_.parent();
-  return p ? p->transform().localToWorld() * localMatrix() : localMatrix();
+  refresh();
+  return world_;
 }
 Mat4 Transform::worldToLocal() const {
   return glm::inverse(localToWorld());
@@ -48,13 +75,13 @@ Vec3 Transform::position() const {
 }
 
 Quat Transform::rotation() const {
-  const Object* p = owner_.parent();
-  return p ? glm::normalize(p->transform().rotation() * localRotation_) : localRotation_;
+  refresh();
+  return worldRotation_;
 }
 
 Vec3 Transform::lossyScale() const {
-  const Object* p = owner_.parent();
-  return p ? p->transform().lossyScale() * localScale_ : localScale_;
+  refresh();
+  return worldScale_;
 }
 
 void Transform::setPosition(Vec3 p) {
@@ -133,16 +160,17 @@ void Object::setLayer(int layer) {
   layer_ = std::clamp(layer, 0, 31);
 }
 
-bool Object::activeInHierarchy() const {
-  for (const Object* o = this; o; o = o->parent_)
-    if (!o->activeSelf_) return false;
-  return true;
+void Object::refreshActive() {
+  const bool now = activeSelf_ && (!parent_ || parent_->activeInHierarchy_);
+  activeInHierarchy_ = now;
+  for (Object* c : children_) c->refreshActive();
 }
 
 void Object::setActive(bool active) {
   if (activeSelf_ == active) return;
   const bool was = activeInHierarchy();
   activeSelf_ = active;
+  refreshActive();
   if (was != activeInHierarchy()) world_.objectActiveChanged(*this, was);
 }
 
@@ -165,6 +193,7 @@ void Object::setParent(Object* newParent, bool worldPositionStays) {
   }
   parent_ = newParent;
   if (parent_) parent_->children_.push_back(this);
+  refreshActive();
   if (worldPositionStays) {
     transform_.setPosition(wp);
     transform_.setRotation(wr);

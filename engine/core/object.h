@@ -72,13 +72,22 @@ class Transform {
 
  private:
   friend class Object;
-  void touch() { ++version_; }
+  void touch();
+  // The world pose is computed on demand and kept until this transform or an
+  // ancestor changes. A clean transform always has clean ancestors, so marking
+  // stops at the first transform that is already stale.
+  void markStale();
+  void refresh() const;
 
   Object& owner_;
   Vec3 localPosition_{0.0f};
   Quat localRotation_ = quatIdentity();
   Vec3 localScale_{1.0f};
   uint64_t version_ = 1;
+  mutable bool stale_ = true;
+  mutable Mat4 world_{1.0f};
+  mutable Quat worldRotation_ = quatIdentity();
+  mutable Vec3 worldScale_{1.0f};
 };
 
 class Object : public Lifetime {
@@ -102,8 +111,8 @@ class Object : public Lifetime {
   void setLayer(int layer);
 
   bool activeSelf() const { return activeSelf_; }
-  /// Active and every ancestor active.
-  bool activeInHierarchy() const;
+  /// Active and every ancestor active (kept up to date by setActive and setParent).
+  bool activeInHierarchy() const { return activeInHierarchy_; }
   /// Runs enable/disable hooks on every component whose effective state changes.
   void setActive(bool active);
 
@@ -188,13 +197,15 @@ class Object : public Lifetime {
     for (auto* ch : children_) ch->collectInChildren<T>(out, includeInactive);
   }
   static bool componentDying(const Component* c);
-  void propagateActive(bool wasActive);
+  /// Recomputes activeInHierarchy for this object and its subtree.
+  void refreshActive();
 
   World& world_;
   std::string name_;
   std::string tag_ = "Untagged";
   int layer_ = 0;
   bool activeSelf_ = true;
+  bool activeInHierarchy_ = true;
   bool pendingDestroy_ = false;
   bool constructing_ = false;  // set while a template is being built
   Object* parent_ = nullptr;

@@ -63,6 +63,8 @@ World::~World() {
   for (auto& r : routines_)
     if (r.handle) r.handle.destroy();
   routines_.clear();
+  active_.clear();
+  activeLists_.clear();
   for (auto& [id, obj] : objects_) {
     for (auto& c : obj->components_) {
       c->dying_ = true;
@@ -76,7 +78,7 @@ World::~World() {
   }
   objects_.clear();
   systems_.clear();
-  serviceIndex_.clear();
+  serviceSlots_.clear();
   while (!services_.empty()) services_.pop_back();
 }
 
@@ -105,6 +107,7 @@ Object* World::instantiate(const Object& original, Object* parent) {
     dst->tag_ = src.tag_;
     dst->layer_ = src.layer_;
     dst->activeSelf_ = src.activeSelf_;
+    dst->refreshActive();
     dst->transform_.setLocalPosition(src.transform_.localPosition());
     dst->transform_.setLocalRotation(src.transform_.localRotation());
     dst->transform_.setLocalScale(src.transform_.localScale());
@@ -256,6 +259,7 @@ void World::unloadScene() {
 // ---- Lifecycle -------------------------------------------------------------------
 
 void World::componentAttached(Component& c) {
+  c.seq_ = nextComponentSeq_++;
   Object& o = c.object();
   for (const Object* p = &o; p; p = p->parent())
     if (p->constructing_) return;
@@ -291,6 +295,7 @@ void World::callAwakeAndEnable(Object& root) {
 
 void World::enableComponent(Component& c) {
   c.enabledCalled_ = true;
+  addActive(c);
   if (!c.started_) pendingStart_.emplace_back(&c);
   c.onEnable();
 }
@@ -298,8 +303,84 @@ void World::enableComponent(Component& c) {
 void World::disableComponent(Component& c) {
   if (!c.enabledCalled_) return;
   c.enabledCalled_ = false;
+  removeActive(c);
   stopRoutinesOf(c);
   c.onDisable();
+}
+
+// ---- Active components -----------------------------------------------------------
+
+World::ComponentKind& World::kindOf(Component& c) const {
+  if (!c.kind_) c.kind_ = &kinds_[std::type_index(typeid(c))];
+  return *static_cast<ComponentKind*>(c.kind_);
+}
+
+const std::vector<Component*>& World::activeList(size_t slot,
+                                                 bool (*matches)(const Component&)) const {
+  if (activeLists_.size() <= slot) activeLists_.resize(slot + 1);
+  std::unique_ptr<ActiveList>& list = activeLists_[slot];
+  if (!list) {
+    list = std::make_unique<ActiveList>();
+    list->matches = matches;
+    for (Component* c : active_) {
+      ComponentKind& k = kindOf(*c);
+      if (k.inList.size() <= slot) k.inList.resize(slot + 1, -1);
+      if (k.inList[slot] < 0) k.inList[slot] = matches(*c) ? 1 : 0;
+      if (k.inList[slot]) list->items.push_back(c);
+    }
+  }
+  return list->items;
+}
+
+namespace {
+
+// Where `c` belongs in a list sorted by (object id, component seq).
+std::vector<Component*>::iterator activeSlot(std::vector<Component*>& list, uint64_t objectId,
+                                             uint64_t seq, uint64_t (*idOf)(const Component&),
+                                             uint64_t (*seqOf)(const Component&)) {
+  return std::lower_bound(list.begin(), list.end(), 0, [&](const Component* x, int) {
+    const uint64_t id = idOf(*x);
+    return id != objectId ? id < objectId : seqOf(*x) < seq;
+  });
+}
+
+}  // namespace
+
+void World::addActive(Component& c) {
+  auto idOf = [](const Component& x) { return x.object_->id_; };
+  auto seqOf = [](const Component& x) { return x.seq_; };
+  const uint64_t id = idOf(c), seq = c.seq_;
+  auto insert = [&](std::vector<Component*>& list) {
+    // Components mostly arrive in creation order: append without a search.
+    if (list.empty() || idOf(*list.back()) < id ||
+        (idOf(*list.back()) == id && list.back()->seq_ < seq))
+      list.push_back(&c);
+    else
+      list.insert(activeSlot(list, id, seq, idOf, seqOf), &c);
+  };
+  insert(active_);
+  ComponentKind& k = kindOf(c);
+  if (k.inList.size() < activeLists_.size()) k.inList.resize(activeLists_.size(), -1);
+  for (size_t slot = 0; slot < activeLists_.size(); ++slot) {
+    ActiveList* list = activeLists_[slot].get();
+    if (!list) continue;
+    if (k.inList[slot] < 0) k.inList[slot] = list->matches(c) ? 1 : 0;
+    if (k.inList[slot]) insert(list->items);
+  }
+}
+
+void World::removeActive(Component& c) {
+  auto idOf = [](const Component& x) { return x.object_->id_; };
+  auto seqOf = [](const Component& x) { return x.seq_; };
+  const uint64_t id = idOf(c), seq = c.seq_;
+  auto erase = [&](std::vector<Component*>& list) {
+    auto it = activeSlot(list, id, seq, idOf, seqOf);
+    if (it != list.end() && *it == &c) list.erase(it);
+  };
+  erase(active_);
+  const ComponentKind& k = kindOf(c);
+  for (size_t slot = 0; slot < activeLists_.size() && slot < k.inList.size(); ++slot)
+    if (k.inList[slot] > 0 && activeLists_[slot]) erase(activeLists_[slot]->items);
 }
 
 void World::setComponentEnabled(Component& c, bool enabled) {
@@ -350,11 +431,10 @@ void World::runStarts() {
 void World::forEachActiveComponent(const std::function<void(Component&)>& fn) {
   // Snapshot: components added during the walk are not ticked until the next one.
   std::vector<Ref<Component>> list;
-  for (auto& [id, o] : objects_) {
-    if (o->pendingDestroy_ || !o->activeInHierarchy()) continue;
-    for (auto& c : o->components_)
-      if (c->started_ && c->enabled_ && !c->dying_) list.emplace_back(c.get());
-  }
+  list.reserve(active_.size());
+  for (Component* c : active_)
+    if (c->started_ && c->enabled_ && !c->dying_ && !c->object_->pendingDestroy_)
+      list.emplace_back(c);
   for (auto& r : list)
     if (Component* c = r.get(); c && c->isActiveAndEnabled()) fn(*c);
 }

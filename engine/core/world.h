@@ -17,6 +17,7 @@
 // after they were enabled (or this frame's step 5 when created before it).
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -34,6 +35,19 @@
 namespace eng {
 
 class World;
+
+namespace detail {
+inline size_t nextTypeSlot() {
+  static std::atomic<size_t> next{0};
+  return next++;
+}
+/// A small dense number per C++ type, for per-type tables indexed without hashing.
+template <class T>
+size_t typeSlot() {
+  static const size_t slot = nextTypeSlot();
+  return slot;
+}
+}  // namespace detail
 
 /// A backend or service the frame loop drives (physics, renderer, input, tweens...).
 /// Hooks default to nothing. Systems are called in the order they were added.
@@ -101,19 +115,41 @@ class World {
   Object* findWithTag(std::string_view tag) const;
   std::vector<Object*> findObjectsWithTag(std::string_view tag) const;
 
+  /// The first component of type T on an active object (any object with
+  /// includeInactive), enabled or not. Walks the whole world: for start-up, not frames.
   template <class T>
   T* findObjectOfType(bool includeInactive = false) const {
-    for (Object* o : orderedObjects())
-      if (includeInactive || o->activeInHierarchy())
-        if (auto* t = o->getComponent<T>()) return t;
+    for (auto& [id, o] : objects_)
+      if (!o->pendingDestroy_ && (includeInactive || o->activeInHierarchy()))
+        if (auto* t = o->template getComponent<T>()) return t;
     return nullptr;
   }
   template <class T>
   std::vector<T*> findObjectsOfType(bool includeInactive = false) const {
     std::vector<T*> out;
-    for (Object* o : orderedObjects())
-      if (includeInactive || o->activeInHierarchy())
-        for (auto* t : o->getComponents<T>()) out.push_back(t);
+    for (auto& [id, o] : objects_)
+      if (!o->pendingDestroy_ && (includeInactive || o->activeInHierarchy()))
+        for (auto* t : o->template getComponents<T>()) out.push_back(t);
+    return out;
+  }
+
+  /// The enabled components of type T (derived types included) on objects active in
+  /// the hierarchy, in the order findObjectsOfType gives (objects by creation, then
+  /// components by when they were added). Kept up to date on enable and disable, so
+  /// a frame pays for what is active, not for the size of the world. A copy: safe
+  /// to walk while hooks enable, disable or destroy.
+  template <class T>
+  std::vector<T*> activeComponents() const {
+    const std::vector<Component*>& items =
+        activeList(detail::typeSlot<T>(), [](const Component& c) {
+          if constexpr (std::is_base_of_v<T, Component>)
+            return true;
+          else
+            return dynamic_cast<const T*>(&c) != nullptr;
+        });
+    std::vector<T*> out;
+    out.reserve(items.size());
+    for (Component* c : items) out.push_back(static_cast<T*>(c));
     return out;
   }
 
@@ -141,7 +177,9 @@ class World {
   T* add(std::unique_ptr<T> service) {
     T* raw = service.get();
     if constexpr (std::is_base_of_v<System, T>) systems_.push_back(raw);
-    serviceIndex_[std::type_index(typeid(T))] = raw;
+    const size_t slot = detail::typeSlot<T>();
+    if (serviceSlots_.size() <= slot) serviceSlots_.resize(slot + 1, nullptr);
+    serviceSlots_[slot] = raw;
     services_.emplace_back(service.release(), [](void* p) { delete static_cast<T*>(p); });
     return raw;
   }
@@ -152,8 +190,8 @@ class World {
   /// The service registered as exactly T, or nullptr.
   template <class T>
   T* get() const {
-    auto it = serviceIndex_.find(std::type_index(typeid(T)));
-    return it == serviceIndex_.end() ? nullptr : static_cast<T*>(it->second);
+    const size_t slot = detail::typeSlot<T>();
+    return slot < serviceSlots_.size() ? static_cast<T*>(serviceSlots_[slot]) : nullptr;
   }
 
   // ---- Routines and scheduled calls (used by Component) --------------------------
@@ -195,6 +233,22 @@ class World {
     SceneBuilder builder;
   };
 
+  // Enabled components on active objects: all of them, and one list per type asked
+  // for through activeComponents. Each list is sorted by (object id, component seq).
+  struct ActiveList {
+    bool (*matches)(const Component&) = nullptr;
+    std::vector<Component*> items;
+  };
+  // Per dynamic component type: whether it belongs in each typed list (by type slot;
+  // -1 not known yet).
+  struct ComponentKind {
+    std::vector<signed char> inList;
+  };
+  const std::vector<Component*>& activeList(size_t slot, bool (*matches)(const Component&)) const;
+  ComponentKind& kindOf(Component& c) const;
+  void addActive(Component& c);
+  void removeActive(Component& c);
+
   std::vector<Object*> orderedObjects() const;
   void runStarts();
   void forEachActiveComponent(const std::function<void(Component&)>& fn);
@@ -225,8 +279,12 @@ class World {
   std::vector<System*> systems_;
   // Owned in insertion order and freed in reverse, after every object.
   std::vector<std::unique_ptr<void, void (*)(void*)>> services_;
-  std::unordered_map<std::type_index, void*> serviceIndex_;
+  std::vector<void*> serviceSlots_;  // by detail::typeSlot
   bool inConstruction_ = false;
+  uint64_t nextComponentSeq_ = 1;
+  std::vector<Component*> active_;
+  mutable std::vector<std::unique_ptr<ActiveList>> activeLists_;  // by type slot
+  mutable std::unordered_map<std::type_index, ComponentKind> kinds_;
 };
 
 }  // namespace eng
