@@ -71,10 +71,8 @@ CameraRay Camera::screenPointToRay(Vec2 screen) const {
 }
 
 Camera* Camera::main(const World& world) {
-  for (Object* o : world.findObjectsWithTag("MainCamera"))
-    if (o->activeInHierarchy())
-      for (Camera* c : o->getComponents<Camera>())
-        if (c->enabled()) return c;
+  for (Camera* c : world.activeComponents<Camera>())
+    if (c->object().compareTag("MainCamera")) return c;
   return nullptr;
 }
 

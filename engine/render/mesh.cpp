@@ -113,8 +113,13 @@ Submesh Mesh::submesh(size_t i) const {
 }
 
 Bounds Mesh::bounds() const {
+  if (boundsVersion_ != 0 && boundsVersion_ == version && boundsCount_ == positions.size())
+    return bounds_;
   Bounds b;
   for (const Vec3& p : positions) b.encapsulate(p);
+  bounds_ = b;
+  boundsVersion_ = version;
+  boundsCount_ = positions.size();
   return b;
 }
 

@@ -67,6 +67,8 @@ class Mesh {
   /// At least one.
   size_t submeshCount() const { return submeshes.empty() ? 1 : submeshes.size(); }
   Submesh submesh(size_t i) const;
+  /// The box of the positions; kept until `version` changes (or the positions are
+  /// resized), so bump the version after moving vertices.
   Bounds bounds() const;
 
   /// Fills missing normals, uvs and colours so every array has vertexCount entries.
@@ -79,6 +81,9 @@ class Mesh {
 
  private:
   uint64_t id_;
+  mutable uint64_t boundsVersion_ = 0;  // 0: not computed
+  mutable size_t boundsCount_ = 0;
+  mutable Bounds bounds_;
 };
 
 /// A flat-shaded copy of any mesh.

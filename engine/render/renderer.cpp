@@ -67,17 +67,14 @@ void Renderer::setDrawableSize(int w, int h) {
 
 const Light* Renderer::mainLight(const World& world) {
   const Light* best = nullptr;
-  for (const Light* l : world.findObjectsOfType<Light>())
-    if (l->enabled() && l->type == LightType::Directional &&
-        (best == nullptr || l->intensity > best->intensity))
+  for (const Light* l : world.activeComponents<Light>())
+    if (l->type == LightType::Directional && (best == nullptr || l->intensity > best->intensity))
       best = l;
   return best;
 }
 
 std::vector<CameraPass> Renderer::planFrame(World& world) const {
-  std::vector<Camera*> cameras;
-  for (Camera* c : world.findObjectsOfType<Camera>())
-    if (c->enabled()) cameras.push_back(c);
+  std::vector<Camera*> cameras = world.activeComponents<Camera>();
   // Texture cameras first so the screen cameras (and the overlay) can show them.
   std::stable_sort(cameras.begin(), cameras.end(), [](const Camera* a, const Camera* b) {
     const bool ta = a->targetTexture != nullptr, tb = b->targetTexture != nullptr;
@@ -85,10 +82,10 @@ std::vector<CameraPass> Renderer::planFrame(World& world) const {
     return a->depth < b->depth;
   });
 
-  const auto meshes = world.findObjectsOfType<MeshRenderer>();
-  const auto lines = world.findObjectsOfType<LineRenderer>();
-  const auto trails = world.findObjectsOfType<TrailRenderer>();
-  const auto systems = world.findObjectsOfType<ParticleSystem>();
+  const auto meshes = world.activeComponents<MeshRenderer>();
+  const auto lines = world.activeComponents<LineRenderer>();
+  const auto trails = world.activeComponents<TrailRenderer>();
+  const auto systems = world.activeComponents<ParticleSystem>();
 
   std::vector<CameraPass> passes;
   for (Camera* cam : cameras) {

@@ -84,8 +84,8 @@ void send(Object* o, Fn&& fn) {
 
 std::vector<Canvas*> UiSystem::rootCanvases(const World& world) {
   std::vector<Canvas*> out;
-  for (Canvas* c : world.findObjectsOfType<Canvas>())
-    if (c->enabled() && c->isRootCanvas()) out.push_back(c);
+  for (Canvas* c : world.activeComponents<Canvas>())
+    if (c->isRootCanvas()) out.push_back(c);
   std::stable_sort(out.begin(), out.end(),
                    [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
   return out;
