@@ -11,8 +11,6 @@
 #include <memory>
 #include <vector>
 
-#include "engine/audio/audio.h"
-#include "engine/content/library.h"
 #include "engine/core/world.h"
 #include "engine/input/input.h"
 #include "engine/input/scripted_input.h"
@@ -21,77 +19,36 @@
 #include "engine/platform/preference_store.h"
 #include "engine/platform/random.h"
 #include "engine/render/camera.h"
-#include "engine/render/renderer.h"
-#include "engine/tween/tween.h"
-#include "engine/ui/ui_system.h"
 #include "game/flow/gameManager.h"
-#include "game/game.h"
 #include "game/ragdoll/Player.h"
+#include "game/services/level_state.h"
+#include "game/world_builder.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr float kFrame = 1.0f / 60.0f;
 
-// Two systems either side of the physics system: the time between them is the step.
-struct PhysicsClock {
-  Clock::time_point started;
-  double seconds = 0.0;
-};
-class PhysicsClockStart : public eng::System {
- public:
-  explicit PhysicsClockStart(PhysicsClock& c) : clock_(c) {}
-  void fixedStep(eng::World&, float) override { clock_.started = Clock::now(); }
-
- private:
-  PhysicsClock& clock_;
-};
-class PhysicsClockStop : public eng::System {
- public:
-  explicit PhysicsClockStop(PhysicsClock& c) : clock_(c) {}
-  void fixedStep(eng::World&, float) override {
-    clock_.seconds += std::chrono::duration<double>(Clock::now() - clock_.started).count();
-  }
-
- private:
-  PhysicsClock& clock_;
-};
-
-// The game as the game tests build it: headless backends, the game installed.
+// The game as the executable builds it, on the headless backends.
 struct Game {
-  std::unique_ptr<eng::ContentLibrary> content = std::make_unique<eng::ContentLibrary>();
-  std::unique_ptr<eng::World> world = std::make_unique<eng::World>();
+  game::GameWorld built;
+  eng::World* world = nullptr;
   eng::PreferenceStore* prefs = nullptr;
   eng::Input* input = nullptr;
-  PhysicsClock physicsClock;
-  int firstScene = -1;
+  eng::Physics* physics = nullptr;
 
   Game() {
     eng::Log::get().setEcho(false);
     eng::Random::shared().seed(12345);
-    game::gameManager::clearLevelKinds();
-    game::gameManager::isUaBuild = false;
-    game::gameManager::showBlood = true;
-    prefs = world->add<eng::PreferenceStore>(std::make_unique<eng::MemoryPreferenceStore>());
-    input = world->emplace<eng::Input>();
-    input->setSource(std::make_unique<eng::ScriptedInput>());
-    auto* ui = world->emplace<eng::UiSystem>();
-    world->emplace<eng::TweenSystem>();
-    world->emplace<PhysicsClockStart>(physicsClock);
-    world->emplace<eng::Physics>();
-    world->emplace<PhysicsClockStop>(physicsClock);
-    eng::Audio::install(*world, std::make_unique<eng::SilentAudio>());
-    auto* renderer = eng::addRenderer(*world, std::make_unique<eng::HeadlessRenderer>());
-    renderer->setDrawableSize(1080, 1920);
-    ui->setScreenSize({1080.0f, 1920.0f});
-    ui->setSink([renderer](const eng::DrawList2D& list) { renderer->submitOverlay(list); });
-    firstScene = game::install(*world, *content);
+    game::WorldBackends backends;
+    backends.input = std::make_unique<eng::ScriptedInput>();
+    built = game::buildWorld(std::move(backends));
+    world = built.world.get();
+    prefs = world->get<eng::PreferenceStore>();
+    input = world->get<eng::Input>();
+    physics = world->get<eng::Physics>();
   }
-  ~Game() {
-    world.reset();
-    content.reset();
-    eng::Log::get().clear();
-  }
+  ~Game() { eng::Log::get().clear(); }
 
   game::gameManager* gm() const { return world->findObjectOfType<game::gameManager>(true); }
   void step(int frames = 1) { world->run(frames, kFrame); }
@@ -102,7 +59,7 @@ struct Game {
       prefs->setInt("_isMasterLevelBOSS", 1);
       prefs->setInt("lastBonusPlayed", 6);
     }
-    world->loadSceneNow(firstScene);
+    world->loadSceneNow(built.firstScene);
     step(150);  // start-up and the level banner
     gm()->startGame();
     step(2);
@@ -140,9 +97,9 @@ std::unique_ptr<Game> prepare(Scene scene) {
       g->open(11, true);
       // Boss levels will shed mini players, which are not in the game yet; until then
       // the broken pieces come out as on any level, so the room holds every piece.
-      game::gameManager::isBossLevel = false;
+      g->world->get<game::LevelState>()->isBossLevel = false;
       g->gm()->getPlayer()->DisableBonesByLength(11, "");
-      game::gameManager::isBossLevel = true;
+      g->world->get<game::LevelState>()->isBossLevel = true;
       g->step(30);  // the loose pieces have spread
       break;
   }
@@ -158,15 +115,15 @@ int framesPerScene(Scene scene) {
 void runFrames(benchmark::State& state, Scene scene) {
   std::unique_ptr<Game> g;
   std::vector<double> frames;
-  double physics = 0.0, total = 0.0;
+  double physics = 0.0, total = 0.0, physicsAtStart = 0.0;
   int left = 0;
   for (auto _ : state) {
     if (left == 0) {
       state.PauseTiming();
-      if (g) physics += g->physicsClock.seconds;
+      if (g) physics += g->physics->busySeconds() - physicsAtStart;
       g.reset();
       g = prepare(scene);
-      g->physicsClock.seconds = 0.0;
+      physicsAtStart = g->physics->busySeconds();
       left = framesPerScene(scene);
       state.ResumeTiming();
     }
@@ -177,7 +134,7 @@ void runFrames(benchmark::State& state, Scene scene) {
     total += s;
     --left;
   }
-  physics += g ? g->physicsClock.seconds : 0.0;
+  if (g) physics += g->physics->busySeconds() - physicsAtStart;
   if (g) {
     int active = 0;
     const auto all = g->world->allObjects();

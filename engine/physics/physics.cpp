@@ -1,6 +1,7 @@
 // The physics world: registration, the two-way sync with transforms, the step, and
 // contact and trigger events.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "engine/physics/internal.h"
@@ -616,6 +617,7 @@ LayerMask Physics::collisionMask(int layer) const {
 
 void Physics::fixedStep(World&, float dt) {
   if (dt <= 0.0f) return;
+  const auto started = std::chrono::steady_clock::now();
   impl_->syncIn(dt);
   // maxSubSteps 0: exactly one step of dt, so the world follows the step length.
   impl_->world->stepSimulation(dt, 0, dt);
@@ -623,6 +625,7 @@ void Physics::fixedStep(World&, float dt) {
   lastStep_ = dt;
   impl_->syncOut();
   impl_->collectAndDispatch();
+  busySeconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 }
 
 void Physics::addBody(Rigidbody& rb) {

@@ -116,6 +116,9 @@ class Physics : public System {
   int64_t stepCount() const { return stepCount_; }
   /// Length of the last step in seconds (0 before the first).
   float lastStepSeconds() const { return lastStep_; }
+  /// Wall-clock seconds spent inside the steps so far (contact handlers included),
+  /// for benchmarks and profiling overlays.
+  double busySeconds() const { return busySeconds_; }
 
   // ---- Queries (world space; `direction` need not be normalised) ------------------
   /// The closest hit along the ray within maxDistance. False when nothing is hit.
@@ -158,6 +161,7 @@ class Physics : public System {
   std::array<LayerMask, 32> layerMatrix_;
   int64_t stepCount_ = 0;
   float lastStep_ = 0.0f;
+  double busySeconds_ = 0.0;
   friend struct detail::PhysicsImpl;
 };
 
