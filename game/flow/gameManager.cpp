@@ -836,7 +836,7 @@ void gameManager::PlayCartoonyAndBodySlam(eng::Vec3 pos, eng::Quat rot, eng::Col
       world().destroy(blood, kBloodSeconds);
     }
   }
-  if (SkeletonBreakLogic::isbreakByWeapon) PlayBodySlam(pos, eng::Vec3(kWeaponSlamScale), rot);
+  if (state().isbreakByWeapon) PlayBodySlam(pos, eng::Vec3(kWeaponSlamScale), rot);
 }
 
 void gameManager::PlayBodySlam(eng::Vec3 pos, eng::Vec3 scale, eng::Quat rot) {

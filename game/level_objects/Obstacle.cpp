@@ -6,7 +6,6 @@
 #include "engine/puppet/puppet.h"
 #include "game/ragdoll/MiniRagdollPlayer.h"
 #include "game/ragdoll/Player.h"
-#include "game/ragdoll/SkeletonBreakLogic.h"
 #include "game/ragdoll/ragdoll_host.h"
 #include "game/services/level_state.h"
 
@@ -53,7 +52,7 @@ void Obstacle::onCollisionEnter(const eng::Collision& collision) {
   Player* player = host ? host->getPlayer() : ragdollOf(*other);
   eng::Object* bone = other->find("bone");
   if (player != nullptr && bone != nullptr && bone->activeSelf()) {
-    SkeletonBreakLogic::isbreakByWeapon = false;
+    if (LevelState* shared = levelState(world())) shared->isbreakByWeapon = false;
     const eng::Vec3 here = transform().position();
     if (player->puppetState() == eng::PuppetMaster::kAlive) {
       player->setPuppetState(eng::PuppetMaster::kDead);

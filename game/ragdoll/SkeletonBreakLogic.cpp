@@ -140,7 +140,7 @@ void SkeletonBreakLogic::RendereBreakBone(const std::string& boneName, const std
     playSlowMotion(world(), [host] {
       if (RagdollHost* h = host.get()) h->followInX(false);
     });
-  } else if (!isbreakByWeapon && !isWeaponPicked) {
+  } else if (!level || (!level->isbreakByWeapon && !level->isWeaponPicked)) {
     playSlowMotion(world());
   }
 }

@@ -26,6 +26,10 @@ class World;
 
 namespace game {
 
+// The two shared flags a break shot reads (isbreakByWeapon, isWeaponPicked) are the
+// level state's (game/services/level_state.h): they outlive scene loads and start fresh
+// with a new world.
+
 /// Physics step length at time scale 1, seconds; the dip scales it with the time scale.
 inline constexpr float kPhysicsStep = 0.02f;
 
@@ -48,11 +52,6 @@ class SkeletonBreakLogic : public eng::Component {
   eng::Ref<eng::AudioSource> audioSrc;
   /// Marker counter of the developer key.
   int index = 0;
-
-  /// The latest bone hit came from a weapon. Shared by every view; survives scene loads.
-  static inline bool isbreakByWeapon = false;
-  /// The player currently holds a weapon. Shared; survives scene loads.
-  static inline bool isWeaponPicked = false;
 
   /// Plays a break shot for the named bone; dropped whole while one is showing.
   /// `breakBy` has no effect here. A name with no marker plays the crack and leaves

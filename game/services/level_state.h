@@ -1,10 +1,11 @@
 // The level being played, as every subsystem sees it: its number and kind, the bones
-// still to break, whether the run has started, the room's bounds and the difficulty.
+// still to break, whether the run has started, the room's bounds and the difficulty,
+// and the weapon flags of the break shot.
 //
-// A world service (installServices). The level kind outlives scene loads: the developer
-// level jumps set it before a reload and the loader honours it, and the closing wipe
-// clears it. Everything else belongs to one level and goes back to its start value when
-// a scene unloads, so each level starts fresh.
+// A world service (installServices). The level kind and the weapon flags outlive scene
+// loads: the developer level jumps set the kind before a reload and the loader honours
+// it, and the closing wipe clears it. Everything else belongs to one level and goes back
+// to its start value when a scene unloads, so each level starts fresh.
 #pragma once
 
 #include <functional>
@@ -18,7 +19,7 @@ namespace game {
 
 class LevelState : public eng::System {
  public:
-  // ---- Kind (kept across scene loads) ---------------------------------------------------
+  // ---- Kept across scene loads ----------------------------------------------------------
   bool isBonusLevel = false;
   /// A bonus level whose target is "Bonus-Hit"; isBonusLevel is set too.
   bool isBonusHitLevel = false;
@@ -29,6 +30,12 @@ class LevelState : public eng::System {
   void clearLevelKinds();
   /// No kind flag is set.
   bool isNormalLevel() const;
+
+  /// The latest bone hit came from a weapon: impacts add a body slam and a break shot
+  /// does not dip time (except for the last bone).
+  bool isbreakByWeapon = false;
+  /// The player holds a weapon: a break shot does not dip time (except for the last bone).
+  bool isWeaponPicked = false;
 
   // ---- This level ---------------------------------------------------------------------------
   /// 1-based level number (0 until a level has loaded).

@@ -26,14 +26,7 @@ class BoneImpacts : public GameFixture {
  protected:
   void SetUp() override {
     GameFixture::SetUp();
-    SkeletonBreakLogic::isbreakByWeapon = false;
-    SkeletonBreakLogic::isWeaponPicked = false;
     installHaptics();
-  }
-  void TearDown() override {
-    // The dip of a break shot sets the world's clock; the next world starts fresh anyway.
-    SkeletonBreakLogic::isbreakByWeapon = false;
-    GameFixture::TearDown();
   }
   void installHaptics() {
     auto h = std::make_unique<eng::RecordingHaptics>();
@@ -217,7 +210,7 @@ TEST_F(BoneImpacts, BloodFollowsTheTunableButTheFlashAndPulseAlwaysPlay) {
 
 TEST_F(BoneImpacts, BloodTakesTheCharactersColourAndAWeaponHitAddsABodySlam) {
   play(1);
-  SkeletonBreakLogic::isbreakByWeapon = true;
+  state().isbreakByWeapon = true;
   hit(kHead);
   eng::Object* blood = world->find("Blood");
   ASSERT_NE(blood, nullptr);

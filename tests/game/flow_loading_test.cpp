@@ -288,10 +288,12 @@ TEST_F(FlowLoading, AReloadStartsTheLevelAfreshAndKeepsItsKind) {
   openGame();
   gm()->startGame();
   gm()->setBoneCount(7);
+  state().isWeaponPicked = true;
   ASSERT_TRUE(state().gameStarted);
   gm()->LoadBossLevel();
   stepUntilReloaded();
   EXPECT_TRUE(state().isBossLevel) << "the developer jump's kind carries into the load";
+  EXPECT_TRUE(state().isWeaponPicked) << "the weapon flags outlive the scene";
   EXPECT_FALSE(state().gameStarted) << "the new level waits for the tap";
   EXPECT_EQ(state().BoneCount(), 11);
   EXPECT_EQ(gm()->boneCountText->text, "11");

@@ -26,16 +26,6 @@ constexpr int kRoster = 24;
 
 class SkeletonView : public GameFixture {
  protected:
-  void SetUp() override {
-    GameFixture::SetUp();
-    SkeletonBreakLogic::isbreakByWeapon = false;
-    SkeletonBreakLogic::isWeaponPicked = false;
-  }
-  void TearDown() override {
-    SkeletonBreakLogic::isbreakByWeapon = false;
-    SkeletonBreakLogic::isWeaponPicked = false;
-    GameFixture::TearDown();
-  }
   void play(int level = 4) {
     prefs->setInt("level", level);
     openGame();
@@ -151,8 +141,8 @@ TEST_F(SkeletonView, WeaponBreaksOfOtherBonesShowTheShotWithoutTheDip) {
     SCOPED_TRACE(c.byWeapon ? "by weapon" : "weapon held");
     makeWorld();
     play();
-    SkeletonBreakLogic::isbreakByWeapon = c.byWeapon;
-    SkeletonBreakLogic::isWeaponPicked = c.picked;
+    state().isbreakByWeapon = c.byWeapon;
+    state().isWeaponPicked = c.picked;
     p->DisableBonesByLength(1, "default");
     step();
     EXPECT_TRUE(shotOnScreen());
@@ -165,7 +155,7 @@ TEST_F(SkeletonView, WeaponBreaksOfOtherBonesShowTheShotWithoutTheDip) {
 
 TEST_F(SkeletonView, TheLastBoneAlwaysDipsNarrowsTheViewAndFollowsInX) {
   play();
-  SkeletonBreakLogic::isWeaponPicked = true;
+  state().isWeaponPicked = true;
   p->DisableBonesByLength(10, "");
   step(120);
   ASSERT_EQ(gm()->BoneCount(), 1);
@@ -182,7 +172,7 @@ TEST_F(SkeletonView, TheLastBoneAlwaysDipsNarrowsTheViewAndFollowsInX) {
   // The collision path lowers the count after the shot: that one is the last bone.
   makeWorld();
   play();
-  SkeletonBreakLogic::isWeaponPicked = true;
+  state().isWeaponPicked = true;
   p->DisableBonesByLength(10, "");
   step(120);
   game::camFollow* rig = gm()->camFollow.get();
