@@ -185,6 +185,9 @@ nlohmann::json Host::report() const {
     std::visit([&](const auto& x) { v["value"] = x; }, e.value);
     prefs[e.key] = v;
   }
+  // Rows the game cannot read as their type, shown as found so a report shows all of them.
+  for (const auto& [key, row] : prefs_->unfitEntries())
+    prefs[key] = {{"type", std::string(eng::preferenceTypeName(row.type))}, {"unfit", row.found}};
   r["prefs"] = prefs;
   nlohmann::json log = nlohmann::json::array();
   for (const eng::LogLine& l : eng::Log::get().lines())

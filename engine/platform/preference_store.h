@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -85,6 +86,8 @@ class PreferenceStore {
     (void)key;
     return std::nullopt;
   }
+  /// Every unfit row, sorted by key (none are listed by entries()).
+  virtual std::vector<std::pair<std::string, UnfitPreference>> unfitEntries() const { return {}; }
 };
 
 /// A store that lives only as long as the object: tests, and the fallback when no file
@@ -97,6 +100,9 @@ class MemoryPreferenceStore : public PreferenceStore {
   std::optional<PreferenceValue> read(std::string_view key) const override;
   void write(std::string_view key, PreferenceValue value) override;
   std::optional<UnfitPreference> unfit(std::string_view key) const override;
+  std::vector<std::pair<std::string, UnfitPreference>> unfitEntries() const override {
+    return {unfit_.begin(), unfit_.end()};
+  }
   /// Holds an unfit row under `key` in place of any value (what a file store loaded).
   void writeUnfit(std::string_view key, UnfitPreference row);
 

@@ -52,6 +52,9 @@ class SqlitePreferenceStore : public PreferenceStore {
   std::optional<UnfitPreference> unfit(std::string_view key) const override {
     return cache_.unfit(key);
   }
+  std::vector<std::pair<std::string, UnfitPreference>> unfitEntries() const override {
+    return cache_.unfitEntries();
+  }
   void write(std::string_view key, PreferenceValue value) override;
 
  private:

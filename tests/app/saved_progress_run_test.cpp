@@ -143,6 +143,7 @@ TEST_F(SavedProgressRun, BadSavedValuesEndCleanlyAndChangeNothingSaved) {
     EXPECT_EQ(run.exitCode, 0);
     ASSERT_TRUE(run.report.is_object()) << "no report";
     EXPECT_EQ(run.report["game"][c.field], c.expected);
+    EXPECT_TRUE(run.report["prefs"].contains(c.key)) << "the report lists every saved row";
     EXPECT_FALSE(run.report["game"]["levelTemplate"].get<std::string>().empty());
     EXPECT_EQ(linesAbout(run.report, c.key), 1) << run.report["log"].dump(1);
     EXPECT_EQ(rowsOf(data_ / kProgressFile), before);

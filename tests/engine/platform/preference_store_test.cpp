@@ -396,6 +396,7 @@ TEST_F(SqliteStoreTest, RowsThatDoNotHoldTheirTypeAreNeverConverted) {
     EXPECT_EQ(s.getString("stringBlob"), "hi");
     EXPECT_FALSE(s.unfit("ok").has_value());
     EXPECT_EQ(s.entries().size(), 3u) << "unfit rows are not listed as values";
+    EXPECT_EQ(s.unfitEntries().size(), std::size(cases));
     EXPECT_TRUE(Log::get().lines().empty());
   }
   EXPECT_EQ(rowsOf(file_), before) << "opening changed a row";
