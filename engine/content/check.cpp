@@ -15,6 +15,28 @@ namespace eng {
 
 namespace fs = std::filesystem;
 
+void checkDocument(ContentLibrary& library, World& world, const std::string& path,
+                   ContentErrors& errors) {
+  const Document* doc = library.document(path, &errors);
+  if (!doc) return;
+  std::string kind = doc->kind();
+  if (kind == "Template" || kind == "Scene") {
+    auto t = library.loadTemplate(path, &errors);
+    std::vector<Object*> roots;
+    if (t && t->instantiateRoots(world, nullptr, &roots, &errors))
+      for (Object* o : roots) world.destroyImmediate(o);
+  } else if (kind == "SceneList") {
+    World scratch;
+    installScenes(scratch, library, &errors, path);
+  } else if (library.hasAssetKind(kind)) {
+    std::string why;
+    if (!library.loadAssetOfKind(kind, path, &why)) errors.push_back(doc->error("", why));
+  } else {
+    errors.push_back(
+        doc->error("/kind", fmt::format("no loader knows documents of kind '{}'", kind)));
+  }
+}
+
 ContentCheckReport checkAllContent(ContentLibrary& library, World& world) {
   ContentCheckReport report;
   std::vector<std::string> paths;
@@ -34,24 +56,7 @@ ContentCheckReport checkAllContent(ContentLibrary& library, World& world) {
   ContentErrors all;
   for (const std::string& path : paths) {
     ++report.documents;
-    const Document* doc = library.document(path, &all);
-    if (!doc) continue;
-    std::string kind = doc->kind();
-    if (kind == "Template" || kind == "Scene") {
-      auto t = library.loadTemplate(path, &all);
-      std::vector<Object*> roots;
-      if (t && t->instantiateRoots(world, nullptr, &roots, &all))
-        for (Object* o : roots) world.destroyImmediate(o);
-    } else if (kind == "SceneList") {
-      World scratch;
-      installScenes(scratch, library, &all, path);
-    } else if (library.hasAssetKind(kind)) {
-      std::string why;
-      if (!library.loadAssetOfKind(kind, path, &why)) all.push_back(doc->error("", why));
-    } else {
-      all.push_back(
-          doc->error("/kind", fmt::format("no loader knows documents of kind '{}'", kind)));
-    }
+    checkDocument(library, world, path, all);
   }
   // Nested templates report their own errors again through every document that uses them.
   std::set<std::string> seen;

@@ -385,9 +385,10 @@ class TemplateCompiler {
       error(ptr, "expected an object of fields by name, found " + describe(fields));
       return;
     }
-    for (auto& [name, value] : fields.items()) {
+    for (auto it = fields.begin(); it != fields.end(); ++it) {
+      const std::string& name = it.key();
       std::string place = jsonPointerAppend(ptr, name);
-      FieldDef f{name, value, {}, false, doc_.file, place, doc_.lineOf(place)};
+      FieldDef f{name, it.value(), {}, false, doc_.file, place, doc_.lineOf(place)};
       auto same = std::find_if(def.fields.begin(), def.fields.end(),
                                [&](const FieldDef& o) { return o.name == name; });
       if (same != def.fields.end())
