@@ -3,6 +3,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/content/check.h"
+
 namespace eng {
 class World;
 class ContentLibrary;
@@ -18,6 +20,11 @@ void registerTypes(eng::World& world, eng::ContentLibrary& content);
 /// registerTypes, then installs the scene list into the world and returns the build
 /// index to open first (-1 when the scene list cannot be installed).
 int install(eng::World& world, eng::ContentLibrary& content);
+
+/// What the game loads by name, for the content checker: every level template the level
+/// rules can ask for with the objects looked up in it, the scene list up to the game
+/// scene, and a roster in the game scene.
+eng::ContentRequirements requiredContent();
 
 /// The game's state for the exit report.
 nlohmann::json report(eng::World& world);

@@ -37,7 +37,55 @@ void checkDocument(ContentLibrary& library, World& world, const std::string& pat
   }
 }
 
-ContentCheckReport checkAllContent(ContentLibrary& library, World& world) {
+namespace {
+
+void checkRequired(ContentLibrary& library, World& world, const ContentRequirements& required,
+                   ContentErrors& errors) {
+  for (const ContentRequirements::Template& t : required.templates) {
+    std::string file = t.path + ".json";
+    std::string why;
+    if (library.file(t.path, ".json", &why).empty()) {
+      errors.push_back({file, "", 0, fmt::format("missing: the game loads it for {}", t.why)});
+      continue;
+    }
+    // Its own problems are reported where it is checked as a document.
+    ContentErrors ignored;
+    auto tmpl = library.loadTemplate(t.path, &ignored);
+    std::vector<Object*> roots;
+    if (!tmpl || !tmpl->instantiateRoots(world, nullptr, &roots, &ignored) || roots.empty())
+      continue;
+    for (const std::string& child : t.children)
+      if (!roots.front()->find(child))
+        errors.push_back(
+            {file, "", 0,
+             fmt::format("no object '{}', which the game looks up in it for {}", child, t.why)});
+    for (Object* o : roots) world.destroyImmediate(o);
+  }
+
+  if (required.scenes > 0) {
+    const std::string listFile = std::string(kSceneListPath) + ".json";
+    std::string why;
+    if (library.file(kSceneListPath, ".json", &why).empty()) {
+      errors.push_back(
+          {listFile, "", 0,
+           fmt::format("missing: the game opens scene {} of it", required.scenes - 1)});
+    } else if (const Document* doc = library.document(kSceneListPath)) {
+      auto scenes = doc->json.is_object() ? doc->json.find("scenes") : doc->json.end();
+      if (scenes != doc->json.end() && scenes->is_array() &&
+          scenes->size() < static_cast<size_t>(required.scenes))
+        errors.push_back(
+            doc->error("/scenes", fmt::format("{} scenes listed, but the game opens build index {}",
+                                              scenes->size(), required.scenes - 1)));
+    }
+  }
+
+  for (const auto& check : required.checks) check(library, world, errors);
+}
+
+}  // namespace
+
+ContentCheckReport checkAllContent(ContentLibrary& library, World& world,
+                                   const ContentRequirements& required) {
   ContentCheckReport report;
   std::vector<std::string> paths;
   std::error_code ec;
@@ -58,6 +106,7 @@ ContentCheckReport checkAllContent(ContentLibrary& library, World& world) {
     ++report.documents;
     checkDocument(library, world, path, all);
   }
+  checkRequired(library, world, required, all);
   // Nested templates report their own errors again through every document that uses them.
   std::set<std::string> seen;
   for (ContentError& e : all)

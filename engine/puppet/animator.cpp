@@ -21,7 +21,10 @@ std::shared_ptr<AnimatorController> AnimatorController::fromJson(std::string_vie
   nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
   if (doc.is_discarded() || !doc.is_object()) return fail("not a JSON object");
   auto c = std::make_shared<AnimatorController>();
-  c->defaultPose = doc.value("defaultPose", std::string());
+  if (doc.contains("defaultPose")) {
+    if (!doc["defaultPose"].is_string()) return fail("defaultPose: expected a pose name");
+    c->defaultPose = doc["defaultPose"].get<std::string>();
+  }
   if (doc.contains("blendSeconds")) {
     if (!doc["blendSeconds"].is_number()) return fail("blendSeconds: expected a number");
     c->blendSeconds = doc["blendSeconds"].get<float>();
@@ -67,7 +70,9 @@ std::shared_ptr<AnimatorController> AnimatorController::fromJson(std::string_vie
       if (!found)
         return fail(where + ": expected one of trigger, bool, int, float naming a parameter");
       if (rule.kind == AnimatorRule::Kind::Trigger || rule.kind == AnimatorRule::Kind::Bool) {
-        rule.pose = r.value("pose", std::string());
+        if (r.contains("pose") && !r["pose"].is_string())
+          return fail(where + "/pose: expected a pose name");
+        rule.pose = r.contains("pose") ? r["pose"].get<std::string>() : std::string();
         if (!known(rule.pose)) return fail(where + ": no pose named '" + rule.pose + "'");
       } else {
         if (!r.contains("poses") || !r["poses"].is_array() || r["poses"].empty())

@@ -1,5 +1,6 @@
 #include "game/flow/gameManager.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 
@@ -83,9 +84,59 @@ eng::Object* grandParent(eng::Component* c) {
 
 // ---- Free functions ----------------------------------------------------------------------
 
+// Levels below this play the rooms in order; later ones draw a room from the range.
+constexpr int kOrderedLevels = 12;
+constexpr int kFirstDrawnRoom = 3;
+constexpr int kDrawnRoomEnd = 11;  // excluded
+
+// The objects LoadGame reads the camera's clamp and the room's bounds from.
+constexpr const char* kMinCameraY = "minCameraY";
+constexpr const char* kMaxCameraY = "maxCameraY";
+constexpr const char* kLeftWall = "room/wall-Left";
+constexpr const char* kRightWall = "room/wall-right";
+constexpr const char* kCeiling = "room/CEIL-Floor_07";
+constexpr const char* kFloor = "room/Floor-Plateform";
+
 int roomIndexForLevel(int level) {
-  if (level < 12) return level - 1;
-  return seededDraw(level, 3, 11);
+  if (level < kOrderedLevels) return level - 1;
+  return seededDraw(level, kFirstDrawnRoom, kDrawnRoomEnd);
+}
+
+std::string roomTemplatePath(int room) {
+  return fmt::format("Levels/Level-{}", room + 1);
+}
+
+std::string bonusChildName(int entry) {
+  return entry == -1 ? std::string("Bonus-Hit") : fmt::format("Bonus-{}", entry);
+}
+
+std::vector<LevelTemplate> levelTemplates() {
+  const std::vector<std::string> room = {kMinCameraY, kMaxCameraY, kLeftWall,
+                                         kRightWall,  kCeiling,    kFloor};
+  std::vector<LevelTemplate> out;
+  auto add = [&](const std::string& path, const std::string& why) {
+    for (LevelTemplate& t : out)
+      if (t.path == path) {
+        t.why += ", " + why;
+        return;
+      }
+    out.push_back({path, why, room});
+  };
+  for (int level = 1; level < kOrderedLevels; ++level)
+    add(roomTemplatePath(roomIndexForLevel(level)), fmt::format("level {}", level));
+  for (int r = kFirstDrawnRoom; r < kDrawnRoomEnd; ++r)
+    add(roomTemplatePath(r), fmt::format("levels from {} (a drawn room)", kOrderedLevels));
+  for (int entry : kBossTable)
+    if (entry >= 0) add(roomTemplatePath(entry - 1), "a boss level");
+  add(kMultiplierLevelPath, "a multiplier level");
+  add(kBonusLevelPath, "a bonus level");
+  LevelTemplate& bonus = out.back();
+  for (int entry : kBonusTable) {
+    std::string child = bonusChildName(entry);
+    if (std::find(bonus.children.begin(), bonus.children.end(), child) == bonus.children.end())
+      bonus.children.push_back(child);
+  }
+  return out;
 }
 
 int bossTableEntry(int index) {
@@ -375,8 +426,8 @@ void gameManager::LoadGame() {
 
   eng::Object* levelRoot = spawnedLevel.get();
   if (camFollow && levelRoot) {
-    eng::Object* minY = levelRoot->find("minCameraY");
-    eng::Object* maxY = levelRoot->find("maxCameraY");
+    eng::Object* minY = levelRoot->find(kMinCameraY);
+    eng::Object* maxY = levelRoot->find(kMaxCameraY);
     if (minY && maxY)
       camFollow->yClamp = eng::Vec2(minY->transform().position().y, maxY->transform().position().y);
     if (state().level == 3)
@@ -413,7 +464,7 @@ void gameManager::loadNormal() {
   if (state().level >= 4 && tunables().timer_on) isTimerLevel = true;
   if (levelLabel) levelLabel->text = fmt::format("LEVEL {}", state().level);
   setActive(levelProgression, true);
-  spawnedLevel = spawn(fmt::format("Levels/Level-{}", levelId + 1));
+  spawnedLevel = spawn(roomTemplatePath(levelId));
   timer = maxTimer = static_cast<float>(tunables().duration_of_lvls);
   // An enemy joining the level (spawnEnemyCharacter) is placed by the platforms' enemy
   // spawning, which is not built yet.
@@ -438,11 +489,11 @@ void gameManager::loadBossType() {
   if (levelLabel) levelLabel->text = "BOSS LEVEL";
   setActive(levelProgression, false);
   if (state().isBossLevel) {
-    spawnedLevel = spawn(fmt::format("Levels/Level-{}", entry));
+    spawnedLevel = spawn(roomTemplatePath(entry - 1));  // a boss entry is a room number
     timer = maxTimer = static_cast<float>(tunables().duration_of_lvls);
     enlargePlayer(false);
   } else {
-    spawnedLevel = spawn("Levels/Level-Multiplier");
+    spawnedLevel = spawn(kMultiplierLevelPath);
     timer = maxTimer = static_cast<float>(kMultiplierTimer);
   }
   if (eng::Object* counter = grandParent(miniPlayerText.get())) counter->setActive(true);
@@ -457,18 +508,16 @@ void gameManager::loadBonusType() {
   if (levelLabel) levelLabel->text = "BONUS LEVEL ";
   state().isBonusLevel = true;
   setActive(levelProgression, false);
-  spawnedLevel = spawn("Levels/Level-Bonus");
+  spawnedLevel = spawn(kBonusLevelPath);
   timer = maxTimer = static_cast<float>(tunables().duration_of_lvls);
   setlastMasterLevel(state().level);
 
   std::string child;
   if (state().isBonusHitLevel) {
-    child = "Bonus-Hit";
-  } else if (entry == -1) {
-    child = "Bonus-Hit";
-    state().isBonusHitLevel = true;
+    child = bonusChildName(-1);
   } else {
-    child = fmt::format("Bonus-{}", entry);
+    child = bonusChildName(entry);
+    if (entry == -1) state().isBonusHitLevel = true;
   }
   if (spawnedLevel)
     if (eng::Object* c = spawnedLevel->find(child)) c->setActive(true);
@@ -514,10 +563,10 @@ void gameManager::layOutProgressStrip() {
 
 void gameManager::readBounds() {
   eng::Object* root = spawnedLevel.get();
-  eng::Object* left = root->find("room/wall-Left");
-  eng::Object* right = root->find("room/wall-right");
-  eng::Object* ceil = root->find("room/CEIL-Floor_07");
-  eng::Object* floor = root->find("room/Floor-Plateform");
+  eng::Object* left = root->find(kLeftWall);
+  eng::Object* right = root->find(kRightWall);
+  eng::Object* ceil = root->find(kCeiling);
+  eng::Object* floor = root->find(kFloor);
   if (left && right)
     state().xBounds = eng::Vec2(left->transform().position().x, right->transform().position().x);
   if (ceil && floor)

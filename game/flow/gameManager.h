@@ -60,6 +60,23 @@ inline constexpr int kBonusTable[6] = {0, -1, 1, -1, 2, -1};
 /// 0-based room index for a level number: level - 1 below 12, otherwise a draw from
 /// 3..10 seeded with the level. Saves and restores eng::Random::shared()'s state.
 int roomIndexForLevel(int level);
+/// The template of the room with 0-based index `room`: "Levels/Level-" (room + 1).
+std::string roomTemplatePath(int room);
+inline constexpr const char* kBonusLevelPath = "Levels/Level-Bonus";
+inline constexpr const char* kMultiplierLevelPath = "Levels/Level-Multiplier";
+/// The child of the bonus level that a bonus-table entry activates: "Bonus-" n, or
+/// "Bonus-Hit" for -1.
+std::string bonusChildName(int entry);
+
+/// A template LoadGame can instantiate, when it does, and the objects it looks up in it.
+struct LevelTemplate {
+  std::string path;
+  std::string why;
+  std::vector<std::string> children;
+};
+/// Every template the level rules above can ask for, from the same tables and draws, so
+/// the content checker and the game cannot disagree about what must exist.
+std::vector<LevelTemplate> levelTemplates();
 /// The boss-table entry for a boss index (a seeded draw from 12 on; state restored).
 int bossTableEntry(int bossLevelIndex);
 /// The bonus-table entry for a bonus count (a seeded draw from 6 on; state restored).

@@ -320,6 +320,14 @@ TEST_F(AssetsTest, AnimatorControllersLoadWithTheirPosesAndRules) {
   const std::string why = loadError(typeid(AnimatorController), "Anim/Bad");
   EXPECT_NE(why.find("Anim/Bad.json"), std::string::npos) << why;
   EXPECT_NE(why.find("missing"), std::string::npos) << why;
+  // A pose name of another type is refused, not thrown out of the loader.
+  scratch.write("Anim/NumberPose", R"({"kind": "AnimatorController", "defaultPose": 5})");
+  EXPECT_NE(loadError(typeid(AnimatorController), "Anim/NumberPose").find("defaultPose: expected"),
+            std::string::npos);
+  scratch.write("Anim/ListPose", R"({"kind": "AnimatorController", "poses": {"a": {}},
+    "rules": [{"trigger": "t", "pose": ["a"]}]})");
+  EXPECT_NE(loadError(typeid(AnimatorController), "Anim/ListPose").find("rules/0/pose: expected"),
+            std::string::npos);
 }
 #endif
 

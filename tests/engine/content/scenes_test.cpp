@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "engine/content/check.h"
 #include "engine/content/scenes.h"
@@ -92,6 +96,50 @@ TEST(ContentCheck, ReportsEveryFileOnceWithItsPlace) {
                        "Levels/Nests.json:4: /children/0/template: template "
                        "'Levels/UsesMissing' has errors",
                    }));
+}
+
+// Everything here loads cleanly; what is wrong is only what the host asks for by name.
+TEST(ContentCheck, WhatTheHostLoadsByNameMustBeThere) {
+  ScratchContent content;
+  content.write("Levels/A", R"({"name": "A", "children": [{"name": "room", "children": [
+    {"name": "wall"}]}]})");
+  content.write("Scenes/build", R"({"kind": "SceneList", "scenes": ["Scenes/One"]})");
+  content.write("Scenes/One", R"({"kind": "Scene", "objects": []})");
+  ContentLibrary lib(content.root());
+  registerTestTypes(lib);
+  World world;
+  ContentRequirements required;
+  required.templates = {{"Levels/A", "level 1", {"room/wall", "room/floor"}},
+                        {"Levels/B", "level 2", {"room/wall"}}};
+  required.scenes = 3;
+  int checked = 0;
+  required.checks.push_back([&](ContentLibrary&, World&, ContentErrors& errors) {
+    ++checked;
+    errors.push_back({"Scenes/One.json", "", 0, "the host's own check"});
+  });
+
+  std::vector<std::string> lines;
+  for (auto& e : checkAllContent(lib, world, required).errors) lines.push_back(e.toString());
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{
+                "Levels/A.json: no object 'room/floor', which the game looks up in it for level 1",
+                "Levels/B.json: missing: the game loads it for level 2",
+                "Scenes/build.json:1: /scenes: 1 scenes listed, but the game opens build index 2",
+                "Scenes/One.json: the host's own check"}));
+  EXPECT_EQ(checked, 1);
+  EXPECT_TRUE(world.allObjects().empty());
+  // Without requirements the same content has no problem at all.
+  EXPECT_TRUE(checkAllContent(lib, world).errors.empty());
+
+  std::filesystem::remove(content.root() / "Scenes/build.json");
+  ContentLibrary fresh(content.root());
+  registerTestTypes(fresh);
+  required.checks.clear();
+  lines.clear();
+  for (auto& e : checkAllContent(fresh, world, required).errors) lines.push_back(e.toString());
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "Scenes/build.json: missing: the game opens scene 2 of it"),
+            lines.end());
 }
 
 TEST(ContentCheck, DocumentsOfAKindWithoutALoaderAreReported) {
