@@ -27,12 +27,19 @@ constexpr float kFlingThreshold = 1.0f;
 // Scale the speech bubble pops up to, and how long it takes.
 constexpr float kChatScale = 0.3f;
 constexpr float kChatPopSeconds = 1.0f;
+// The pull back to the play plane: a spring of about 6 rad/s, critically damped.
+constexpr float kPlaneStiffness = 36.0f;  // 1/s^2
+constexpr float kPlaneDamping = 12.0f;    // 1/s
 
 constexpr int kAlive = eng::PuppetMaster::kAlive;
 constexpr int kDead = eng::PuppetMaster::kDead;
 
 std::string colorProperty(int index) {
   return "_Color" + std::to_string(index);
+}
+
+eng::Rigidbody* bodyOf(eng::Object& o) {
+  return o.getComponent<eng::Rigidbody>();
 }
 
 bool isSpecialLevel(const eng::World& world) {
@@ -155,6 +162,47 @@ eng::Vec3 Player::pointerWorldPoint(eng::Vec2 screen) const {
 
 void Player::update() {
   flingInput();
+}
+
+// The room is 4 units deep but the play is a vertical plane at z = 0, and the hazards
+// are much thinner than the room: a body that drifts in depth (a glancing bounce, a
+// tumble) passes beside a blade it seems to cross. A damped spring pulls it back to
+// the plane within a few tenths of a second, never in one jump. The limp ragdoll is
+// pulled as a whole, by its centre of mass, so its pose is kept: flattened into the
+// plane its limbs would pile onto each other.
+void Player::keepInPlayPlane() {
+  const auto pullOf = [](float z, float vz) {
+    return eng::Vec3(0.0f, 0.0f, -kPlaneStiffness * z - kPlaneDamping * vz);
+  };
+  const auto free = [](const eng::Rigidbody* body) {
+    return body != nullptr && !body->isKinematic && body->enabled();
+  };
+  // Standing, the animated body holds the ragdoll; only a limp one drifts.
+  if (puppet && puppet->state == kDead) {
+    float mass = 0.0f, z = 0.0f, vz = 0.0f;
+    for (auto& joint : configureJoints) {
+      const eng::Rigidbody* body = joint ? bodyOf(joint->object()) : nullptr;
+      if (!free(body)) continue;
+      mass += body->mass;
+      z += body->mass * body->worldCenterOfMass().z;
+      vz += body->mass * body->velocity().z;
+    }
+    if (mass > 0.0f) {
+      const eng::Vec3 a = pullOf(z / mass, vz / mass);
+      for (auto& joint : configureJoints)
+        if (eng::Rigidbody* body = joint ? bodyOf(joint->object()) : nullptr; free(body))
+          body->addForce(a, eng::ForceMode::Acceleration);
+    }
+  }
+  std::erase_if(loosePieces, [](const eng::Ref<eng::Rigidbody>& r) { return !r; });
+  for (auto& piece : loosePieces)
+    if (free(piece.get()) && piece->object().parent() == nullptr)
+      piece->addForce(pullOf(piece->worldCenterOfMass().z, piece->velocity().z),
+                      eng::ForceMode::Acceleration);
+}
+
+void Player::fixedUpdate() {
+  keepInPlayPlane();
 }
 
 void Player::flingInput() {

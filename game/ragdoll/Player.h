@@ -7,6 +7,7 @@
 //            "Player", a "bone" child with a boneScript), restores skin colour 1, makes
 //            the speech bubble and picks an idle pose.
 //   update   the fling input: press, hold (aiming line), release (impulse on the spine).
+//   fixedUpdate keeps the limp ragdoll and its loose pieces near the play plane.
 //   onDisable puts the skin colours and the skeleton material back.
 #pragma once
 
@@ -124,6 +125,8 @@ class Player : public eng::Component {
   /// Mini players attached to this character, spawn order.
   std::vector<eng::Ref<MiniRagdollPlayer>> miniPlayer_list;
   bool isSpawn = true;
+  /// The loose pieces spawned so far (empty once destroyed).
+  std::vector<eng::Ref<eng::Rigidbody>> loosePieces;
   int alternator = 0;
 
   // ---- Operations -------------------------------------------------------------------
@@ -193,6 +196,7 @@ class Player : public eng::Component {
   void awake() override;
   void start() override;
   void update() override;
+  void fixedUpdate() override;
   void onDisable() override;
   void reflect(eng::FieldVisitor& v) override;
   const eng::MethodTable* methods() const override;
@@ -207,6 +211,8 @@ class Player : public eng::Component {
   /// Blood (and a body slam after a weapon hit) where `hit` is, and a haptic pulse.
   void impactEffects(const eng::Collider& hit, eng::Vec3 attackerPos);
   bool isBroken(const std::string& boneName) const;
+  /// Glides the limp ragdoll and its free loose pieces back to the play plane, z = 0.
+  void keepInPlayPlane();
   void setUpJoints();
   void flingInput();
   bool puppetAlive() const;

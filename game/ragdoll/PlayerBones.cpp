@@ -286,7 +286,10 @@ void Player::spawnDumyBone(const std::string& _boneName, const std::string& brea
     eng::Rigidbody* limb = i < configureJoints.size() && configureJoints[i]
                                ? bodyOf(&configureJoints[i]->object())
                                : nullptr;
-    if (eng::Rigidbody* body = bodyOf(copy); body && limb) body->setVelocity(limb->velocity());
+    if (eng::Rigidbody* body = bodyOf(copy)) {
+      if (limb) body->setVelocity(limb->velocity());
+      loosePieces.emplace_back(body);
+    }
   }
 }
 
