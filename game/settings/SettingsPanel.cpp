@@ -17,6 +17,7 @@ void SettingsPanel::show(bool pause) {
   if (isOpen()) return;
   if (sheet) sheet->setActive(true);
   if (title) title->text = pause ? "PAUSED" : "SETTINGS";
+  if (closeLabel) closeLabel->text = pause ? "RESUME" : "DONE";
   releaseFling_ = false;
   if (auto* gm = world().findObjectOfType<gameManager>(true); gm && gm->isUIClosed) {
     gm->isUIClosed = false;
@@ -62,6 +63,7 @@ const eng::MethodTable* SettingsPanel::methods() const {
 void SettingsPanel::reflect(eng::FieldVisitor& v) {
   eng::field(v, "sheet", sheet);
   eng::field(v, "title", title);
+  eng::field(v, "closeLabel", closeLabel);
 }
 
 }  // namespace game

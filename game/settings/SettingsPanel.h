@@ -19,6 +19,8 @@ class SettingsPanel : public eng::Component {
   eng::Ref<eng::Object> sheet;
   /// Reads "SETTINGS" or "PAUSED".
   eng::Ref<eng::Text> title;
+  /// Reads "DONE" or "RESUME".
+  eng::Ref<eng::Text> closeLabel;
 
   /// Opens the panel over whatever plays.
   void Open();
