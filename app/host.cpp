@@ -24,6 +24,7 @@
 #include "engine/render/renderer.h"
 #include "engine/ui/ui_system.h"
 #include "game/devtools/world_devtools.h"
+#include "game/settings/Settings.h"
 #include "game/world_builder.h"
 
 namespace app {
@@ -102,6 +103,7 @@ bool Host::init() {
   world_ = std::move(built.world);
   prefs_ = world_->get<eng::PreferenceStore>();
   if (!applyPrefOverrides()) return false;
+  if (installed) applySettings();
   if (!installed) {
     std::fprintf(stderr,
                  "bonecrux: the game's scenes could not be installed (content errors "
@@ -119,8 +121,30 @@ bool Host::applyPrefOverrides() {
   return true;
 }
 
+void Host::applySettings() {
+  game::Settings* settings = game::Settings::of(*world_);
+  if (settings == nullptr) return;
+  for (const auto& [id, value] : options_.settings) settings->override(id, value);
+  // Only a window the player plays in follows the window settings: runs with a frame
+  // budget (screenshots, tests) keep the size they asked for.
+  if (!window_ || options_.frames >= 0) return;
+  const int w = static_cast<int>(settings->value(game::Setting::WindowWidth));
+  const int h = static_cast<int>(settings->value(game::Setting::WindowHeight));
+  if (!options_.sizeGiven && w >= 64 && h >= 64) window_->setWindowSize(w, h);
+  eng::SdlWindow* window = window_.get();
+  settings->setDisplay({[window](bool on) { window->setFullscreen(on); }});
+  lastWindowSize_ = window_->windowSize();
+}
+
 void Host::frame() {
   eng::World& w = *world_;
+  if (window_ && options_.frames < 0) {
+    const glm::ivec2 size = window_->windowSize();
+    if (size != lastWindowSize_) {
+      lastWindowSize_ = size;
+      if (auto* settings = game::Settings::of(w)) settings->windowResized(size.x, size.y);
+    }
+  }
   if (window_) {
     const glm::ivec2 size = window_->drawableSize();
     if (auto* r = w.get<eng::Renderer>()) r->setDrawableSize(size.x, size.y);

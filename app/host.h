@@ -51,6 +51,8 @@ class Host {
 
  private:
   bool applyPrefOverrides();
+  /// The command line's setting overrides, and the window settings in an interactive run.
+  void applySettings();
   void frame();
   void takeScreenshot();
 
@@ -61,6 +63,8 @@ class Host {
   std::unique_ptr<eng::ContentLibrary> content_;
   eng::PreferenceStore* prefs_ = nullptr;
   int framesRun_ = 0;
+  /// Window size last seen in an interactive run (the player's resizes are remembered).
+  glm::ivec2 lastWindowSize_{0};
   bool screenshotTaken_ = false;
 };
 

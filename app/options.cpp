@@ -8,6 +8,8 @@
 
 #include <fmt/format.h>
 
+#include "game/settings/Settings.h"
+
 namespace app {
 
 namespace {
@@ -68,6 +70,10 @@ Usage: bonecrux [options]
   --windowed             show the bot's game in a window
   --size WxH             window size in pixels (default 540x960)
   --mute                 no sound
+  --setting NAME=VALUE   a player setting for this run only, not saved (sound, music,
+                         volume, haptics, blood, reduceFlashing, reduceShaking,
+                         slowMotion, batterySaver, fullscreen, windowWidth,
+                         windowHeight); repeatable
   --dev                  developer mode: the DEV button and F1 open the developer panel;
                          keys N (next level), L (complete it), C (erase saved progress),
                          S (x-ray shot), Space (restyle the room)
@@ -96,6 +102,13 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
       o.mute = true;
     } else if (a == "--dev") {
       o.dev = true;
+    } else if (a == "--setting") {
+      const std::string* v = need(i, a);
+      if (!v) break;
+      game::Setting id{};
+      float value = 0.0f;
+      if (!game::Settings::parseOverride(*v, &id, &value, &r.error)) break;
+      o.settings.emplace_back(id, value);
     } else if (a == "--frames" || a == "--seed" || a == "--bot" || a == "--level") {
       const std::string* v = need(i, a);
       if (!v) break;
@@ -134,6 +147,7 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
         break;
       }
       o.width = w;
+      o.sizeGiven = true;
       o.height = h;
     } else if (a == "--pref") {
       const std::string* v = need(i, a);

@@ -3,9 +3,11 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/platform/preference_store.h"
+#include "game/settings/Settings.h"
 
 namespace app {
 
@@ -39,6 +41,10 @@ struct Options {
   bool mute = false;
   /// Developer mode: the debug keys and the developer overlay (DEV button, F1).
   bool dev = false;
+  /// --setting NAME=VALUE, checked when parsed; in force for the run, never stored.
+  std::vector<std::pair<game::Setting, float>> settings;
+  /// --size was given (otherwise the window opens at the size the player left it).
+  bool sizeGiven = false;
 };
 
 struct ParseResult {

@@ -96,6 +96,14 @@ void SdlWindow::setTitle(const std::string& title) {
   SDL_SetWindowTitle(window_, title.c_str());
 }
 
+void SdlWindow::setFullscreen(bool on) {
+  SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+void SdlWindow::setWindowSize(int width, int height) {
+  SDL_SetWindowSize(window_, width, height);
+}
+
 double SdlWindow::pace(int targetFrameRate) {
   const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
   const uint64_t now = SDL_GetPerformanceCounter();

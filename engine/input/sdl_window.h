@@ -54,6 +54,10 @@ class SdlWindow {
   /// False when the driver refused to change the swap interval.
   bool setVsync(bool on);
   void setTitle(const std::string& title);
+  /// Full screen at the desktop's resolution, or back to a window of the earlier size.
+  void setFullscreen(bool on);
+  /// Resizes the (windowed) window, in screen coordinates.
+  void setWindowSize(int width, int height);
   /// Waits until at least 1/targetFrameRate real seconds have passed since the previous
   /// call (no wait when targetFrameRate <= 0), then returns the real seconds since the
   /// previous call (0 on the first). The frame loop calls it once per frame.

@@ -130,10 +130,10 @@ void Settings::set(Setting id, float v) {
   apply();
 }
 
-bool Settings::overrideFromText(std::string_view assignment, std::string* error) {
+bool Settings::parseOverride(std::string_view assignment, Setting* id, float* value,
+                             std::string* error) {
   const size_t eq = assignment.find('=');
-  const std::string_view name = assignment.substr(0, eq);
-  const SettingInfo* s = find(name);
+  const SettingInfo* s = find(assignment.substr(0, eq));
   auto fail = [&](std::string why) {
     if (error) *error = std::move(why);
     return false;
@@ -141,8 +141,8 @@ bool Settings::overrideFromText(std::string_view assignment, std::string* error)
   if (eq == std::string_view::npos || s == nullptr) {
     std::string names;
     for (const SettingInfo& i : kTable) names += (names.empty() ? "" : ", ") + std::string(i.name);
-    return fail(
-        fmt::format("--setting {}: expected NAME=VALUE with NAME one of {}", assignment, names));
+    return fail(fmt::format("--setting expects NAME=VALUE with NAME one of {}, got '{}'", names,
+                            assignment));
   }
   const std::string_view text = assignment.substr(eq + 1);
   float v = 0.0f;
@@ -152,18 +152,24 @@ bool Settings::overrideFromText(std::string_view assignment, std::string* error)
     else if (text == "0" || text == "off" || text == "false")
       v = 0.0f;
     else
-      return fail(fmt::format("--setting {}: {} is a switch: expected on or off (1 or 0)",
-                              assignment, s->name));
+      return fail(fmt::format("--setting {}: a switch, expects on or off (1 or 0), got '{}'",
+                              s->name, text));
   } else {
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
     if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(v) ||
         v < s->minValue || v > s->maxValue || (!s->isFloat && v != std::round(v)))
-      return fail(fmt::format("--setting {}: expected a {} from {} to {}", assignment,
-                              s->isFloat ? "number" : "whole number", s->minValue, s->maxValue));
+      return fail(fmt::format("--setting {}: expects a {} from {} to {}, got '{}'", s->name,
+                              s->isFloat ? "number" : "whole number", s->minValue, s->maxValue,
+                              text));
   }
-  values_[static_cast<size_t>(s->id)] = v;
-  apply();
+  if (id) *id = s->id;
+  if (value) *value = v;
   return true;
+}
+
+void Settings::override(Setting s, float v) {
+  values_[static_cast<size_t>(s)] = clampTo(info(s), v);
+  apply();
 }
 
 void Settings::apply() {

@@ -76,10 +76,14 @@ class Settings {
   /// The player changed a setting: clamped to its range, stored at once (one committed
   /// write, so a crash right after keeps it) and put in force.
   void set(Setting s, float v);
-  /// A command-line override, in force for this run and not stored: "NAME=VALUE", where
-  /// a switch takes 0/1/on/off/true/false. False with `error` set when the name is
-  /// unknown or the value is not one the setting takes.
-  bool overrideFromText(std::string_view assignment, std::string* error);
+  /// Reads a command-line override "NAME=VALUE" (a switch takes on/off, 1/0 or
+  /// true/false; a number must lie in the setting's range). False with `error` set when
+  /// the name is unknown or the value is not one the setting takes.
+  static bool parseOverride(std::string_view assignment, Setting* id, float* value,
+                            std::string* error);
+  /// Puts a value in force for this run without storing it (the command line's
+  /// overrides, so a test run leaves the player's settings as they were).
+  void override(Setting s, float v);
   /// Pushes every value to what it drives (mixer buses and volume, haptics, frame rate,
   /// x-ray view size, the window). Cheap; safe to call again after a scene load.
   void apply();

@@ -27,7 +27,11 @@ TEST(Options, ParsesEveryOption) {
                          "--level",
                          "4",
                          "--size",
-                         "720x1280"});
+                         "720x1280",
+                         "--setting",
+                         "reduceFlashing=on",
+                         "--setting",
+                         "volume=0.25"});
   ASSERT_EQ(r.error, "");
   const Options& o = r.options;
   EXPECT_TRUE(o.headless);
@@ -45,6 +49,10 @@ TEST(Options, ParsesEveryOption) {
   EXPECT_EQ(o.level, 4);
   EXPECT_EQ(o.width, 720);
   EXPECT_EQ(o.height, 1280);
+  EXPECT_TRUE(o.sizeGiven);
+  ASSERT_EQ(o.settings.size(), 2u);
+  EXPECT_EQ(o.settings[0], std::make_pair(game::Setting::ReduceFlashing, 1.0f));
+  EXPECT_EQ(o.settings[1], std::make_pair(game::Setting::Volume, 0.25f));
 }
 
 TEST(Options, KeepsValuesAtTheEdgesOfTheirTypes) {
@@ -94,6 +102,12 @@ TEST(Options, RefusesBadLinesWithAReason) {
       {{"--bot", "-1"}, "--bot expects a whole number from 0"},
       {{"--size", "100000x100000"}, "--size expects WxH, each from 64 to 16384"},
       {{"--size", "4294967936x960"}, "--size expects WxH"},
+      {{"--setting", "loudness=1"}, "NAME one of sound, music, volume"},
+      {{"--setting", "sound"}, "NAME=VALUE"},
+      {{"--setting", "sound=maybe"}, "--setting sound: a switch, expects on or off"},
+      {{"--setting", "volume=1.5"}, "--setting volume: expects a number from 0 to 1"},
+      {{"--setting", "volume=nan"}, "expects a number"},
+      {{"--setting", "windowWidth=640.5"}, "expects a whole number"},
   };
   for (const Case& c : cases) {
     auto r = parseOptions(c.args);
