@@ -9,6 +9,7 @@
 #include "engine/core/world.h"
 #include "engine/physics/physics.h"
 #include "engine/platform/log.h"
+#include "engine/puppet/puppet.h"
 #include "engine/render/camera.h"
 #include "engine/render/line_renderer.h"
 #include "engine/render/mesh_renderer.h"
@@ -19,9 +20,6 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "engine/ui/widgets.h"
-#if ENG_ASSETS_HAS_PUPPET
-#include "engine/puppet/puppet.h"
-#endif
 
 namespace eng {
 
@@ -45,10 +43,8 @@ void registerEngineComponents(ComponentRegistry& r) {
   r.registerType<MeshCollider>();
   r.registerType<ConfigurableJoint>();
   r.registerType<HingeJoint>();
-#if ENG_ASSETS_HAS_PUPPET
   r.registerType<PuppetMaster>();
   r.registerType<Animator>();
-#endif
   // ui
   r.registerType<Canvas>();
   r.registerType<CanvasGroup>();
@@ -143,7 +139,6 @@ std::shared_ptr<LayerSettings> loadLayerSettings(ContentLibrary& lib, const std:
 
 void registerEngineAssetLoadersImpl(ContentLibrary& content);  // asset_loaders.cpp
 
-#if ENG_ASSETS_HAS_PUPPET
 namespace {
 // Poses and rules of an animated body; see AnimatorController::fromJson for the format.
 std::shared_ptr<AnimatorController> loadAnimatorController(ContentLibrary& lib,
@@ -157,14 +152,11 @@ std::shared_ptr<AnimatorController> loadAnimatorController(ContentLibrary& lib,
   return controller;
 }
 }  // namespace
-#endif
 
 void registerEngineAssets(ContentLibrary& content) {
   registerEngineAssetLoadersImpl(content);
   content.registerAssetType<LayerSettings>("Layers", loadLayerSettings);
-#if ENG_ASSETS_HAS_PUPPET
   content.registerAssetType<AnimatorController>("AnimatorController", loadAnimatorController);
-#endif
 }
 
 bool applyLayerSettings(World& world, ContentLibrary& content, ContentErrors* errors,

@@ -4,7 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-#include <SDL.h>
+#include <SDL_audio.h>
+#include <SDL_error.h>
 
 #include "engine/core/reflect.h"
 #include "engine/platform/log.h"

@@ -14,9 +14,7 @@
 #include "engine/content/template.h"
 #include "engine/core/world.h"
 #include "engine/physics/physics.h"
-#if ENG_ASSETS_HAS_PUPPET
 #include "engine/puppet/puppet.h"
-#endif
 #include "engine/render/camera.h"
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_renderer.h"
@@ -104,10 +102,8 @@ TEST_F(AssetsTest, DocumentUsingEveryTypeInstantiates) {
       {"type": "SphereCollider"}, {"type": "CapsuleCollider"},
       {"type": "MeshCollider", "fields": {"points": [[0, 0, 0], [1, 0, 0], [0, 1, 0], [0, 0, 1]]}},
       {"type": "ConfigurableJoint"}, {"type": "HingeJoint"}]},)"
-#if ENG_ASSETS_HAS_PUPPET
                               R"(
     {"name": "puppet", "components": [{"type": "PuppetMaster"}, {"type": "Animator"}]},)"
-#endif
                               R"(
     {"name": "ui", "components": [{"type": "Canvas"}, {"type": "RectTransform"},
       {"type": "CanvasGroup"}, {"type": "RectMask"}, {"type": "EventTrigger"}], "children": [
@@ -305,7 +301,6 @@ TEST(MeshBuilders, CountsAreClampedToTheirRange) {
             makePlane(Vec2(1.0f), kMaxPlaneCells).vertexCount());
 }
 
-#if ENG_ASSETS_HAS_PUPPET
 TEST_F(AssetsTest, AnimatorControllersLoadWithTheirPosesAndRules) {
   registerEngineTypes(world, lib);
   scratch.write("Anim/Body", R"({"kind": "AnimatorController", "defaultPose": "a",
@@ -329,7 +324,6 @@ TEST_F(AssetsTest, AnimatorControllersLoadWithTheirPosesAndRules) {
   EXPECT_NE(loadError(typeid(AnimatorController), "Anim/ListPose").find("rules/0/pose: expected"),
             std::string::npos);
 }
-#endif
 
 TEST_F(AssetsTest, LayerTableNamesLayersAndSetsTheCollisionMatrix) {
   registerEngineTypes(world, lib);

@@ -140,6 +140,17 @@ TEST(Handles, DestroyingAComponentLeavesItsObject) {
   EXPECT_TRUE(Ref<Object>(o));
 }
 
+// The test build keeps its asserts, so a stale handle used as a pointer stops the run
+// where it happens instead of crashing somewhere later.
+TEST(HandlesDeathTest, UsingAnEmptyRefStopsTheRun) {
+  World world;
+  Object* o = world.createObject("o");
+  Ref<Object> ref(o);
+  world.destroy(o);
+  world.step(kFrame);
+  EXPECT_DEATH(static_cast<void>(ref->name()), "dereferenced an empty Ref");
+}
+
 TEST(Find, ByPathTagAndType) {
   World world;
   Object* level = world.createObject("Level-3");
