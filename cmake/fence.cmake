@@ -21,9 +21,9 @@ set(BONECRUX_WARNINGS -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor
 # Window, GL and developer-overlay libraries a headless target must not link.
 set(BONECRUX_WINDOW_LIBRARIES PkgConfig::EPOXY PkgConfig::IMGUI PkgConfig::SDL2_MIXER)
 
-# bonecrux_module(<target> [WINDOWED] [HEADERS <glob>...] [EXCLUDE <file>...])
-#   HEADERS: globs relative to the current source folder ("*.h"); EXCLUDE: files of
-#   those owned by a sibling target in the same folder. WINDOWED: needs a window, GL,
+# bonecrux_module(<target> [WINDOWED] [HEADERS <glob>...] [EXCLUDE <glob>...])
+#   HEADERS: globs relative to the current source folder ("*.h"); EXCLUDE: those of
+#   them owned by a sibling target in the same folder. WINDOWED: needs a window, GL,
 #   an audio device or the developer overlay; only the windowed build links it.
 function(bonecrux_module tgt)
   cmake_parse_arguments(M "WINDOWED" "" "HEADERS;EXCLUDE" ${ARGN})
@@ -36,8 +36,11 @@ function(bonecrux_module tgt)
     file(GLOB found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${pattern})
     list(APPEND files ${found})
   endforeach()
-  foreach(excluded IN LISTS M_EXCLUDE)
-    list(REMOVE_ITEM files ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
+  foreach(pattern IN LISTS M_EXCLUDE)
+    file(GLOB excluded CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${pattern})
+    if(excluded)
+      list(REMOVE_ITEM files ${excluded})
+    endif()
   endforeach()
   set_property(TARGET ${tgt} PROPERTY BONECRUX_HEADERS "${files}")
   set_property(TARGET ${tgt} PROPERTY BONECRUX_WINDOWED ${M_WINDOWED})

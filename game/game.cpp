@@ -20,8 +20,6 @@ namespace game {
 
 void registerTypes(eng::World& world, eng::ContentLibrary& content) {
   eng::registerEngineTypes(world, content);
-  installContentAccess(world, content);
-  installServices(world);
   eng::ComponentRegistry& r = content.components();
   registerFlow(r);
   registerRagdoll(r);
@@ -31,13 +29,6 @@ void registerTypes(eng::World& world, eng::ContentLibrary& content) {
   registerRewards(r);
   registerServices(r);
   registerSettings(r);
-}
-
-int install(eng::World& world, eng::ContentLibrary& content) {
-  registerTypes(world, content);
-  Settings::install(world);
-  if (!eng::installScenes(world, content)) return -1;
-  return world.sceneCount() > kGameSceneIndex ? kGameSceneIndex : -1;
 }
 
 namespace {

@@ -1,4 +1,4 @@
-// The game's entry points for the host: registration, scenes and the exit report.
+// The game's registrations and its part of the exit report.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -14,12 +14,8 @@ class ComponentRegistry;
 namespace game {
 
 /// Registers every component and asset type, the engine's and the game's, and the
-/// layer table. What the content checker needs, without scenes.
+/// layer table (the world builder calls it; game/world_builder.h).
 void registerTypes(eng::World& world, eng::ContentLibrary& content);
-
-/// registerTypes, then installs the scene list into the world and returns the build
-/// index to open first (-1 when the scene list cannot be installed).
-int install(eng::World& world, eng::ContentLibrary& content);
 
 /// What the game loads by name, for the content checker: every level template the level
 /// rules can ask for with the objects looked up in it, the scene list up to the game

@@ -2,6 +2,7 @@
 
 #include "engine/audio/audio.h"
 #include "engine/content/library.h"
+#include "engine/content/scenes.h"
 #include "engine/core/world.h"
 #include "engine/input/input.h"
 #include "engine/physics/physics.h"
@@ -12,8 +13,13 @@
 #include "engine/render/renderer.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/ui_system.h"
+#include "game/constants.h"
+#include "game/flow/content_access.h"
 #include "game/flow/dev_panel.h"
+#include "game/flow/saved_progress.h"
 #include "game/game.h"
+#include "game/services/world_services.h"
+#include "game/settings/Settings.h"
 
 namespace game {
 
@@ -58,7 +64,15 @@ GameWorld buildWorld(WorldBackends b) {
       {static_cast<float>(renderer->width()), static_cast<float>(renderer->height())});
   ui->setSink([renderer](const eng::DrawList2D& list) { renderer->submitOverlay(list); });
 
-  out.firstScene = install(w, *out.content);
+  // The game's types, its services (each outlives scene loads; a new world starts them
+  // fresh), then the scene list.
+  registerTypes(w, *out.content);
+  installContentAccess(w, *out.content);
+  installServices(w);
+  SavedProgress::of(w);
+  Settings::install(w);
+  if (eng::installScenes(w, *out.content) && w.sceneCount() > kGameSceneIndex)
+    out.firstScene = kGameSceneIndex;
   return out;
 }
 

@@ -72,6 +72,7 @@ class GameFixture : public ::testing::Test {
     haptics = recorder.get();
     backends.haptics = std::move(recorder);
     backends.drawableSize = screen;
+    backends.developerMode = developerMode;
     configure(backends);
     game::GameWorld built = game::buildWorld(std::move(backends));
     content = std::move(built.content);
@@ -121,5 +122,7 @@ class GameFixture : public ::testing::Test {
   eng::Physics* physics = nullptr;
   eng::Renderer* renderer = nullptr;
   eng::RecordingHaptics* haptics = nullptr;
+  /// The next makeWorld builds a developer-mode world (debug keys, developer tools).
+  bool developerMode = false;
   int firstScene = -1;
 };

@@ -210,7 +210,8 @@ TEST_F(Restyling, TheFirstFrameDressesTheRoomInTheLevelsEnvironment) {
 }
 
 TEST_F(Restyling, SpaceCyclesEnvironmentsFromOneAndStopsChangingPastTheLast) {
-  world->emplace<game::DeveloperMode>();
+  developerMode = true;
+  makeWorld();
   prefs->setInt("level", 7);
   openGame(3);
   for (int env = 1; env <= 6; ++env) {

@@ -328,7 +328,8 @@ TEST_F(RunOutcome, PointerOverTheWeaponButtonMarksTheInterface) {
 }
 
 TEST_F(RunOutcome, DebugKeysCompleteAdvanceAndClear) {
-  world->emplace<game::DeveloperMode>();
+  developerMode = true;
+  makeWorld();
   prefs->setInt("level", 4);
   prefs->setInt("_coins", 99);
   openGame();

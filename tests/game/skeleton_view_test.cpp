@@ -238,7 +238,8 @@ TEST_F(SkeletonView, ANameWithNoMarkerPlaysTheCrackAndBlocksLaterShots) {
 }
 
 TEST_F(SkeletonView, TheSKeyWalksTheCameraOverTheMarkersOnce) {
-  world->emplace<game::DeveloperMode>();
+  developerMode = true;
+  makeWorld();
   play();
   eng::Transform& cam = view->skeletonCamera->transform();
   for (size_t i = 0; i < view->bons.size() + 3; ++i) {
