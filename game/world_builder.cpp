@@ -14,11 +14,11 @@
 #include "engine/tween/tween.h"
 #include "engine/ui/ui_system.h"
 #include "game/constants.h"
-#include "game/flow/content_access.h"
+#include "game/services/content_access.h"
 #include "game/flow/dev_panel.h"
-#include "game/flow/saved_progress.h"
+#include "game/services/saved_progress.h"
 #include "game/game.h"
-#include "game/services/world_services.h"
+#include "game/world_services.h"
 #include "game/settings/Settings.h"
 
 namespace game {

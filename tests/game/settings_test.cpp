@@ -31,10 +31,6 @@ using game::Settings;
 
 class SettingsTest : public GameFixture {
  protected:
-  void TearDown() override {
-    game::SkeletonBreakLogic::isbreakByWeapon = false;
-    GameFixture::TearDown();
-  }
   void configure(game::WorldBackends& b) override {
     if (!storeFile.empty()) b.prefs = std::make_unique<eng::SqlitePreferenceStore>(storeFile);
   }
