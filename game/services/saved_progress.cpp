@@ -90,7 +90,9 @@ float SavedProgress::get(const FloatKey& key) const {
     return key.fallback;
   }
   if (*f >= key.min && *f <= key.max) return *f;
-  const float out = std::isnan(*f) ? key.fallback : std::clamp(*f, key.min, key.max);
+  const float out = std::isnan(*f) || key.outside == Outside::Fallback
+                        ? key.fallback
+                        : std::clamp(*f, key.min, key.max);
   warnOnce(key.name, fmt::format("{}, outside {} to {}", *f, key.min, key.max),
            fmt::format("{}", out));
   return out;

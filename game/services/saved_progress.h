@@ -44,6 +44,7 @@ struct FloatKey {
   float fallback;
   float min;
   float max;
+  Outside outside = Outside::Nearest;
 };
 struct StringKey {
   std::string_view name;
@@ -126,6 +127,23 @@ inline constexpr IntKey kSessionCount{"sessionCount", 0, 0, 4};
 inline constexpr IntKey kRatingGiven{"ratingGiven", 0, INT_MIN, INT_MAX};
 /// Tracking consent: 1 when the player authorised tracking.
 inline constexpr FlagKey kIdfa{"idfa", true};
+
+// ---- Player settings --------------------------------------------------------------------
+// A stored setting out of range reads as its default: the nearest value of a broken
+// switch would be a guess at what the player chose. Switches are ints 0 or 1.
+inline constexpr IntKey kSettingSound{"setting_sound", 1, 0, 1, Outside::Fallback};
+inline constexpr IntKey kSettingMusic{"setting_music", 1, 0, 1, Outside::Fallback};
+inline constexpr FloatKey kSettingVolume{"setting_volume", 0.8f, 0.0f, 1.0f, Outside::Fallback};
+inline constexpr IntKey kSettingHaptics{"setting_haptics", 1, 0, 1, Outside::Fallback};
+inline constexpr IntKey kSettingBlood{"setting_blood", 1, 0, 1, Outside::Fallback};
+inline constexpr IntKey kSettingReduceFlashing{"setting_reduceFlashing", 0, 0, 1, Outside::Fallback};
+inline constexpr IntKey kSettingReduceShaking{"setting_reduceShaking", 0, 0, 1, Outside::Fallback};
+inline constexpr IntKey kSettingSlowMotion{"setting_slowMotion", 1, 0, 1, Outside::Fallback};
+inline constexpr IntKey kSettingBatterySaver{"setting_batterySaver", 0, 0, 1, Outside::Fallback};
+inline constexpr IntKey kSettingFullscreen{"setting_fullscreen", 0, 0, 1, Outside::Fallback};
+/// The window's size in pixels; 0: the game's own default size.
+inline constexpr IntKey kSettingWindowWidth{"setting_windowWidth", 0, 0, 16384, Outside::Fallback};
+inline constexpr IntKey kSettingWindowHeight{"setting_windowHeight", 0, 0, 16384, Outside::Fallback};
 // clang-format on
 
 }  // namespace prefs

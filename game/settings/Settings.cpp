@@ -9,9 +9,9 @@
 #include "engine/core/world.h"
 #include "engine/platform/haptics.h"
 #include "engine/platform/log.h"
-#include "engine/platform/preference_store.h"
 #include "engine/render/draw2d.h"
 #include "game/services/content_access.h"
+#include "game/services/saved_progress.h"
 
 namespace game {
 
@@ -25,25 +25,41 @@ constexpr float kReducedShake = 0.25f;
 // Three flashes a second at most, the usual photosensitivity limit.
 constexpr double kMinFlashInterval = 1.0 / 3.0;
 
-constexpr std::array<SettingInfo, kSettingCount> kTable = {{
-    {Setting::Sound, "sound", "setting_sound", true, false, 1, 0, 1},
-    {Setting::Music, "music", "setting_music", true, false, 1, 0, 1},
-    {Setting::Volume, "volume", "setting_volume", false, true, 0.8f, 0, 1},
-    {Setting::Haptics, "haptics", "setting_haptics", true, false, 1, 0, 1},
-    {Setting::Blood, "blood", "setting_blood", true, false, 1, 0, 1},
-    {Setting::ReduceFlashing, "reduceFlashing", "setting_reduceFlashing", true, false, 0, 0, 1},
-    {Setting::ReduceShaking, "reduceShaking", "setting_reduceShaking", true, false, 0, 0, 1},
-    {Setting::SlowMotion, "slowMotion", "setting_slowMotion", true, false, 1, 0, 1},
-    {Setting::BatterySaver, "batterySaver", "setting_batterySaver", true, false, 0, 0, 1},
-    {Setting::Fullscreen, "fullscreen", "setting_fullscreen", true, false, 0, 0, 1},
-    // 0: the game's own default size.
-    {Setting::WindowWidth, "windowWidth", "setting_windowWidth", false, false, 0, 0, 16384},
-    {Setting::WindowHeight, "windowHeight", "setting_windowHeight", false, false, 0, 0, 16384},
-}};
-
-std::string valueText(const eng::PreferenceValue& v) {
-  return eng::PreferenceEntry{"", v}.valueText();
+constexpr SettingInfo switchSetting(Setting id, std::string_view name, const IntKey& k) {
+  return {id,
+          name,
+          &k,
+          nullptr,
+          k.name,
+          true,
+          false,
+          static_cast<float>(k.fallback),
+          static_cast<float>(k.min),
+          static_cast<float>(k.max)};
 }
+constexpr SettingInfo wholeSetting(Setting id, std::string_view name, const IntKey& k) {
+  SettingInfo s = switchSetting(id, name, k);
+  s.isSwitch = false;
+  return s;
+}
+constexpr SettingInfo numberSetting(Setting id, std::string_view name, const FloatKey& k) {
+  return {id, name, nullptr, &k, k.name, false, true, k.fallback, k.min, k.max};
+}
+
+constexpr std::array<SettingInfo, kSettingCount> kTable = {{
+    switchSetting(Setting::Sound, "sound", prefs::kSettingSound),
+    switchSetting(Setting::Music, "music", prefs::kSettingMusic),
+    numberSetting(Setting::Volume, "volume", prefs::kSettingVolume),
+    switchSetting(Setting::Haptics, "haptics", prefs::kSettingHaptics),
+    switchSetting(Setting::Blood, "blood", prefs::kSettingBlood),
+    switchSetting(Setting::ReduceFlashing, "reduceFlashing", prefs::kSettingReduceFlashing),
+    switchSetting(Setting::ReduceShaking, "reduceShaking", prefs::kSettingReduceShaking),
+    switchSetting(Setting::SlowMotion, "slowMotion", prefs::kSettingSlowMotion),
+    switchSetting(Setting::BatterySaver, "batterySaver", prefs::kSettingBatterySaver),
+    switchSetting(Setting::Fullscreen, "fullscreen", prefs::kSettingFullscreen),
+    wholeSetting(Setting::WindowWidth, "windowWidth", prefs::kSettingWindowWidth),
+    wholeSetting(Setting::WindowHeight, "windowHeight", prefs::kSettingWindowHeight),
+}};
 
 }  // namespace
 
@@ -86,36 +102,18 @@ float Settings::clampTo(const SettingInfo& s, float v) {
 }
 
 float Settings::readStored(const SettingInfo& s) const {
-  auto* prefs = world_.get<eng::PreferenceStore>();
-  if (prefs == nullptr) return s.defaultValue;
-  const std::optional<eng::PreferenceValue> stored = prefs->read(s.key);
-  if (!stored) return s.defaultValue;
-  float v = 0.0f;
-  bool sound = false;
-  if (s.isFloat && std::holds_alternative<float>(*stored)) {
-    v = std::get<float>(*stored);
-    sound = std::isfinite(v) && v >= s.minValue && v <= s.maxValue;
-  } else if (!s.isFloat && std::holds_alternative<int>(*stored)) {
-    const int i = std::get<int>(*stored);
-    v = static_cast<float>(i);
-    sound = s.isSwitch ? (i == 0 || i == 1) : (v >= s.minValue && v <= s.maxValue);
-  }
-  if (sound) return v;
-  eng::logLine("Settings: \"{}\" holds {}, not a {}; using {}", s.key, valueText(*stored),
-               s.isSwitch  ? "switch (0 or 1)"
-               : s.isFloat ? fmt::format("number from {} to {}", s.minValue, s.maxValue)
-                           : fmt::format("whole number from {} to {}", s.minValue, s.maxValue),
-               s.defaultValue);
-  return s.defaultValue;
+  // SavedProgress reads an unsound value as the default and says so in the log.
+  const SavedProgress& saved = SavedProgress::of(world_);
+  if (s.floatKey) return saved.get(*s.floatKey);
+  return static_cast<float>(saved.get(*s.intKey));
 }
 
 void Settings::store(const SettingInfo& s, float v) {
-  auto* prefs = world_.get<eng::PreferenceStore>();
-  if (prefs == nullptr) return;
-  if (s.isFloat)
-    prefs->setFloat(s.key, v);
+  SavedProgress& saved = SavedProgress::of(world_);
+  if (s.floatKey)
+    saved.set(*s.floatKey, v);
   else
-    prefs->setInt(s.key, static_cast<int>(v));
+    saved.set(*s.intKey, static_cast<int>(v));
 }
 
 void Settings::set(Setting id, float v) {
@@ -125,8 +123,7 @@ void Settings::set(Setting id, float v) {
   values_[static_cast<size_t>(id)] = v;
   // Written even when unchanged when nothing is stored yet, so what the player chose
   // is what the next run reads whatever the defaults become.
-  auto* prefs = world_.get<eng::PreferenceStore>();
-  if (changed || (prefs && !prefs->hasKey(s.key))) store(s, v);
+  if (changed || !SavedProgress::of(world_).has(s.key)) store(s, v);
   apply();
 }
 

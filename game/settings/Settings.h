@@ -34,11 +34,17 @@ enum class Setting {
 };
 inline constexpr int kSettingCount = 12;
 
+struct IntKey;
+struct FloatKey;
+
 struct SettingInfo {
   Setting id;
   /// As `--setting NAME=VALUE`, the panel's controls and the report name it.
   std::string_view name;
-  /// The saved-progress key.
+  /// The saved-progress key: `intKey` for switches and whole numbers, `floatKey`
+  /// otherwise. The range and default below are the key's.
+  const IntKey* intKey;
+  const FloatKey* floatKey;
   std::string_view key;
   /// A switch is stored as an int 0 or 1; otherwise the value is a number in
   /// [minValue, maxValue], stored as a float when `isFloat`, else as an int.
@@ -63,7 +69,7 @@ class Settings {
   static const SettingInfo* find(std::string_view name);
   static const SettingInfo& info(Setting s);
 
-  /// Reads every setting from the world's preference store and puts them in force. A
+  /// Reads every setting from the world's saved progress and puts them in force. A
   /// stored value of the wrong type or out of range is read as the default, with a log
   /// line naming the key, the value and the fallback; the store is not written.
   static Settings& install(eng::World& world);

@@ -24,16 +24,6 @@ constexpr int kHead = 8;
 
 class BoneImpacts : public GameFixture {
  protected:
-  void SetUp() override {
-    GameFixture::SetUp();
-    installHaptics();
-  }
-  void installHaptics() {
-    auto h = std::make_unique<eng::RecordingHaptics>();
-    haptics = h.get();
-    world->add<eng::Haptics>(std::move(h));
-  }
-
   /// Opens a normal level and starts the run.
   void play(int level, int difficulty = 1) {
     prefs->setInt("level", level);
@@ -74,7 +64,6 @@ class BoneImpacts : public GameFixture {
   }
 
   game::Player* p = nullptr;
-  eng::RecordingHaptics* haptics = nullptr;
 };
 
 TEST_F(BoneImpacts, LevelOneBreaksSixThenGatesASecondThenBreaksTheRestAndWins) {
@@ -108,7 +97,6 @@ TEST_F(BoneImpacts, LevelsTwoAndThreeNeedFourCountedHits) {
   for (int level : {2, 3}) {
     SCOPED_TRACE(level);
     makeWorld();
-    installHaptics();
     play(level);
     std::vector<int> counts;
     for (int n = 0; n < 4; ++n) {
@@ -129,7 +117,6 @@ TEST_F(BoneImpacts, CountedHitsFromLevelFourFollowTheDifficulty) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.difficulty);
     makeWorld();
-    installHaptics();
     play(4, c.difficulty);
     std::vector<int> breaks;
     for (size_t n = 0; n < c.breaks.size(); ++n) {
@@ -195,7 +182,6 @@ TEST_F(BoneImpacts, BloodFollowsTheTunableButTheFlashAndPulseAlwaysPlay) {
   for (bool blood : {true, false}) {
     SCOPED_TRACE(blood);
     makeWorld();
-    installHaptics();
     game::Settings::of(*world)->set(game::Setting::Blood, blood ? 1.0f : 0.0f);
     play(1);
     hit(kHead);

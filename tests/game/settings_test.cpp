@@ -349,7 +349,7 @@ TEST_F(SettingsTest, ABadStoredValueFallsBackToItsDefaultWithALogLine) {
     game::GameWorld gw = game::buildWorld(std::move(b));
     const Settings& s = *Settings::of(*gw.world);
     EXPECT_FLOAT_EQ(s.value(c.setting), c.fallback);
-    EXPECT_TRUE(eng::Log::get().contains(std::string("\"") + c.key + "\""));
+    EXPECT_TRUE(eng::Log::get().contains(std::string("'") + c.key + "'"));
     EXPECT_EQ(gw.world->get<eng::PreferenceStore>()->read(c.key), c.stored)
         << "reading changes nothing in the store";
   }
