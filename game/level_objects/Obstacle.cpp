@@ -1,5 +1,7 @@
 #include "game/level_objects/Obstacle.h"
 
+#include <algorithm>
+
 #include "engine/core/world.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/rigidbody.h"
@@ -20,6 +22,12 @@ Player* ragdollOf(eng::Object& joint) {
   return nullptr;
 }
 
+bool isLoosePiece(const eng::Object& o) {
+  for (const eng::Object* p = &o; p != nullptr; p = p->parent())
+    if (p->name() == Obstacle::kLoosePiece) return true;
+  return false;
+}
+
 }  // namespace
 
 void Obstacle::reflect(eng::FieldVisitor& v) {
@@ -35,15 +43,48 @@ const eng::MethodTable* Obstacle::methods() const {
 
 void Obstacle::EnableColliderAgain() {
   if (obstacleCollider) obstacleCollider->setEnabled(true);
+  if (const auto* physics = world().get<eng::Physics>()) rearmStep_ = physics->stepCount() + 1;
+}
+
+Obstacle::Touch* Obstacle::touchOf(const eng::Collider* c) {
+  for (Touch& t : touching_)
+    if (t.collider.get() == c) return &t;
+  return nullptr;
+}
+
+void Obstacle::onCollisionExit(const eng::Collision& collision) {
+  if (collision.collider == nullptr) return;
+  if (Touch* t = touchOf(collision.collider)) t->leftAt = world().time().time;
+}
+
+bool Obstacle::stillLying(const eng::Collision& collision) {
+  const double now = world().time().time;
+  std::erase_if(touching_, [now](const Touch& t) {
+    return !t.collider || (t.leftAt >= 0.0 && now - t.leftAt > kLyingSeconds);
+  });
+  Touch* t = touchOf(collision.collider);
+  const bool known = t != nullptr;
+  if (known)
+    t->leftAt = -1.0;
+  else
+    touching_.push_back({eng::Ref<eng::Collider>(collision.collider), -1.0});
+  // Switching the collider on again starts a contact with whatever came to rest on the
+  // obstacle while it was off; a body rocking on it touches it afresh too. Neither is
+  // an impact.
+  const auto* physics = world().get<eng::Physics>();
+  const bool rearming = physics != nullptr && physics->stepCount() == rearmStep_;
+  return (known || rearming) && glm::length(collision.relativeVelocity) < kImpactSpeed;
 }
 
 void Obstacle::onCollisionEnter(const eng::Collision& collision) {
-  const LevelState* level = levelState(world());
-  if (!level || !level->gameStarted) return;
   // The other side can be gone already (an exit-like event of a destroyed collider).
   if (collision.object == nullptr || collision.collider == nullptr) return;
+  if (stillLying(collision)) return;
+  const LevelState* level = levelState(world());
+  if (!level || !level->gameStarted) return;
   RagdollHost* host = ragdollHost(world());
-  if (host) host->ShakeCamera(kShakeSeconds);
+  // A loose piece knocks about for a while after its bone broke: no hit worth a shake.
+  if (host && !isLoosePiece(*collision.object)) host->ShakeCamera(kShakeSeconds);
 
   eng::Object* other = collision.object;
   if (eng::Object* root = other->root(); root != nullptr && root->name() == "MiniPlayer")

@@ -2,11 +2,14 @@
 // the knock-out pull, the 0.3 s disarm, and a broken joint breaking nothing.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/puppet/puppet.h"
+#include "engine/render/camera.h"
 #include "engine/tween/tween.h"
 #include "game/level_objects/Obstacle.h"
 #include "game/ragdoll/Player.h"
@@ -171,6 +174,137 @@ TEST_F(ObstacleContact, ADisarmedObstacleRegistersNoSecondTouch) {
   step(8);
   EXPECT_EQ(counter->enters, enters);
   EXPECT_FALSE(box->enabled());
+}
+
+// What still lies on a hazard after its first reaction is no new impact: re-arming
+// must not hit it again. Loose pieces never shake the camera. The room's own floor
+// spikes, the real pieces and the real ragdoll.
+class RestingOnSpikes : public ObstacleContact {
+ protected:
+  static constexpr int kFrames = 480;
+
+  game::Obstacle* floorSpikes() const {
+    eng::Object* o = gm()->spawnedLevel->find("obstacles/spikes-0");
+    return o ? o->getComponent<game::Obstacle>() : nullptr;
+  }
+  static float top(const game::Obstacle* spikes) {
+    return spikes->transform().position().y + 0.42f;
+  }
+
+  struct Watch {
+    int disarmed = 0;
+    int shaking = 0;
+    int frames = 0;
+  };
+  Watch watch(const game::Obstacle* spikes, int frames, const char* what) {
+    Watch w;
+    for (int i = 0; i < frames; ++i) {
+      step();
+      ++w.frames;
+      if (!spikes->obstacleCollider->enabled()) ++w.disarmed;
+      if (tweens->isTweening("shaking")) ++w.shaking;
+    }
+    std::printf("%s: spikes disarmed %d, camera shaking %d of %d frames (%.0f %%)\n", what,
+                w.disarmed, w.shaking, w.frames, 100.0 * w.shaking / w.frames);
+    return w;
+  }
+
+  // Moves the floor spikes under the standing character, their points flush with the
+  // floor, and lets it crumple onto them: its first touch knocks it out.
+  game::Obstacle* characterOnSpikes() {
+    game::Obstacle* spikes = floorSpikes();
+    if (spikes == nullptr) return nullptr;
+    const eng::Vec3 spine = player()->spine->transform().position();
+    const eng::Vec3 at = spikes->transform().position();
+    spikes->transform().setPosition({spine.x, at.y - 0.42f, 0.0f});
+    player()->setPuppetState(eng::PuppetMaster::kDead);
+    return spikes;
+  }
+
+  // A loose piece of the head, held still at `at`.
+  eng::Object* dropPiece(eng::Vec3 at) {
+    player()->spawnDumyBone("mixamorig:Head", "");
+    step(2);
+    eng::Object* piece = world->find("BreakedBone");
+    if (piece == nullptr || piece->parent() != nullptr) return nullptr;
+    auto* body = piece->getComponent<eng::Rigidbody>();
+    if (body == nullptr) return nullptr;
+    piece->transform().setPosition(at);
+    body->setVelocity(eng::Vec3(0.0f));
+    return piece;
+  }
+
+  // Press on the spine, drag `d` world units in the screen plane, release.
+  void fling(eng::Vec2 d) {
+    eng::Camera* cam = gm()->cam.get();
+    const eng::Vec3 spine = player()->spine->transform().position();
+    const eng::Vec2 from(cam->worldToScreenPoint(spine));
+    const eng::Vec2 to(cam->worldToScreenPoint(spine + eng::Vec3(d, 0.0f)));
+    const int64_t f = world->time().frameCount;
+    script->at(f + 1).down(from);
+    script->at(f + 2).move(to);
+    script->at(f + 3).up(to);
+    step(3);
+  }
+};
+
+TEST_F(RestingOnSpikes, ALoosePieceLyingOnThemDisarmsThemOnLandingAndNeverShakes) {
+  open(true);
+  game::Obstacle* spikes = floorSpikes();
+  ASSERT_NE(spikes, nullptr);
+  const float x = spikes->transform().position().x;
+  eng::Object* piece = dropPiece({x, top(spikes) + 0.6f, 0.0f});
+  ASSERT_NE(piece, nullptr);
+
+  const Watch w = watch(spikes, kFrames, "loose piece on floor spikes");
+  EXPECT_GT(w.disarmed, 0) << "the piece's landing is an impact the spikes react to";
+  EXPECT_LE(w.disarmed, 60) << "the piece lying there keeps setting the spikes off";
+  EXPECT_EQ(w.shaking, 0);
+  const eng::Vec3 at = piece->transform().position();
+  EXPECT_NEAR(at.x, x, 1.0f);
+  EXPECT_NEAR(at.y, top(spikes) + 0.15f, 0.1f) << "the piece is not lying on the spikes";
+}
+
+TEST_F(RestingOnSpikes, ACharacterLyingOnThemShakesTheCameraOnlyWhileItFalls) {
+  open(true);
+  game::Obstacle* spikes = characterOnSpikes();
+  ASSERT_NE(spikes, nullptr);
+  // It crumples over a few seconds: each limb that lands is a hit.
+  watch(spikes, kFrames, "character falling onto floor spikes");
+  EXPECT_LT(gm()->BoneCount(), 11) << "the fall onto the spikes broke nothing";
+  const Watch w = watch(spikes, kFrames, "character lying on floor spikes");
+  EXPECT_LT(player()->spine->transform().position().y, top(spikes) + 0.5f)
+      << "the character is not lying on the spikes";
+  EXPECT_LT(w.shaking, kFrames / 20) << "the body at rest keeps shaking the camera";
+  EXPECT_LT(w.disarmed, kFrames / 10) << "the body at rest keeps the spikes disarmed";
+}
+
+TEST_F(RestingOnSpikes, AFreshHitAfterTheyRearmUnderALyingPieceStillBreaksAndShakes) {
+  open(true);
+  game::Obstacle* spikes = floorSpikes();
+  ASSERT_NE(spikes, nullptr);
+  // Beside the character, on the floor to its right; a piece lands on their far end.
+  const eng::Vec3 spine = player()->spine->transform().position();
+  const eng::Vec3 at(spine.x + 1.4f, spikes->transform().position().y, 0.0f);
+  spikes->transform().setPosition(at);
+  ASSERT_NE(dropPiece({at.x + 0.7f, top(spikes) + 0.6f, 0.0f}), nullptr);
+  const Watch landing = watch(spikes, 120, "a piece lands on the spikes");
+  ASSERT_GT(landing.disarmed, 0);
+  ASSERT_TRUE(spikes->obstacleCollider->enabled());
+  ASSERT_EQ(gm()->BoneCount(), 11);
+  ASSERT_FALSE(tweens->isTweening("shaking"));
+
+  fling({2.0f, 1.0f});
+  bool shook = false;
+  int bones = 11;
+  for (int i = 0; i < 120 && spikes->obstacleCollider->enabled(); ++i) {
+    bones = gm()->BoneCount();
+    step();
+    shook = tweens->isTweening("shaking");
+  }
+  ASSERT_FALSE(spikes->obstacleCollider->enabled()) << "the flung character missed the spikes";
+  EXPECT_TRUE(shook);
+  EXPECT_LT(gm()->BoneCount(), bones) << "the hit that set the spikes off broke nothing";
 }
 
 }  // namespace
