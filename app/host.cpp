@@ -63,7 +63,10 @@ bool Host::init() {
   backends.prefs = std::make_unique<eng::SqlitePreferenceStore>(dataDir / "progress.db");
   // A desktop has no vibration motor; the store page opens in the user's browser.
   backends.haptics = std::make_unique<eng::NullHaptics>();
-  backends.clock = std::make_unique<eng::SystemClock>();
+  if (options_.clock)
+    backends.clock = std::make_unique<eng::SetClock>(*options_.clock);
+  else
+    backends.clock = std::make_unique<eng::SystemClock>();
   backends.urlOpener = std::make_unique<eng::DesktopUrlOpener>();
   if (options_.seed) eng::Random::shared().seed(*options_.seed);
 

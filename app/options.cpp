@@ -64,6 +64,9 @@ Usage: bonecrux [options]
   --pref KEY=TYPE:VALUE  set a preference key before start-up (TYPE: int, float, string);
                          repeatable
   --level N              start at level N (sets the "level" preference)
+  --clock YYYY-MM-DDTHH:MM:SS
+                         run as if the local clock showed that moment at start-up (it
+                         runs on from there): the daily bonus across days
   --report PATH          at exit, write a JSON report: preferences, log lines, game state
   --bot N                let the bot play until N normal levels are won (headless unless
                          --windowed)
@@ -134,6 +137,23 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
       if (a == "--input-script") o.inputScriptPath = *v;
       if (a == "--data-dir") o.dataDir = *v;
       if (a == "--report") o.reportPath = *v;
+    } else if (a == "--clock") {
+      const std::string* v = need(i, a);
+      if (!v) break;
+      std::optional<eng::LocalDateTime> t;
+      if (v->size() == 19 && (*v)[10] == 'T') {
+        std::string spaced = *v;
+        spaced[10] = ' ';
+        t = eng::LocalDateTime::parse(spaced);
+      }
+      if (!t) {
+        r.error =
+            "--clock expects a local date-time YYYY-MM-DDTHH:MM:SS (for example "
+            "2026-03-01T09:30:00), got '" +
+            *v + "'";
+        break;
+      }
+      o.clock = t;
     } else if (a == "--size") {
       const std::string* v = need(i, a);
       if (!v) break;

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/platform/clock.h"
 #include "engine/platform/preference_store.h"
 #include "game/settings/Settings.h"
 
@@ -43,6 +44,8 @@ struct Options {
   bool dev = false;
   /// --setting NAME=VALUE, checked when parsed; in force for the run, never stored.
   std::vector<std::pair<game::Setting, float>> settings;
+  /// --clock: the local date-time the run starts at (it runs on from there).
+  std::optional<eng::LocalDateTime> clock;
   /// --size was given (otherwise the window opens at the size the player left it).
   bool sizeGiven = false;
 };

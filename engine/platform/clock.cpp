@@ -90,3 +90,22 @@ LocalDateTime SystemClock::now() const {
 }
 
 }  // namespace eng
+
+namespace eng {
+
+namespace {
+
+int64_t steadyMilliseconds() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+SetClock::SetClock(LocalDateTime startsAt) : start_(startsAt), startTicks_(steadyMilliseconds()) {}
+
+LocalDateTime SetClock::now() const {
+  return start_.plusSeconds((steadyMilliseconds() - startTicks_) / 1000);
+}
+
+}  // namespace eng

@@ -55,6 +55,18 @@ class SystemClock : public Clock {
   LocalDateTime now() const override;
 };
 
+/// A clock set to `startsAt` when made, running on from there at the pace of the
+/// machine's monotonic clock (a run "as if today were" that moment).
+class SetClock : public Clock {
+ public:
+  explicit SetClock(LocalDateTime startsAt);
+  LocalDateTime now() const override;
+
+ private:
+  LocalDateTime start_;
+  int64_t startTicks_ = 0;  // steady-clock milliseconds at construction
+};
+
 /// A clock that shows what it is told: tests of anything that counts days.
 class FixedClock : public Clock {
  public:

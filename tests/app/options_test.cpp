@@ -31,7 +31,9 @@ TEST(Options, ParsesEveryOption) {
                          "--setting",
                          "reduceFlashing=on",
                          "--setting",
-                         "volume=0.25"});
+                         "volume=0.25",
+                         "--clock",
+                         "2026-03-01T09:30:05"});
   ASSERT_EQ(r.error, "");
   const Options& o = r.options;
   EXPECT_TRUE(o.headless);
@@ -53,6 +55,7 @@ TEST(Options, ParsesEveryOption) {
   ASSERT_EQ(o.settings.size(), 2u);
   EXPECT_EQ(o.settings[0], std::make_pair(game::Setting::ReduceFlashing, 1.0f));
   EXPECT_EQ(o.settings[1], std::make_pair(game::Setting::Volume, 0.25f));
+  EXPECT_EQ(o.clock, (eng::LocalDateTime{2026, 3, 1, 9, 30, 5}));
 }
 
 TEST(Options, KeepsValuesAtTheEdgesOfTheirTypes) {
@@ -108,6 +111,10 @@ TEST(Options, RefusesBadLinesWithAReason) {
       {{"--setting", "volume=1.5"}, "--setting volume: expects a number from 0 to 1"},
       {{"--setting", "volume=nan"}, "expects a number"},
       {{"--setting", "windowWidth=640.5"}, "expects a whole number"},
+      {{"--clock", "2026-03-01 09:30:00"}, "--clock expects a local date-time YYYY-MM-DDTHH:MM:SS"},
+      {{"--clock", "2026-02-30T09:30:00"}, "--clock expects"},
+      {{"--clock", "2026-03-01T24:00:00"}, "--clock expects"},
+      {{"--clock", "tomorrow"}, "--clock expects"},
   };
   for (const Case& c : cases) {
     auto r = parseOptions(c.args);

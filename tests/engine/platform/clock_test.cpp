@@ -1,7 +1,9 @@
 #include "engine/platform/clock.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -77,6 +79,18 @@ TEST(ClockTest, FixedClockShowsWhatItIsToldAndAdvances) {
   EXPECT_EQ(asClock.now(), LocalDateTime({2026, 3, 1, 0, 0, 0}));
   clock.set({2030, 6, 15});
   EXPECT_EQ(asClock.now().dayNumber(), LocalDateTime({2030, 6, 15}).dayNumber());
+}
+
+TEST(ClockTest, SetClockStartsAtItsMomentAndRunsOn) {
+  const LocalDateTime start{2026, 12, 31, 23, 59, 59};
+  SetClock clock(start);
+  const LocalDateTime first = clock.now();
+  EXPECT_GE(first.secondsSinceEpoch(), start.secondsSinceEpoch());
+  EXPECT_LE(first.secondsSinceEpoch() - start.secondsSinceEpoch(), 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  const int64_t ran = clock.now().secondsSinceEpoch() - start.secondsSinceEpoch();
+  EXPECT_GE(ran, 1);
+  EXPECT_LE(ran, 3);
 }
 
 TEST(ClockTest, SystemClockReadsTheLocalZone) {
