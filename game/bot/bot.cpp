@@ -70,10 +70,12 @@ bool Bot::tapButtonUnder(eng::World& world, eng::Object* panel, bool avoidAds) {
     for (char c : what) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     const bool ad = lower.find("revive") != std::string::npos || lower.find("ad") == 0 ||
                     lower.find("rv") != std::string::npos ||
-                    lower.find("watch") != std::string::npos;
+                    lower.find("watch") != std::string::npos ||
+                    lower.find("rate") != std::string::npos;
     if (avoidAds && ad) continue;
     int score = 0;
-    for (const char* good : {"next", "retry", "restart", "nothanks", "no thanks", "continue"})
+    for (const char* good : {"next", "retry", "restart", "nothanks", "no thanks", "continue",
+                             "claim", "later", "close"})
       if (lower.find(good) != std::string::npos) score = 2;
     if (score > bestScore) {
       best = b;
@@ -107,12 +109,28 @@ void Bot::endLevel(eng::World& world, bool won) {
   current_.seconds = world.time().time - levelStart_;
   if (won && current_.kind == "normal") ++normalWins_;
   results_.push_back(current_);
-  std::fprintf(out_, "level %3d  %-10s  %-4s  %6.1f s  %3d flings  %2d bones left\n",
-               current_.level, current_.kind.c_str(), won ? "won" : "lost", current_.seconds,
-               current_.flings, current_.bonesLeft);
-  std::fflush(out_);
+  // The reward meter pays after this screen: the line waits for the coins to land.
+  pending_ = true;
   phase_ = Phase::Ended;
   nextActionAt_ = world.time().time + 1.0;
+}
+
+void Bot::reportLevel(int coinsNow) {
+  if (!pending_ || results_.empty()) return;
+  pending_ = false;
+  LevelResult& r = results_.back();
+  r.coins = coinsNow - coinsAtStart_;
+  std::fprintf(out_, "level %3d  %-10s  %-4s  %6.1f s  %3d flings  %2d bones left  %+5d coins\n",
+               r.level, r.kind.c_str(), r.won ? "won" : "lost", r.seconds, r.flings, r.bonesLeft,
+               r.coins);
+  std::fflush(out_);
+}
+
+bool Bot::clearStartPanels(eng::World& world, game::gameManager& gm) {
+  // The plain claim, never the doubled one for an ad; "later", never the store page. The
+  // claimed panel stays up while its coins fly: wait for it, so they count for no level.
+  return tapButtonUnder(world, gm.dailyBonusPanel.get(), true) ||
+         tapButtonUnder(world, gm.ratingPanel.get(), true) || active(gm.dailyBonusPanel);
 }
 
 void Bot::play(eng::World& world, game::gameManager& gm) {
@@ -241,6 +259,8 @@ bool Bot::tick(eng::World& world) {
   if (done_) return false;
   const double now = world.time().time;
   if (now > giveUpAfter) {
+    if (game::gameManager* gm = world.findObjectOfType<game::gameManager>(true))
+      reportLevel(gm->COINS());
     std::fprintf(out_, "bot: gave up after %.0f s of play\n", now);
     printSummary();
     done_ = true;
@@ -252,6 +272,7 @@ bool Bot::tick(eng::World& world) {
     // A new scene while a run was on: the level ended without the bot seeing its
     // outcome screen (a developer jump, say); it counts as not won.
     if (phase_ == Phase::Playing) endLevel(world, false);
+    reportLevel(gm->COINS());
     if (normalWins_ >= target_) {
       printSummary();
       done_ = true;
@@ -267,11 +288,14 @@ bool Bot::tick(eng::World& world) {
       if (gm->state().gameStarted) {
         current_.level = gm->state().level;
         current_.kind = levelKind(gm->state());
+        coinsAtStart_ = gm->COINS();
         phase_ = Phase::Playing;
         nextActionAt_ = now + 0.3;
         break;
       }
-      if (now >= nextActionAt_) {
+      if (now >= nextActionAt_ && clearStartPanels(world, *gm)) {
+        nextActionAt_ = now + 0.7;
+      } else if (now >= nextActionAt_) {
         // The start control: any active button that calls startGame.
         for (game::ButtonCall* call : world.findObjectsOfType<game::ButtonCall>()) {
           if (call->method != "startGame") continue;

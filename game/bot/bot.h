@@ -29,6 +29,8 @@ struct LevelResult {
   double seconds = 0.0;
   int flings = 0;
   int bonesLeft = 0;
+  /// Coins the level paid: from its run's start to the next level's load.
+  int coins = 0;
 };
 
 class Bot {
@@ -49,6 +51,11 @@ class Bot {
 
   void beginLevel(eng::World& world, game::gameManager& gm);
   void endLevel(eng::World& world, bool won);
+  /// Prints the line of the level that ended, once its coins have landed.
+  void reportLevel(int coinsNow);
+  /// Claims the daily bonus or closes the rating prompt when one is up; true when it
+  /// tapped something.
+  bool clearStartPanels(eng::World& world, game::gameManager& gm);
   void play(eng::World& world, game::gameManager& gm);
   bool tapButtonUnder(eng::World& world, eng::Object* panel, bool avoidAds);
   void tap(eng::World& world, eng::Vec2 screen);
@@ -73,6 +80,9 @@ class Bot {
   eng::Vec2 dragFrom_{0.0f}, dragTo_{0.0f};
   int dragTotal_ = 0;
   std::vector<LevelResult> results_;
+  // The ended level whose line waits for its coins, and the balance its run started with.
+  bool pending_ = false;
+  int coinsAtStart_ = 0;
   bool done_ = false;
 };
 

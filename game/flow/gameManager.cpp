@@ -31,6 +31,7 @@
 #include "game/flow/camFollow.h"
 #include "game/ragdoll/Player.h"
 #include "game/ragdoll/SkeletonBreakLogic.h"
+#include "game/rewards/FloatExtensions.h"
 #include "game/rewards/GemMagnetEffect.h"
 #include "game/services/advert.h"
 #include "game/services/analytics.h"
@@ -545,7 +546,9 @@ void gameManager::enlargePlayer(bool recordOnly) {
 
 void gameManager::layOutProgressStrip() {
   for (auto& tick : levelProgressTicks) setActive(tick, false);
-  const int g = (state().level - 1) / 5 * 5;
+  // The levels before the current group of five (levels stay far below float's exact range).
+  const int g = static_cast<int>(FloatExtensions::ToNearestMultiple(
+      static_cast<float>(state().level - 1), 5, FloatExtensions::ROUNDING::DOWN));
   for (int i = 0; i < 5; ++i) {
     const auto idx = static_cast<size_t>(i);
     if (idx < levelNumberLabels.size() && levelNumberLabels[idx])
@@ -1000,6 +1003,9 @@ const eng::MethodTable* gameManager::methods() const {
       ENG_METHOD(gameManager, enterd),
       ENG_METHOD(gameManager, exited),
       ENG_METHOD(gameManager, AddCoins),
+      ENG_METHOD(gameManager, disableDailyBonusPanel),
+      ENG_METHOD(gameManager, RateUs),
+      {"giveDailyBonus", [](eng::Component& c) { static_cast<gameManager&>(c).giveDailyBonus(); }},
       // Editor bindings with an argument: the revive seconds have no effect.
       {"showExtraTimeRV",
        [](eng::Component& c) { static_cast<gameManager&>(c).showExtraTimeRV(30); }},

@@ -363,9 +363,25 @@ class gameManager : public eng::Component, public RagdollHost {
   void followInX(bool on) override;
   void zoomInCamera() override;
 
-  /// Daily bonus and rating prompt at the end of each load (not built yet).
-  void DailyRewards() {}
-  void ratingPanelLogic() {}
+  // ---- Coins, daily bonus and rating (daily_bonus.cpp) ---------------------------------
+  /// The coins a completed level is worth: the share of the timer left, as 0 to 50,
+  /// clamped to 5..50 (a level that never ran its timer is worth 50).
+  int getMultiplierCoins() const;
+  /// Offers the day's gift at a level load: once per day, for the first seven days after
+  /// the first load ("day", "dayCount", "dailyBonus").
+  void DailyRewards();
+  /// Pays the day's gift times `multiplier` through the panel's coin flight, when
+  /// `status` is empty or "success"; `argString` is unused. The panel hides 5 s later.
+  void giveDailyBonus(const std::string& status, const std::string& argString, int multiplier);
+  /// The plain claim: giveDailyBonus("success", "", 1).
+  void giveDailyBonus();
+  /// Hides the daily bonus panel (a scheduled call by name).
+  void disableDailyBonusPanel();
+  /// Shows the rating prompt at every fifth level load with no competing panel, until
+  /// the player rates.
+  void ratingPanelLogic();
+  /// Opens the store page and never prompts again.
+  void RateUs();
   // ---- The level run and its outcome (level_run.cpp) ------------------------------------
   /// One timer step: counts down, warns in the last 10 s, ends the run at 0.
   void updateTimer();

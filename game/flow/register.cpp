@@ -1,5 +1,6 @@
 #include "engine/content/registry.h"
 #include "game/flow/ButtonCall.h"
+#include "game/flow/ClosePanel.h"
 #include "game/flow/PointerCall.h"
 #include "game/flow/camFollow.h"
 #include "game/flow/gameManager.h"
@@ -11,6 +12,7 @@ void registerFlow(eng::ComponentRegistry& registry) {
   registry.registerType<gameManager>();
   registry.registerType<camFollow>();
   registry.registerType<ButtonCall>();
+  registry.registerType<ClosePanel>();
   registry.registerType<PointerCall>();
 }
 

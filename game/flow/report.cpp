@@ -26,6 +26,20 @@ nlohmann::json flowReport(eng::World& world) {
   r["gameStarted"] = level.gameStarted;
   r["boneCount"] = level.BoneCount();
   r["characterId"] = gm->characterId();
+  r["coins"] = gm->COINS();
+  // The panels open at exit, by their scene-object names.
+  nlohmann::json panels = nlohmann::json::array();
+  const eng::Ref<eng::Object> shown[] = {gm->dailyBonusPanel,   gm->ratingPanel,
+                                         gm->weaponUnlockPanel, gm->levelCompletePanel,
+                                         gm->gameOverPanel,     gm->characterPanel};
+  for (const eng::Ref<eng::Object>& panel : shown) {
+    if (!panel || !panel->activeInHierarchy()) continue;
+    panels.push_back(panel->name());
+    if (panel.get() == gm->levelCompletePanel.get())
+      if (eng::Object* meter = panel->find("RewardMeter"); meter && meter->activeInHierarchy())
+        panels.push_back(meter->name());
+  }
+  r["panels"] = panels;
   if (Player* player = gm->getPlayer()) {
     r["puppetState"] = player->puppetState();
     if (player->spine) {

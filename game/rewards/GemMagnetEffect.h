@@ -1,27 +1,60 @@
-// Pays coins by flying small coin pictures into the coin counter.
+// Pays coins by flying small coin pictures into the coin counter: nothing is added to
+// the balance silently. Each copy pays its share when it arrives, so coins still in the
+// air when the scene is left are never paid.
 //
-// The flight itself is not built yet: both entry points do nothing for now.
+// Two flights: spawnDiamond for play (copies start where the event happened in the world
+// and curl into the counter, which pulses on each arrival) and spawnCoinOnUI for panels
+// (a burst out of the flight parent's origin into the collector, a haptic pulse on each
+// arrival). Every copy and its tweens live under `_gemparent`, so they end with it.
 #pragma once
+
+#include <memory>
 
 #include "engine/core/component.h"
 #include "engine/core/math.h"
+#include "engine/core/reflect.h"
+
+namespace eng {
+class Template;
+}
 
 namespace game {
+
+class gameManager;
 
 class GemMagnetEffect : public eng::Component {
   ENG_COMPONENT(GemMagnetEffect)
  public:
+  /// A panel burst flies at most this many copies; each is worth more instead.
+  static constexpr int kMaxCopies = 100;
+
+  /// One flying coin: an interface element whose local scale is its resting size.
+  std::shared_ptr<eng::Template> gemTemplate;
+  /// The interface rectangle the copies fly under; its local space is the space of
+  /// every local move.
+  eng::Ref<eng::Object> _gemparent;
+  /// The counter's coin icon. A panel burst flies to its world position; a gem flight to
+  /// its local position read as a point of `_gemparent` (so the two share that space).
+  eng::Ref<eng::Object> Gemcollector;
+  /// The counter that pulses when a gem-flight coin arrives.
+  eng::Ref<eng::Object> MoneyUIParent;
+  /// The scene's controller, for the balance label (found on the first frame).
+  eng::Ref<gameManager> gm;
+
   /// Flies `coinAmount` coins from the screen point of world position `pos`; each adds
-  /// one coin on arrival.
-  void spawnDiamond(eng::Vec3 pos, int coinAmount) {
-    (void)pos;
-    (void)coinAmount;
-  }
-  /// Pays `coinAmount` coins in total, flying out of this panel (`pos` is unused).
-  void spawnCoinOnUI(eng::Vec3 pos, int coinAmount) {
-    (void)pos;
-    (void)coinAmount;
-  }
+  /// one coin on arrival. Nothing for 0 or less.
+  void spawnDiamond(eng::Vec3 pos, int coinAmount);
+  /// Pays `coinAmount` coins in total: up to 100 copies of 1 each, or above 100 exactly
+  /// 100 copies of coinAmount / 100 with the remainder paid at once. `pos` is unused:
+  /// the copies start at the origin of `_gemparent`. Nothing for 0 or less.
+  void spawnCoinOnUI(eng::Vec3 pos, int coinAmount);
+
+  void start() override;
+  void reflect(eng::FieldVisitor& v) override;
+
+ private:
+  eng::Object* makeCopy();
+  void pay(int coins);
 };
 
 }  // namespace game

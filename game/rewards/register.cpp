@@ -4,6 +4,7 @@
 #include "game/rewards/GemMagnetEffect.h"
 #include "game/rewards/PulseAlpha.h"
 #include "game/rewards/PulseScale.h"
+#include "game/rewards/rewardMeter.h"
 #include "game/rewards/sceneLoader.h"
 
 namespace game {
@@ -13,6 +14,7 @@ void registerRewards(eng::ComponentRegistry& registry) {
   registry.registerType<GemMagnetEffect>();
   registry.registerType<PulseAlpha>();
   registry.registerType<PulseScale>();
+  registry.registerType<rewardMeter>();
   registry.registerType<sceneLoader>();
 }
 

@@ -260,15 +260,15 @@ TEST_F(RunOutcome, NormalWinAdvancesTheLevelAndTheCharacterProgress) {
   }
 }
 
-TEST_F(RunOutcome, NextButtonLoadsTheNextLevel) {
+TEST_F(RunOutcome, TakingTheRewardLoadsTheNextLevel) {
   gameManager* m = startLevel(4);
   m->levelComplete(0.0f);
   step(2);
-  eng::Button* next = buttonAt(m->levelCompletePanel, "RewardMeter/NextButton");
-  ASSERT_NE(next, nullptr);
+  eng::Button* take = buttonAt(m->levelCompletePanel, "RewardMeter/noThanksButton");
+  ASSERT_NE(take, nullptr);
   const eng::Ref<gameManager> old(m);
-  next->press();
-  stepUntilReloaded();
+  take->press();
+  stepUntilReloaded(4 * kSecond);
   ASSERT_FALSE(old);
   EXPECT_EQ(state().level, 5);
 }

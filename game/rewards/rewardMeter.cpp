@@ -1,0 +1,174 @@
+#include "game/rewards/rewardMeter.h"
+
+#include <cmath>
+#include <string>
+
+#include "engine/core/world.h"
+#include "engine/tween/tween.h"
+#include "engine/ui/text.h"
+#include "engine/ui/widgets.h"
+#include "game/flow/camFollow.h"
+#include "game/flow/gameManager.h"
+#include "game/rewards/GemMagnetEffect.h"
+#include "game/services/level_state.h"
+#include "game/services/tunables.h"
+
+namespace game {
+
+namespace {
+
+constexpr const char* kMeterId = "meter";
+constexpr float kSwingSeconds = 1.0f;
+constexpr float kHighlightScale = 1.4f;
+constexpr float kNextLevelDelay = 2.0f;
+const eng::Color kWhite{1.0f};
+const eng::Color kGreen{0.0f, 1.0f, 0.0f, 1.0f};
+constexpr const char* kMeterParts[] = {"PowerMeter", "Pivot", "MultiplierButton", "noThanksButton"};
+
+void setChildActive(eng::Object& parent, const char* name, bool active) {
+  if (eng::Object* child = parent.find(name)) child->setActive(active);
+}
+
+}  // namespace
+
+rewardMeter::Zone rewardMeter::zoneAt(float a) {
+  if (std::isnan(a)) return {-1, 1};
+  if (a >= 31.0f) return {0, 2};
+  if (a >= 18.0f) return {1, 3};
+  if (a >= 6.0f) return {2, 4};
+  if (a >= -7.0f) return {3, 5};
+  if (a >= -20.0f) return {4, 4};
+  if (a >= -31.0f) return {5, 3};
+  return {6, 2};
+}
+
+void rewardMeter::start() {
+  gm = world().findObjectOfType<gameManager>(true);
+  const Tunables& t = tunables(world());
+  const LevelState* level = levelState(world());
+  if (t.coin_multipler_screen_enabled && level && level->level >= t.coin_multipler_screen_start) {
+    InitMeter();
+    return;
+  }
+  hideMeter();
+  setChildActive(object(), "NextButton", true);
+}
+
+void rewardMeter::update() {
+  if (getReward) return;
+  if (arrow) arrow->transform().setLocalEulerAngles(eng::Vec3(0.0f, 0.0f, angle));
+  const int base = baseCoinsNow();
+  const std::string reward = std::to_string(base * getRewardMultiplier(false));
+  if (rewardText) {
+    rewardText->text = reward;
+    if (!rewardText->object().children().empty())
+      if (auto* mirror = rewardText->object().children().front()->getComponent<eng::Text>())
+        mirror->text = reward;
+  }
+  if (baseCoins) baseCoins->text = "+" + std::to_string(base);
+  getRewardMultiplier(false);
+}
+
+void rewardMeter::InitMeter() {
+  auto* tweens = world().get<eng::TweenSystem>();
+  if (tweens == nullptr) return;
+  eng::Ref<rewardMeter> self(this);
+  tweens
+      ->fromTo<float>(
+          [self](const float& v) {
+            if (self) self->angle = v;
+          },
+          -maxAngle, maxAngle, kSwingSeconds)
+      .bind(eng::Ref<eng::Component>(this))
+      .setLoops(-1, eng::LoopType::Yoyo)
+      .setEase(eng::Ease::InOutSine)
+      .setId(kMeterId);
+}
+
+int rewardMeter::getRewardMultiplier(bool stopMeter) {
+  if (stopMeter)
+    if (auto* tweens = world().get<eng::TweenSystem>()) tweens->kill(kMeterId);
+  for (auto& label : multiplierText) {
+    if (!label) continue;
+    label->transform().setLocalScale(eng::Vec3(1.0f));
+    label->color = kWhite;
+  }
+  const Zone zone = zoneAt(angle);
+  if (zone.label >= 0 && zone.label < static_cast<int>(multiplierText.size()))
+    if (auto& label = multiplierText[static_cast<size_t>(zone.label)]) {
+      label->transform().setLocalScale(eng::Vec3(kHighlightScale));
+      label->color = kGreen;
+    }
+  return zone.multiplier;
+}
+
+int rewardMeter::baseCoinsNow() {
+  // A tap in the frame the meter appears comes before its first frame: find it now.
+  if (!gm) gm = world().findObjectOfType<gameManager>(true);
+  return gm ? gm->getMultiplierCoins() : 0;
+}
+
+void rewardMeter::hideMeter() {
+  for (const char* name : kMeterParts) setChildActive(object(), name, false);
+}
+
+void rewardMeter::takeReward(int multiplierValue) {
+  getReward = true;
+  if (gm && gm->camFollow) gm->camFollow->setEnabled(false);
+  if (auto* flight = object().getComponent<GemMagnetEffect>())
+    flight->spawnCoinOnUI(transform().position(), multiplierValue * baseCoinsNow());
+  freezeButtons();
+  nextClick();
+}
+
+void rewardMeter::GetReward(bool isMultiplierReward) {
+  // The multiplier is read (and the swing stopped) before the reward flag freezes it.
+  takeReward(isMultiplierReward ? getRewardMultiplier(true) : 1);
+}
+
+void rewardMeter::GetSimpleReward() {
+  // The swing goes on unseen until the scene reloads; nothing reads it any more.
+  hideMeter();
+  takeReward(1);
+}
+
+void rewardMeter::NoThanksButton() {
+  freezeButtons();
+  nextClick();
+}
+
+void rewardMeter::freezeButtons() {
+  if (next) next->interactable = false;
+  if (multiplier) multiplier->interactable = false;
+}
+
+void rewardMeter::nextClick() {
+  startRoutine(nextClickRoutine());
+}
+
+eng::Routine rewardMeter::nextClickRoutine() {
+  co_await eng::wait(kNextLevelDelay);
+  if (gm) gm->NextRestartGame();
+}
+
+void rewardMeter::reflect(eng::FieldVisitor& v) {
+  eng::field(v, "arrow", arrow);
+  eng::field(v, "maxAngle", maxAngle);
+  eng::field(v, "rewardText", rewardText);
+  eng::field(v, "baseCoins", baseCoins);
+  eng::field(v, "next", next);
+  eng::field(v, "multiplier", multiplier);
+  eng::field(v, "multiplierText", multiplierText);
+}
+
+const eng::MethodTable* rewardMeter::methods() const {
+  static const eng::MethodTable table = {
+      ENG_METHOD(rewardMeter, GetSimpleReward),
+      ENG_METHOD(rewardMeter, NoThanksButton),
+      ENG_METHOD(rewardMeter, nextClick),
+      ENG_METHOD(rewardMeter, InitMeter),
+  };
+  return &table;
+}
+
+}  // namespace game
