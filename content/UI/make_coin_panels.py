@@ -196,7 +196,7 @@ def daily_bonus_panel():
 
 
 # ---- Reward meter ----------------------------------------------------------------------------
-PIVOT_Y = -40
+PIVOT_Y = -90
 RADIUS = 330
 
 
@@ -204,21 +204,18 @@ def reward_meter():
     zone_blocks = []
     for i, (lo, hi, mult) in enumerate(ZONES):
         mid = (lo + hi) / 2
-        width = math.radians(hi - lo) * RADIUS - 6
+        width = math.radians(hi - lo) * RADIUS + 2
         x = -RADIUS * math.sin(math.radians(mid))
         y = RADIUS * math.cos(math.radians(mid))
         zone_blocks.append(obj(f"Zone-{i}", [rect(pos=(round(x, 1), round(y, 1)),
-                                                   size=(round(width, 1), 104)),
+                                                   size=(round(width, 1), 118)),
                                               image(ZONE_COLORS[mult], "Rounded", False, True),
                                               shadow(-5)], [
             label("Label", f"x{mult}", 44, (0, 0), (max(width - 8, 40), 90)),
         ], rotation=round(mid, 2)))
-    power = obj("PowerMeter", [rect(pos=(0, PIVOT_Y), size=(10, 10))], [
-        obj("Arc", [rect(pos=(0, RADIUS * 0.55), size=(2 * RADIUS + 150, RADIUS + 120)),
-                    image("#2B1B4A22", "Rounded", False, True)]),
-    ] + zone_blocks)
+    power = obj("PowerMeter", [rect(pos=(0, PIVOT_Y), size=(10, 10))], zone_blocks)
     pivot = obj("Pivot", [rect(pos=(0, PIVOT_Y), size=(10, 10))], [
-        obj("Arrow", [rect(pivot=(0.5, 0.08), size=(30, RADIUS - 20)), image(INK, "Pill", False, True),
+        obj("Arrow", [rect(pivot=(0.5, 0.08), size=(30, RADIUS - 50)), image(INK, "Pill", False, True),
                       shadow(-4)], [
             obj("Tip", [rect((0.5, 1), None, (0.5, 1), (0, -6), (18, 90)),
                         image("#FFFFFF", "Pill", False, True)]),
@@ -229,15 +226,15 @@ def reward_meter():
     target = {"ref": "RewardMeter", "component": "rewardMeter"}
     # The multiplied reward on the ad button, with a lighter copy just above it for a
     # raised look (the meter keeps the copy in step).
-    reward = obj("rewardText", [rect(pos=(120, 0), size=(190, 120)),
+    reward = obj("rewardText", [rect(pos=(205, 0), size=(170, 120)),
                                 text("100", 72, "#7A3A00", 0, False)], [
-        obj("Mirror", [rect(pos=(0, 5), size=(190, 120)), text("100", 72, "#FFFFFF", 0, False)]),
+        obj("Mirror", [rect(pos=(0, 5), size=(170, 120)), text("100", 72, "#FFFFFF", 0, False)]),
     ])
     multiplier = button("MultiplierButton", ORANGE, (0, -250), (600, 160),
                         [call("showMoneyMultiplierRV")], [
         ad_badge((-220, 0)),
-        label("Label", "CLAIM", 60, (-60, 0), (200, 140)),
-        coin_icon("Coin", (70, 0), 80),
+        label("Label", "CLAIM", 60, (-75, 0), (200, 140)),
+        coin_icon("Coin", (75, 0), 80),
         reward,
     ])
     no_thanks = button("noThanksButton", GREY, (0, -420), (400, 110),
