@@ -1,5 +1,6 @@
 #include "engine/ui/canvas.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/reflect.h"
@@ -37,15 +38,21 @@ void Canvas::applyScreen() const {
   const Vec2 screen = screenSize();
   const float s = scaleFactor();
   Transform& t = transform();
+  float reserved = 0.0f;
+  if (!ignoreReservedArea)
+    if (auto* ui = world().get<UiSystem>())
+      reserved = std::min(ui->reservedBottom(), screen.y * 0.5f);
+  // World space stays window pixels; only the rectangle the layout fills moves up.
+  const Vec2 area(screen.x, screen.y - reserved);
   // Only write what changed: writes bump the transform version that caches watch.
-  const Vec3 pos(screen * 0.5f, 0.0f);
+  const Vec3 pos(screen.x * 0.5f, reserved + area.y * 0.5f, 0.0f);
   if (t.localPosition() != pos) t.setLocalPosition(pos);
   if (t.localRotation() != quatIdentity()) t.setLocalRotation(quatIdentity());
   if (t.localScale() != Vec3(s)) t.setLocalScale(Vec3(s));
   if (auto* rt = object().getComponent<RectTransform>()) {
     rt->anchorMin = rt->anchorMax = Vec2(0.0f);
     rt->pivot = Vec2(0.5f);
-    rt->sizeDelta = screen / s;
+    rt->sizeDelta = area / s;
   }
 }
 
@@ -83,6 +90,7 @@ void Canvas::reflect(FieldVisitor& v) {
   field(v, "matchWidthOrHeight", matchWidthOrHeight);
   field(v, "constantScaleFactor", constantScaleFactor);
   field(v, "sortOrder", sortOrder);
+  field(v, "ignoreReservedArea", ignoreReservedArea);
 }
 
 void CanvasGroup::reflect(FieldVisitor& v) {

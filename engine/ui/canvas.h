@@ -3,7 +3,8 @@
 // A root Canvas (one with no Canvas above it) turns its subtree into a picture. An
 // overlay canvas covers the window: its own transform is driven so that world space
 // under it is window pixels with y up (origin bottom-left), scaled from the reference
-// resolution, and its RectTransform spans the whole window in canvas units. A world
+// resolution, and its RectTransform spans the whole window in canvas units (less the
+// UiSystem's reserved bottom strip, unless ignoreReservedArea). A world
 // canvas keeps the transform it is given and is projected through the UiSystem's
 // camera functions. A Canvas below another Canvas is drawn as part of the outer one.
 //
@@ -41,6 +42,9 @@ class Canvas : public Component {
   float constantScaleFactor = 1.0f;
   /// Higher draws later (on top) and is hit first by the pointer.
   int sortOrder = 0;
+  /// An overlay canvas normally lays out above the UiSystem's reserved bottom strip;
+  /// set this to cover the whole window anyway (what draws in the strip itself).
+  bool ignoreReservedArea = false;
 
   /// Window pixels per canvas unit at the current screen size (1 for world canvases).
   float scaleFactor() const;

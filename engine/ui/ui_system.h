@@ -48,6 +48,10 @@ class UiSystem : public System {
   /// Window size in pixels; default 540x960.
   void setScreenSize(Vec2 pixels) { screenSize_ = pixels; }
   Vec2 screenSize() const { return screenSize_; }
+  /// Window pixels at the bottom that overlay canvases leave free (a banner strip sits
+  /// there); canvases with ignoreReservedArea still cover the whole window. 0 by default.
+  void setReservedBottom(float pixels) { reservedBottom_ = pixels > 0.0f ? pixels : 0.0f; }
+  float reservedBottom() const { return reservedBottom_; }
   void setCamera(UiCamera camera) { camera_ = std::move(camera); }
   const UiCamera& camera() const { return camera_; }
 
@@ -83,6 +87,7 @@ class UiSystem : public System {
  private:
   Sink sink_;
   Vec2 screenSize_{540.0f, 960.0f};
+  float reservedBottom_ = 0.0f;
   UiCamera camera_;
   DrawList2D last_;
   Ref<Object> hovered_;
