@@ -22,6 +22,8 @@
 #include "engine/render/camera.h"
 #include "engine/render/gl_renderer.h"
 #include "engine/render/renderer.h"
+#include "engine/sdk/analytics.h"
+#include "engine/sdk/tracking_consent.h"
 #include "engine/ui/ui_system.h"
 #include "game/devtools/world_devtools.h"
 #include "game/settings/Settings.h"
@@ -68,6 +70,8 @@ bool Host::init() {
   else
     backends.clock = std::make_unique<eng::SystemClock>();
   backends.urlOpener = std::make_unique<eng::DesktopUrlOpener>();
+  backends.sdk.analytics = std::make_unique<eng::JsonLinesAnalytics>(dataDir / "analytics.jsonl");
+  backends.sdk.consent = std::make_unique<eng::LocalTrackingConsent>(options_.consent);
   if (options_.seed) eng::Random::shared().seed(*options_.seed);
 
   if (!options_.inputScriptPath.empty()) {

@@ -77,6 +77,8 @@ Usage: bonecrux [options]
                          volume, haptics, blood, reduceFlashing, reduceShaking,
                          slowMotion, batterySaver, fullscreen, windowWidth,
                          windowHeight); repeatable
+  --consent STATUS       answer the tracking-consent prompt once the game runs:
+                         not-determined, restricted, denied, authorised (or 0 to 3)
   --dev                  developer mode: the DEV button and F1 open the developer panel;
                          keys N (next level), L (complete it), C (erase saved progress),
                          S (x-ray shot), Space (restyle the room)
@@ -154,6 +156,18 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
         break;
       }
       o.clock = t;
+    } else if (a == "--consent") {
+      const std::string* v = need(i, a);
+      if (!v) break;
+      static const char* const kNames[] = {"not-determined", "restricted", "denied", "authorised"};
+      for (int s = 0; s < 4; ++s)
+        if (*v == kNames[s] || *v == std::to_string(s)) o.consent = s;
+      if (!o.consent) {
+        r.error = fmt::format(
+            "--consent expects not-determined, restricted, denied, authorised or 0 to 3, got '{}'",
+            *v);
+        break;
+      }
     } else if (a == "--size") {
       const std::string* v = need(i, a);
       if (!v) break;

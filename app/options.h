@@ -48,6 +48,9 @@ struct Options {
   std::optional<eng::LocalDateTime> clock;
   /// --size was given (otherwise the window opens at the size the player left it).
   bool sizeGiven = false;
+  /// A tracking-consent answer to hand to the game once it runs (0 not determined,
+  /// 1 restricted, 2 denied, 3 authorised); the desktop has no prompt of its own.
+  std::optional<int> consent;
 };
 
 struct ParseResult {

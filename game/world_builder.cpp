@@ -14,12 +14,12 @@
 #include "engine/tween/tween.h"
 #include "engine/ui/ui_system.h"
 #include "game/constants.h"
-#include "game/services/content_access.h"
 #include "game/flow/dev_panel.h"
-#include "game/services/saved_progress.h"
 #include "game/game.h"
-#include "game/world_services.h"
+#include "game/services/content_access.h"
+#include "game/services/saved_progress.h"
 #include "game/settings/Settings.h"
+#include "game/world_services.h"
 
 namespace game {
 
@@ -63,6 +63,8 @@ GameWorld buildWorld(WorldBackends b) {
   ui->setScreenSize(
       {static_cast<float>(renderer->width()), static_cast<float>(renderer->height())});
   ui->setSink([renderer](const eng::DrawList2D& list) { renderer->submitOverlay(list); });
+  // After input and the interface: the ad network reads this frame's finger and layout.
+  eng::installSdks(w, std::move(b.sdk));
 
   // The game's types, its services (each outlives scene loads; a new world starts them
   // fresh), then the scene list.

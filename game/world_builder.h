@@ -22,6 +22,7 @@
 #include "engine/platform/preference_store.h"
 #include "engine/platform/url_opener.h"
 #include "engine/render/renderer.h"
+#include "engine/sdk/sdk.h"
 
 namespace game {
 
@@ -46,6 +47,8 @@ struct WorldBackends {
   std::unique_ptr<eng::Haptics> haptics;
   std::unique_ptr<eng::Clock> clock;
   std::unique_ptr<eng::UrlOpener> urlOpener;
+  /// The mobile SDK stand-ins; empty ones get their local twins (recording analytics).
+  eng::SdkBackends sdk;
   /// Optional; headless worlds have none. Installed only in developer mode.
   std::unique_ptr<WorldDevtools> devtools;
   /// The debug keys and the developer tools work (DeveloperMode, game/services/developer_mode.h).

@@ -8,6 +8,8 @@
 #include "engine/physics/rigidbody.h"
 #include "engine/puppet/puppet.h"
 #include "engine/render/camera.h"
+#include "engine/sdk/local_ads.h"
+#include "engine/sdk/sdk.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_system.h"
 #include "engine/ui/widgets.h"
@@ -266,6 +268,18 @@ bool Bot::tick(eng::World& world) {
     done_ = true;
     return false;
   }
+  // An ad card covers the game (and holds game time): close it once it lets us, as a
+  // player who skips ads does; a rewarded one the bot did not ask for is left at once.
+  if (eng::Sdks* sdks = eng::Sdks::of(world))
+    if (auto* ads = dynamic_cast<eng::LocalAdNetwork*>(&sdks->ads()); ads && ads->cardOpen()) {
+      if (const auto close = ads->closeTarget();
+          close && world.time().unscaledTime >= nextAdTapAt_) {
+        tap(world, close->center());
+        ++adsClosed_;
+        nextAdTapAt_ = world.time().unscaledTime + 0.5;
+      }
+      return true;
+    }
   game::gameManager* gm = world.findObjectOfType<game::gameManager>(true);
   if (!gm) return true;
   if (gm != gm_.get()) {
@@ -341,9 +355,9 @@ void Bot::printSummary() {
   }
   std::fprintf(out_,
                "bot: %s: %d of %d normal levels won; %zu levels played (%d won, %d lost, %d "
-               "special), %d flings, %.1f s\n",
+               "special), %d flings, %.1f s, %d ads closed\n",
                normalWins_ >= target_ ? "done" : "stopped", normalWins_, target_, results_.size(),
-               won, lost, special, flings, seconds);
+               won, lost, special, flings, seconds, adsClosed_);
   std::fflush(out_);
 }
 

@@ -1,6 +1,6 @@
 // A bot that plays the game through the player's own input: it taps the start
 // control, flings the ragdoll at the obstacles it can see (press, drag, release),
-// taps through the level-end screens and retries lost levels, until it has won a
+// taps through the level-end screens, closes ad cards and retries lost levels, until it has won a
 // given number of normal levels. One line per level, then a summary.
 #pragma once
 
@@ -84,6 +84,8 @@ class Bot {
   bool pending_ = false;
   int coinsAtStart_ = 0;
   bool done_ = false;
+  int adsClosed_ = 0;
+  double nextAdTapAt_ = 0.0;  // real seconds
 };
 
 }  // namespace bot

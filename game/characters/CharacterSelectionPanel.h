@@ -17,6 +17,8 @@ class CharacterSelectionPanel : public eng::Component {
   /// progress unlocks characters.
   std::vector<int> epicCharId;
 
+  /// A rewarded ad watched for character `skinId` (not built yet).
+  void OnAdButtonClick(int skinId) { (void)skinId; }
   void reflect(eng::FieldVisitor& v) override { eng::field(v, "epicCharId", epicCharId); }
 };
 

@@ -382,6 +382,20 @@ class gameManager : public eng::Component, public RagdollHost {
   void ratingPanelLogic();
   /// Opens the store page and never prompts again.
   void RateUs();
+
+  // ---- Rewarded-ad requests (game/services/reward_requests.cpp) ----------------------------
+  // Each grants at once in a UA build; otherwise it makes its reward the ad service's
+  // pending one and shows the rewarded ad (nothing without a rewarded ad object).
+  void addCoinsRV();
+  void claimCharacterRv();
+  void claimAttackPowerRv(int powerIndex);
+  void showDailyBonusRv();
+  void showMoneyMultiplierRV(int multiplier);
+  void showWeaponUnlockRV(int weaponID);
+  void showCharacterUnlockRV(int skinID);
+  // Reward targets whose own work comes later (they do nothing yet).
+  void selectLastUnlockedCharacter() {}
+  void SelectWeapon(int weaponId) { (void)weaponId; }
   // ---- The level run and its outcome (level_run.cpp) ------------------------------------
   /// One timer step: counts down, warns in the last 10 s, ends the run at 0.
   void updateTimer();

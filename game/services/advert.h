@@ -1,54 +1,145 @@
 // The ad service: one live instance for the whole run, reached through `instance`.
 //
-// So far only the singleton and the slots other code writes exist; loading, showing and
-// rewarding ads are not built yet (the show calls do nothing).
+// It keeps a banner, an interstitial and a rewarded ad loaded through the world's ad
+// network (engine/sdk), shows an interstitial between levels once the cooldown has run,
+// shows a rewarded ad on request and, when the network reports the reward earned, grants
+// it through the reward table (grantReward) on the main thread.
+//
+// Lifecycle: awake makes the first service `instance` (a later copy removes its own
+// object; either way the object survives scene loads). Nothing loads until the analytics
+// service calls init; the banner loads when the network reports ready and again with the
+// interstitial and the rewarded ad 2 s later (loadAds). update counts the cooldown in
+// game time. A load that fails stays unloaded: nothing retries it.
+//
+// Threads: HandleUserEarnedReward is the one member called off the main thread; it only
+// hands a giveReward sequence to the world's main-thread dispatcher.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "engine/core/component.h"
+#include "engine/core/math.h"
 #include "engine/core/object.h"
 #include "engine/core/world.h"
+#include "engine/sdk/ads.h"
+#include "engine/time/routine.h"
+
+namespace eng {
+class MainThreadDispatcher;
+struct Sprite;
+}  // namespace eng
 
 namespace game {
 
 class gameManager;
 
+/// The eight reward types.
+namespace reward {
+inline constexpr const char* kAddCoins = "addCoins";
+inline constexpr const char* kClaimCharacter = "claimCharacter";
+inline constexpr const char* kClaimAttackPower = "claimAttackPower";
+inline constexpr const char* kExtraTime = "extraTime";
+inline constexpr const char* kDailyBonus = "dailyBonus";
+inline constexpr const char* kMoneyMultiplier = "moneyMultiplier";
+inline constexpr const char* kWeaponUnlock = "weaponUnlock";
+inline constexpr const char* kCharacterUnlock = "characterUnlock";
+}  // namespace reward
+
+/// Performs the grant of reward `type` with argument `index` (the table in advert.cpp):
+/// on `gm` (may be null), on the first matching component of the scene, or on the coin
+/// flight of gm's character panel flying from `position`. False when the type is none of
+/// the eight or its target is absent; nothing is granted then.
+bool grantReward(eng::World& world, gameManager* gm, const std::string& type, int index,
+                 eng::Vec3 position);
+
 class advert : public eng::Component {
   ENG_COMPONENT(advert)
  public:
+  advert() = default;
+  advert(const advert& other);
+
   /// The live service, or empty before the first one is created (or after it is gone).
   static inline eng::Ref<advert> instance;
 
+  /// Game seconds since an interstitial or rewarded ad last closed (or a "hide" notice).
+  float timer = 0.0f;
+  /// The interstitial cooldown, seconds (editor).
+  float maxTimer = 30.0f;
+  /// Ad-unit ids (editor).
+  std::string bannerId_android;
+  std::string interstitialId_android;
+  std::string rewardedId_android;
+  /// The pending reward: its argument and its type. Overwritten by every request, never
+  /// cleared.
+  int rewardedIndex = 0;
+  std::string rewardedAdFor;
   /// The scene's controller; each new gameManager registers itself on its first frame.
   eng::Ref<gameManager> gameManagerScript;
-  /// The loaded rewarded ad; empty while none is loaded (always, for now).
-  eng::Ref<eng::Object> rewardedAd;
-  /// What the pending rewarded ad grants, and its argument.
-  std::string rewardedAdFor;
-  int rewardedIndex = 0;
 
-  /// The first service becomes `instance`; a later copy removes its own object. Either
-  /// way the object survives scene loads.
-  void awake() override {
-    object().dontDestroyOnLoad = true;
-    if (instance && instance.get() != this) {
-      world().destroy(&object());
-      return;
-    }
-    instance = this;
-  }
+  std::shared_ptr<eng::BannerView> bannerView;
+  std::shared_ptr<eng::InterstitialAd> interstitialAd;
+  std::shared_ptr<eng::RewardedAd> rewardedAd;
 
-  /// Offers an interstitial between levels (not built yet: does nothing).
-  void ShowInterstitialAd() {}
+  /// The house ad the local network shows (editor): texts and the card's shapes.
+  std::string houseAdHeadline;
+  std::string houseAdBody;
+  std::string houseAdCallToAction;
+  std::string houseAdBanner;
+  std::shared_ptr<eng::Sprite> houseAdPicture;
+  std::shared_ptr<eng::Sprite> houseAdPanel;
+  std::shared_ptr<eng::Sprite> houseAdPill;
+  std::shared_ptr<eng::Sprite> houseAdCircle;
 
-  /// Stores the pending reward and asks the ad network to show the rewarded ad; nothing
-  /// without a loaded ad object. Showing is not built yet, so no reward is earned.
-  void showRewardedAd(const std::string& param, int index) {
-    if (!rewardedAd) return;
-    rewardedAdFor = param;
-    rewardedIndex = index;
-  }
+  /// The developer test device, 32 upper-case hexadecimal digits (a build value).
+  static constexpr const char* kTestDeviceId = "6F1C2A9B4E7D38C05A1B9E2F7C4D6A83";
+
+  void awake() override;
+  void update() override;
+
+  /// Initialises the ad network and schedules loadAds in 2 s. Called by the analytics
+  /// service each time it initialises.
+  void init();
+  /// The banner, then the interstitial, then the rewarded ad.
+  void loadAds();
+  void RequestBannerAd();
+  void RequestAndLoadInterstitialAd();
+  void RequestAndLoadRewardedAd();
+  /// Keyword "game"; extra "npa" "1" unless the player authorised tracking ("idfa").
+  eng::AdRequest CreateAdRequest() const;
+
+  /// Shows the loaded interstitial once timer has reached maxTimer; otherwise nothing.
+  void ShowInterstitialAd();
+  /// Stores the pending reward and asks the network to show the rewarded ad; nothing
+  /// while there is no rewarded ad object.
+  void showRewardedAd(const std::string& param, int index);
+  /// A notice: exactly "hide" restarts the cooldown; anything else does nothing.
+  void gameState(const std::string& param1);
+  void DestroyBannerAd();
+  void DestroyInterstitialAd();
+  void OpenAdInspector();
+
+  // Ad network events.
+  void HandleInitCompleteAction(const eng::InitializationStatus& initstatus);
+  /// The interstitial closed: load the next one, restart the cooldown.
+  void HandleOnAdClosed();
+  /// Any thread: hands a giveReward sequence to the main thread.
+  void HandleUserEarnedReward(const eng::AdReward& args);
+  /// The rewarded ad closed (earned or not): restart the cooldown.
+  void HandleRewardedAdClosed();
+
+  /// One frame on, grants the pending reward, then loads the next rewarded ad.
+  eng::Routine giveReward();
+
+  void reflect(eng::FieldVisitor& v) override;
+  const eng::MethodTable* methods() const override;
+
+ private:
+  bool isLive() const { return instance.get() == this; }
+  eng::AdNetwork* network() const;
+
+  eng::Ref<advert> self_;
+  eng::MainThreadDispatcher* dispatcher_ = nullptr;
 };
 
 }  // namespace game

@@ -1,7 +1,14 @@
 // The analytics service: one live instance for the whole run, reached through `instance`.
 //
-// So far only the singleton and the progression calls exist; the calls record nothing yet.
+// On its first frame it initialises: it starts the ad service, the social network's app
+// events and the analytics SDK (engine/sdk). A normal level's start and completion and
+// every lost level are reported as progression events named "Level_" and the level with
+// at least two digits. The tracking-consent answer arrives through
+// OnAuthorizationRequestDone (the platform's prompt calls it; the desktop has none, and
+// --consent hands one in), is stored under "idfa" and initialises everything again.
 #pragma once
+
+#include <string>
 
 #include "engine/core/component.h"
 #include "engine/core/object.h"
@@ -15,20 +22,27 @@ class analytics : public eng::Component {
   /// The live service, or empty before the first one is created.
   static inline eng::Ref<analytics> instance;
 
-  /// The first service becomes `instance`; a later copy removes its own object.
-  void awake() override {
-    object().dontDestroyOnLoad = true;
-    if (instance && instance.get() != this) {
-      world().destroy(&object());
-      return;
-    }
-    instance = this;
-  }
+  /// Progression events are sent only once this is true (the first initialise).
+  bool tracking = false;
 
-  /// Progression events for a normal level (not built yet: record nothing).
-  void levelStarted(int level) { (void)level; }
-  void levelFinished(int level) { (void)level; }
-  void levelFailed(int level) { (void)level; }
+  /// "Level_07", "Level_10", "Level_123".
+  static std::string progressionName(int level);
+
+  /// The first service becomes `instance`; a later copy removes its own object.
+  void awake() override;
+  /// The first frame: initialise.
+  void start() override;
+
+  void initialise();
+  void levelStarted(int level);
+  void levelFinished(int level);
+  void levelFailed(int level);
+  /// The consent prompt's status: 0 not determined, 1 restricted, 2 denied, 3 authorised.
+  void OnAuthorizationRequestDone(int status);
+
+ private:
+  bool isLive() const { return instance.get() == this; }
+  void progression(int status, int level);
 };
 
 }  // namespace game

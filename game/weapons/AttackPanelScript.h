@@ -12,6 +12,8 @@ class AttackPanelScript : public eng::Component {
  public:
   /// Makes the power buttons unclickable (run start).
   void DisableButtons() {}
+  /// Runs attack power `powerIndex` (a rewarded ad's grant; not built yet).
+  void UsePower(int powerIndex) { (void)powerIndex; }
 };
 
 }  // namespace game

@@ -204,7 +204,10 @@ TEST_F(RunOutcome, ReviveRequestGoesThroughTheAdServiceUnlessUaBuild) {
     game::advert* ads = game::advert::instance.get();
     ASSERT_NE(ads, nullptr);
     ads->rewardedAdFor = "";
-    if (c.adLoaded) ads->rewardedAd = world->createObject("rewardedAd");
+    if (!c.adLoaded)
+      ads->rewardedAd.reset();
+    else if (!ads->rewardedAd)
+      ads->RequestAndLoadRewardedAd();
     m->showExtraTimeRV(7);
     EXPECT_EQ(state().gameStarted, c.revived);
     EXPECT_EQ(ads->rewardedAdFor, c.adLoaded ? "extraTime" : "");

@@ -1,0 +1,304 @@
+#include "game/services/advert.h"
+
+#include <atomic>
+
+#include "engine/core/reflect.h"
+#include "engine/platform/log.h"
+#include "engine/sdk/local_ads.h"
+#include "engine/sdk/sdk.h"
+#include "engine/ui/graphic.h"
+#include "game/characters/CharacterSelectionPanel.h"
+#include "game/flow/gameManager.h"
+#include "game/rewards/GemMagnetEffect.h"
+#include "game/rewards/rewardMeter.h"
+#include "game/services/saved_progress.h"
+#include "game/services/tunables.h"
+#include "game/weapons/AttackPanelScript.h"
+
+namespace game {
+
+// ---- The reward table ----------------------------------------------------------------------
+
+bool grantReward(eng::World& world, gameManager* gm, const std::string& type, int index,
+                 eng::Vec3 position) {
+  if (type == reward::kAddCoins) {
+    if (gm == nullptr || !gm->characterPanel) return false;
+    auto* flight = gm->characterPanel->getComponent<GemMagnetEffect>();
+    if (flight == nullptr) return false;
+    // The amount is read now: the tunable may have changed since the request.
+    flight->spawnCoinOnUI(position, tunables(world).shop_rv_coin_value);
+    return true;
+  }
+  if (type == reward::kClaimCharacter) {
+    if (gm == nullptr) return false;
+    gm->selectLastUnlockedCharacter();
+    return true;
+  }
+  if (type == reward::kClaimAttackPower) {
+    auto* panel = world.findObjectOfType<AttackPanelScript>();
+    if (panel == nullptr) return false;
+    panel->UsePower(index);
+    return true;
+  }
+  if (type == reward::kExtraTime) {
+    if (gm == nullptr) return false;
+    gm->ReviveGame(index);
+    return true;
+  }
+  if (type == reward::kDailyBonus) {
+    if (gm == nullptr) return false;
+    gm->giveDailyBonus("success", "", 2);
+    return true;
+  }
+  if (type == reward::kMoneyMultiplier) {
+    auto* meter = world.findObjectOfType<rewardMeter>();
+    if (meter == nullptr) return false;
+    meter->GetReward(true);
+    return true;
+  }
+  if (type == reward::kWeaponUnlock) {
+    if (gm == nullptr) return false;
+    gm->SelectWeapon(index);
+    return true;
+  }
+  if (type == reward::kCharacterUnlock) {
+    auto* panel = world.findObjectOfType<CharacterSelectionPanel>();
+    if (panel == nullptr) return false;
+    panel->OnAdButtonClick(index);
+    return true;
+  }
+  return false;
+}
+
+// ---- The service ---------------------------------------------------------------------------
+
+advert::advert(const advert& other)
+    : eng::Component(other),
+      maxTimer(other.maxTimer),
+      bannerId_android(other.bannerId_android),
+      interstitialId_android(other.interstitialId_android),
+      rewardedId_android(other.rewardedId_android),
+      houseAdHeadline(other.houseAdHeadline),
+      houseAdBody(other.houseAdBody),
+      houseAdCallToAction(other.houseAdCallToAction),
+      houseAdBanner(other.houseAdBanner),
+      houseAdPicture(other.houseAdPicture),
+      houseAdPanel(other.houseAdPanel),
+      houseAdPill(other.houseAdPill),
+      houseAdCircle(other.houseAdCircle) {}
+
+void advert::awake() {
+  object().dontDestroyOnLoad = true;
+  if (instance && instance.get() != this) {
+    world().destroy(&object());
+    return;
+  }
+  instance = this;
+  self_ = this;
+}
+
+void advert::update() {
+  if (!isLive()) return;
+  timer += time().deltaTime;
+}
+
+eng::AdNetwork* advert::network() const {
+  eng::Sdks* sdks = eng::Sdks::of(world());
+  return sdks != nullptr ? &sdks->ads() : nullptr;
+}
+
+void advert::init() {
+  eng::Sdks* sdks = eng::Sdks::of(world());
+  if (!isLive() || sdks == nullptr) return;
+  dispatcher_ = &sdks->dispatcher();
+  eng::AdNetwork& ads = sdks->ads();
+
+  // Our own creative: the local network shows it on its cards and its banner.
+  if (auto* local = dynamic_cast<eng::LocalAdNetwork*>(&ads)) {
+    eng::HouseAd h = local->houseAd();
+    if (!houseAdHeadline.empty()) h.headline = houseAdHeadline;
+    h.body = houseAdBody;
+    if (!houseAdCallToAction.empty()) h.callToAction = houseAdCallToAction;
+    h.bannerText = houseAdBanner;
+    h.picture = houseAdPicture;
+    h.panelSprite = houseAdPanel;
+    h.pillSprite = houseAdPill;
+    h.circleSprite = houseAdCircle;
+    local->setHouseAd(std::move(h));
+  }
+
+  ads.setAppPauseOnBackground(true);
+  eng::RequestConfiguration config;
+  config.tagForChildDirectedTreatment = -1;
+  config.testDeviceIds = {"SIMULATOR", kTestDeviceId};
+  ads.setRequestConfiguration(config);
+  eng::Ref<advert> self = self_;
+  ads.initialize([self](const eng::InitializationStatus& status) {
+    // The network may answer on any thread; the handler only queues work.
+    if (advert* a = self.get()) a->HandleInitCompleteAction(status);
+  });
+  invoke("loadAds", 2.0f);
+}
+
+void advert::HandleInitCompleteAction(const eng::InitializationStatus&) {
+  eng::AdNetwork* ads = network();
+  if (ads == nullptr) return;
+  eng::Ref<advert> self = self_;
+  ads->executeOnNextFrame([self] {
+    if (advert* a = self.get()) a->RequestBannerAd();
+  });
+}
+
+void advert::loadAds() {
+  RequestBannerAd();
+  RequestAndLoadInterstitialAd();
+  RequestAndLoadRewardedAd();
+}
+
+eng::AdRequest advert::CreateAdRequest() const {
+  const bool authorised = SavedProgress::of(world()).get(prefs::kIdfa);
+  return eng::AdRequestBuilder().addKeyword("game").addExtra("npa", authorised ? "0" : "1").build();
+}
+
+void advert::RequestBannerAd() {
+  eng::AdNetwork* ads = network();
+  if (ads == nullptr) return;
+  DestroyBannerAd();
+  bannerView =
+      ads->createBanner(bannerId_android, eng::AdSize::SmartBanner, eng::AdPosition::Bottom);
+  bannerView->loadAd(CreateAdRequest());
+}
+
+void advert::RequestAndLoadInterstitialAd() {
+  eng::AdNetwork* ads = network();
+  if (ads == nullptr) return;
+  DestroyInterstitialAd();
+  interstitialAd = ads->createInterstitial(interstitialId_android);
+  eng::Ref<advert> self = self_;
+  interstitialAd->onAdClosed.addListener([self] {
+    if (advert* a = self.get()) a->HandleOnAdClosed();
+  });
+  interstitialAd->loadAd(CreateAdRequest());
+}
+
+void advert::RequestAndLoadRewardedAd() {
+  eng::AdNetwork* ads = network();
+  if (ads == nullptr) return;
+  // The previous object is dropped, not destroyed: a showing one finishes its show.
+  rewardedAd = ads->createRewarded(rewardedId_android);
+  eng::Ref<advert> self = self_;
+  const eng::RewardedAd* shown = rewardedAd.get();
+  auto earned = std::make_shared<std::atomic<bool>>(false);
+  // Raised on a worker thread while the main thread waits or keeps this service alive
+  // (it lives for the whole run), so the Ref may be read there.
+  rewardedAd->onUserEarnedReward.addListener([self, earned](const eng::AdReward& r) {
+    earned->store(true);
+    if (advert* a = self.get()) a->HandleUserEarnedReward(r);
+  });
+  rewardedAd->onAdClosed.addListener([self, earned, shown] {
+    advert* a = self.get();
+    if (a == nullptr) return;
+    a->HandleRewardedAdClosed();
+    // A rewarded ad is used up once shown, and only a grant loads the next one: left
+    // early, it would leave every later rewarded button dead for the rest of the run.
+    if (!earned->load() && a->rewardedAd.get() == shown) a->RequestAndLoadRewardedAd();
+  });
+  rewardedAd->loadAd(CreateAdRequest());
+}
+
+void advert::ShowInterstitialAd() {
+  if (timer < maxTimer) return;
+  if (interstitialAd && interstitialAd->isLoaded()) {
+    interstitialAd->show();
+    RequestAndLoadInterstitialAd();
+  }
+}
+
+void advert::showRewardedAd(const std::string& param, int index) {
+  if (!rewardedAd) return;
+  rewardedAdFor = param;
+  rewardedIndex = index;
+  rewardedAd->show();
+}
+
+void advert::gameState(const std::string& param1) {
+  if (param1 == "hide") timer = 0.0f;
+}
+
+void advert::DestroyBannerAd() {
+  if (bannerView) bannerView->destroy();
+  bannerView.reset();
+}
+
+void advert::DestroyInterstitialAd() {
+  if (interstitialAd) interstitialAd->destroy();
+  interstitialAd.reset();
+}
+
+void advert::OpenAdInspector() {
+  eng::AdNetwork* ads = network();
+  if (ads == nullptr) return;
+  ads->openAdInspector([ads](const std::string* error) {
+    if (error != nullptr) {
+      const std::string message = *error;  // fetched and dropped: nothing acts on it
+      (void)message;
+    }
+    ads->executeOnNextFrame([] {});
+  });
+}
+
+void advert::HandleOnAdClosed() {
+  RequestAndLoadInterstitialAd();
+  timer = 0.0f;
+}
+
+void advert::HandleRewardedAdClosed() {
+  timer = 0.0f;
+}
+
+void advert::HandleUserEarnedReward(const eng::AdReward&) {
+  // The dispatcher pointer was set on the main thread before any ad existed.
+  if (dispatcher_ == nullptr) return;
+  eng::Ref<advert> self = self_;
+  dispatcher_->enqueue([self] {
+    if (advert* a = self.get()) a->startRoutine(a->giveReward());
+  });
+}
+
+eng::Routine advert::giveReward() {
+  co_await eng::nextFrame();
+  grantReward(world(), gameManagerScript.get(), rewardedAdFor, rewardedIndex,
+              transform().position());
+  RequestAndLoadRewardedAd();
+}
+
+void advert::reflect(eng::FieldVisitor& v) {
+  eng::field(v, "maxTimer", maxTimer);
+  eng::field(v, "bannerId_android", bannerId_android);
+  eng::field(v, "interstitialId_android", interstitialId_android);
+  eng::field(v, "rewardedId_android", rewardedId_android);
+  eng::field(v, "houseAdHeadline", houseAdHeadline);
+  eng::field(v, "houseAdBody", houseAdBody);
+  eng::field(v, "houseAdCallToAction", houseAdCallToAction);
+  eng::field(v, "houseAdBanner", houseAdBanner);
+  eng::field(v, "houseAdPicture", houseAdPicture);
+  eng::field(v, "houseAdPanel", houseAdPanel);
+  eng::field(v, "houseAdPill", houseAdPill);
+  eng::field(v, "houseAdCircle", houseAdCircle);
+}
+
+const eng::MethodTable* advert::methods() const {
+  static const eng::MethodTable t = {
+      ENG_METHOD(advert, loadAds),
+      ENG_METHOD(advert, RequestBannerAd),
+      ENG_METHOD(advert, RequestAndLoadInterstitialAd),
+      ENG_METHOD(advert, RequestAndLoadRewardedAd),
+      ENG_METHOD(advert, ShowInterstitialAd),
+      ENG_METHOD(advert, DestroyBannerAd),
+      ENG_METHOD(advert, DestroyInterstitialAd),
+      ENG_METHOD(advert, OpenAdInspector),
+  };
+  return &t;
+}
+
+}  // namespace game

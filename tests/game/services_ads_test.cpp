@@ -1,0 +1,313 @@
+// The ad and analytics services on the real game scene, with the local ad network.
+#include <string>
+#include <vector>
+
+#include "engine/platform/log.h"
+#include "engine/sdk/local_ads.h"
+#include "engine/sdk/sdk.h"
+#include "game/characters/CharacterSelectionPanel.h"
+#include "game/rewards/rewardMeter.h"
+#include "game/services/advert.h"
+#include "game/services/analytics.h"
+#include "game/services/saved_progress.h"
+#include "game/weapons/AttackPanelScript.h"
+#include "game_fixture.h"
+
+namespace {
+
+class AdsTest : public GameFixture {
+ protected:
+  void configure(game::WorldBackends& b) override {
+    eng::LocalAdSettings s;
+    s.loadSeconds = 0.25f;
+    auto net = std::make_unique<eng::LocalAdNetwork>(s);
+    ads = net.get();
+    b.sdk.ads = std::move(net);
+    auto rec = std::make_unique<eng::RecordingAnalytics>();
+    events = rec.get();
+    b.sdk.analytics = std::move(rec);
+    auto social = std::make_unique<eng::LocalSocialSdk>();
+    this->social = social.get();
+    b.sdk.social = std::move(social);
+  }
+
+  void seconds(float s) { step(static_cast<int>(s / kFrame + 0.5f)); }
+
+  /// The game at `level`, its services up and every ad loaded.
+  void openWithAds(int level) {
+    prefs->setInt("level", level);
+    openGame();
+    seconds(3.0f);
+    ASSERT_TRUE(service());
+    ASSERT_TRUE(service()->interstitialAd && service()->interstitialAd->isLoaded());
+    ASSERT_TRUE(service()->rewardedAd && service()->rewardedAd->isLoaded());
+  }
+
+  game::advert* service() const { return game::advert::instance.get(); }
+
+  /// Runs restartGame's interstitial offer with the cooldown at `timer`; true when a
+  /// card came up.
+  bool levelChangeShowsCard(float timer) {
+    service()->timer = timer;
+    eng::Ref<game::gameManager> before(gm());
+    gm()->restartGame();
+    step(2);
+    EXPECT_FALSE(before) << "the scene reloads at once, card or not";
+    const bool shown = ads->cardOpen() || ads->cardPending();
+    if (ads->cardOpen()) {
+      seconds(ads->settings().interstitialSeconds + 0.1f);
+      ads->closeCard();
+    }
+    seconds(1.0f);  // the replacement interstitial loads
+    return shown;
+  }
+
+  /// Shows the rewarded ad the last request asked for and watches it to the end (or
+  /// leaves it early).
+  void watchRewarded(bool toTheEnd) {
+    step();
+    ASSERT_TRUE(ads->cardIsRewarded());
+    seconds(toTheEnd ? ads->settings().rewardedSeconds + 0.1f : 1.0f);
+    ASSERT_TRUE(ads->closeCard());
+  }
+
+  eng::LocalAdNetwork* ads = nullptr;
+  eng::RecordingAnalytics* events = nullptr;
+  eng::LocalSocialSdk* social = nullptr;
+};
+
+TEST_F(AdsTest, StartUpInitialisesTheNetworkAndLoadsEachAdWithANonPersonalisedRequest) {
+  openWithAds(2);
+  EXPECT_TRUE(ads->pauseOnBackground());
+  EXPECT_EQ(ads->requestConfiguration().tagForChildDirectedTreatment, -1);
+  EXPECT_EQ(ads->requestConfiguration().testDeviceIds,
+            (std::vector<std::string>{"SIMULATOR", game::advert::kTestDeviceId}));
+  // The banner twice (when ready, and with the others 2 s after init), then one each.
+  std::vector<eng::LocalAdNetwork::Kind> kinds;
+  for (const auto& l : ads->loads()) {
+    kinds.push_back(l.kind);
+    EXPECT_EQ(l.request.keywords, std::vector<std::string>{"game"});
+    EXPECT_EQ(l.request.extras.at("npa"), "1");  // "idfa" is absent on the desktop
+  }
+  using K = eng::LocalAdNetwork::Kind;
+  EXPECT_EQ(kinds, (std::vector<K>{K::Banner, K::Banner, K::Interstitial, K::Rewarded}));
+  EXPECT_TRUE(ads->bannerShowing());
+  EXPECT_EQ(social->activations(), 1);
+  EXPECT_FALSE(social->advertiserTrackingEnabled());
+  EXPECT_TRUE(eng::Log::get().contains("initialised ======="));
+}
+
+TEST_F(AdsTest, TheInterstitialWaitsForItsCooldown) {
+  openWithAds(3);
+  const float cooldown = service()->maxTimer;
+  EXPECT_FALSE(levelChangeShowsCard(cooldown - 0.5f));
+  EXPECT_TRUE(levelChangeShowsCard(cooldown));
+  // Closing it restarted the cooldown: the next level change shows nothing.
+  EXPECT_LT(service()->timer, 1.5f);
+  EXPECT_FALSE(levelChangeShowsCard(service()->timer));
+}
+
+TEST_F(AdsTest, ARewardedCloseRestartsTheCooldownWhetherOrNotItEarned) {
+  openWithAds(3);
+  for (bool toTheEnd : {false, true}) {
+    service()->timer = service()->maxTimer + 10.0f;
+    gm()->showWeaponUnlockRV(2);
+    watchRewarded(toTheEnd);
+    EXPECT_LT(service()->timer, 0.1f) << "watched to the end: " << toTheEnd;
+    seconds(1.0f);
+    // Left early or granted, the used-up ad is replaced by a loaded one.
+    EXPECT_TRUE(service()->rewardedAd->isLoaded()) << "watched to the end: " << toTheEnd;
+    EXPECT_FALSE(levelChangeShowsCard(service()->timer));
+  }
+}
+
+TEST_F(AdsTest, OnlyExactlyHideRestartsTheCooldown) {
+  openWithAds(3);
+  struct Case {
+    const char* notice;
+    bool resets;
+  };
+  for (const Case& c : {Case{"hide", true}, Case{"show", false}, Case{"", false},
+                        Case{"Hide", false}, Case{"HIDE", false}, Case{"hide ", false}}) {
+    service()->timer = 50.0f;
+    service()->gameState(c.notice);
+    EXPECT_EQ(service()->timer == 0.0f, c.resets) << "'" << c.notice << "'";
+  }
+}
+
+TEST_F(AdsTest, NoInterstitialBelowTheStartLevelOrInAUaBuild) {
+  openWithAds(1);
+  EXPECT_FALSE(levelChangeShowsCard(1000.0f));  // level 1 < interstitial_start_level
+  prefs->setInt("level", 4);
+  levelChangeShowsCard(0.0f);  // now at level 4
+  tunables().isUaBuild = true;
+  EXPECT_FALSE(levelChangeShowsCard(1000.0f));
+  EXPECT_TRUE(ads->bannerShowing());
+  tunables().isUaBuild = false;
+  EXPECT_TRUE(levelChangeShowsCard(1000.0f));
+}
+
+TEST_F(AdsTest, TwoRequestsBeforeTheRewardGrantOnlyTheLast) {
+  // The revive is the grant a test can see: it closes the game-over panel and puts
+  // time back on the clock.
+  auto loseLevel = [&] {
+    gm()->timer = 0.0f;
+    state().gameStarted = false;
+    gm()->gameOverPanel->setActive(true);
+  };
+  openWithAds(4);
+  loseLevel();
+  gm()->showExtraTimeRV(30);
+  gm()->showWeaponUnlockRV(5);  // overwrites the pending revive
+  EXPECT_EQ(service()->rewardedAdFor, "weaponUnlock");
+  EXPECT_EQ(service()->rewardedIndex, 5);
+  watchRewarded(true);
+  seconds(0.5f);
+  EXPECT_TRUE(gm()->gameOverPanel->activeSelf()) << "the first request was granted";
+  EXPECT_FALSE(state().gameStarted);
+
+  // The other way round the revive is granted, on the main thread, a frame after the
+  // dispatcher starts the grant.
+  seconds(1.0f);
+  ASSERT_TRUE(service()->rewardedAd->isLoaded());
+  gm()->showWeaponUnlockRV(5);
+  gm()->showExtraTimeRV(30);
+  step();
+  ASSERT_TRUE(ads->cardIsRewarded());
+  seconds(ads->settings().rewardedSeconds + 0.1f);
+  EXPECT_FALSE(gm()->gameOverPanel->activeSelf());
+  EXPECT_TRUE(state().gameStarted);
+  EXPECT_EQ(gm()->timer, 30.0f);
+  ads->closeCard();
+}
+
+TEST_F(AdsTest, ARewardWhoseTargetIsAbsentGrantsNothingAndTheAdStillReloads) {
+  openWithAds(4);
+  // Take every component these rewards land on out of the scene.
+  for (auto* c : world->findObjectsOfType<game::AttackPanelScript>(true)) world->destroy(c);
+  for (auto* c : world->findObjectsOfType<game::rewardMeter>(true)) world->destroy(c);
+  for (auto* c : world->findObjectsOfType<game::CharacterSelectionPanel>(true)) world->destroy(c);
+  step();
+  for (const char* type :
+       {"claimAttackPower", "moneyMultiplier", "characterUnlock", "Revive", ""}) {
+    EXPECT_FALSE(game::grantReward(*world, gm(), type, 1, eng::Vec3(0.0f))) << type;
+    const auto before = service()->rewardedAd;
+    const size_t loads = ads->loads().size();
+    service()->showRewardedAd(type, 1);
+    watchRewarded(true);
+    seconds(0.5f);
+    EXPECT_NE(service()->rewardedAd, before) << type;
+    ASSERT_EQ(ads->loads().size(), loads + 1) << type;
+    EXPECT_EQ(ads->loads().back().kind, eng::LocalAdNetwork::Kind::Rewarded);
+    seconds(0.5f);
+    EXPECT_TRUE(service()->rewardedAd->isLoaded()) << type;
+  }
+}
+
+TEST_F(AdsTest, ARequestWithoutARewardedAdDoesNothingAndAUaBuildGrantsAtOnce) {
+  prefs->setInt("level", 4);
+  openGame();  // the ads are not loaded for 2 s
+  ASSERT_FALSE(service()->rewardedAd);
+  gm()->showWeaponUnlockRV(3);
+  EXPECT_EQ(service()->rewardedAdFor, "");
+
+  tunables().isUaBuild = true;
+  state().gameStarted = false;
+  gm()->timer = 0.0f;
+  gm()->showExtraTimeRV(12);
+  EXPECT_TRUE(state().gameStarted);  // the revive, with no ad in between
+  EXPECT_EQ(service()->rewardedAdFor, "");
+  step();
+  EXPECT_FALSE(ads->cardOpen() || ads->cardPending());
+}
+
+TEST_F(AdsTest, TheServicesOutliveSceneLoadsAndALaterCopyRemovesItself) {
+  openWithAds(2);
+  eng::Ref<game::advert> first(service());
+  eng::Ref<game::analytics> firstAnalytics(game::analytics::instance.get());
+  gm()->restartGame();
+  stepUntilReloaded();
+  step();
+  EXPECT_TRUE(first);
+  EXPECT_EQ(service(), first.get());
+  EXPECT_EQ(game::analytics::instance.get(), firstAnalytics.get());
+  EXPECT_EQ(world->findObjectsOfType<game::advert>(true).size(), 1u);
+  EXPECT_EQ(world->findObjectsOfType<game::analytics>(true).size(), 1u);
+  EXPECT_EQ(ads->initializeCalls(), 1);
+}
+
+TEST_F(AdsTest, ProgressionNamesHaveAtLeastTwoDigits) {
+  EXPECT_EQ(game::analytics::progressionName(1), "Level_01");
+  EXPECT_EQ(game::analytics::progressionName(7), "Level_07");
+  EXPECT_EQ(game::analytics::progressionName(10), "Level_10");
+  EXPECT_EQ(game::analytics::progressionName(123), "Level_123");
+}
+
+TEST_F(AdsTest, ProgressionEventsAreSentOnlyOnceTrackingIsOn) {
+  openWithAds(7);
+  game::analytics* a = game::analytics::instance.get();
+  ASSERT_NE(a, nullptr);
+  a->levelStarted(7);
+  a->levelFinished(7);
+  a->levelFailed(7);
+  ASSERT_EQ(events->events().size(), 3u);
+  EXPECT_EQ(events->events()[0].status, eng::ProgressionStatus::Start);
+  EXPECT_EQ(events->events()[1].status, eng::ProgressionStatus::Complete);
+  EXPECT_EQ(events->events()[2].status, eng::ProgressionStatus::Fail);
+  for (const auto& e : events->events()) EXPECT_EQ(e.progression, "Level_07");
+
+  a->tracking = false;
+  a->levelStarted(8);
+  EXPECT_EQ(events->events().size(), 3u);
+}
+
+TEST_F(AdsTest, TheConsentAnswerIsStoredAndEverythingInitialisesAgain) {
+  openWithAds(2);
+  game::analytics* a = game::analytics::instance.get();
+  auto& progress = game::SavedProgress::of(*world);
+  struct Case {
+    int status;
+    const char* line;
+    bool authorised;
+  };
+  for (const Case& c :
+       {Case{0, "AuthorizationStatus: NOT_DETERMINED", false},
+        Case{1, "AuthorizationStatus: RESTRICTED", false},
+        Case{2, "AuthorizationStatus: DENIED", false}, Case{3, "approved ====", true}}) {
+    eng::Log::get().clear();
+    const int inits = ads->initializeCalls();
+    a->OnAuthorizationRequestDone(c.status);
+    EXPECT_TRUE(eng::Log::get().contains(c.line)) << c.status;
+    EXPECT_TRUE(eng::Log::get().contains("IDFA: ")) << c.status;
+    EXPECT_TRUE(prefs->hasKey("idfa")) << c.status;
+    EXPECT_EQ(progress.get(game::prefs::kIdfa), c.authorised) << c.status;
+    EXPECT_EQ(ads->initializeCalls(), inits + 1) << c.status;
+    seconds(2.5f);  // the new loads carry the answer
+    EXPECT_EQ(ads->loads().back().request.extras.at("npa"), c.authorised ? "0" : "1");
+  }
+  // Another value stores nothing but still initialises again.
+  eng::Log::get().clear();
+  const int inits = ads->initializeCalls();
+  a->OnAuthorizationRequestDone(7);
+  EXPECT_FALSE(eng::Log::get().contains("AuthorizationStatus"));
+  EXPECT_TRUE(progress.get(game::prefs::kIdfa));
+  EXPECT_EQ(ads->initializeCalls(), inits + 1);
+}
+
+class ConsentAtStartTest : public AdsTest {
+ protected:
+  void configure(game::WorldBackends& b) override {
+    AdsTest::configure(b);
+    b.sdk.consent = std::make_unique<eng::LocalTrackingConsent>(3);
+  }
+};
+
+TEST_F(ConsentAtStartTest, AnAnswerFromThePlatformReachesTheHandler) {
+  openGame();
+  seconds(3.0f);
+  EXPECT_TRUE(eng::Log::get().contains("approved ===="));
+  EXPECT_TRUE(game::SavedProgress::of(*world).get(game::prefs::kIdfa));
+  EXPECT_EQ(ads->loads().back().request.extras.at("npa"), "0");
+}
+
+}  // namespace
