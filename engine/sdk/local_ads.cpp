@@ -405,6 +405,10 @@ Object* LocalAdNetwork::buildCard() {
   image(frame, h.panelSprite, h.ink);
   Object* picture = centred(w, frame, "Picture", Vec2(0.0f), Vec2(756.0f, 596.0f));
   image(picture, h.picture ? h.picture : h.panelSprite, h.picture ? Color(1.0f) : h.accent);
+  if (h.art) {
+    Object* art = node(w, picture, "Art", Vec2(0.0f), Vec2(1.0f), Vec2(0.0f), Vec2(0.0f));
+    h.art(w, art);
+  }
   Object* cta = centred(w, frame, "CallToAction", Vec2(0.0f, -230.0f), Vec2(460.0f, 110.0f));
   image(cta, h.pillSprite, h.badge);
   shadow(cta, withAlpha(h.ink, 0.4f), Vec2(0.0f, -6.0f));

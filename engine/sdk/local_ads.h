@@ -23,6 +23,7 @@
 // Real time here is the world's unscaled clock: a slow-motion dip does not stretch an ad.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -63,6 +64,9 @@ struct HouseAd {
   std::string callToAction = "PLAY NOW";
   std::string bannerText;
   std::shared_ptr<Sprite> picture;
+  /// Builds the picture's contents under `frame` (a full-size rectangle over the
+  /// picture) each time a card opens; the app's own artwork. Optional.
+  std::function<void(World&, Object* frame)> art;
   /// Rounded panel, pill and circle shapes (nine-sliced where they have borders).
   std::shared_ptr<Sprite> panelSprite;
   std::shared_ptr<Sprite> pillSprite;

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "engine/content/template.h"
 #include "engine/core/reflect.h"
 #include "engine/platform/log.h"
 #include "engine/sdk/local_ads.h"
@@ -85,7 +86,8 @@ advert::advert(const advert& other)
       houseAdPicture(other.houseAdPicture),
       houseAdPanel(other.houseAdPanel),
       houseAdPill(other.houseAdPill),
-      houseAdCircle(other.houseAdCircle) {}
+      houseAdCircle(other.houseAdCircle),
+      houseAdArt(other.houseAdArt) {}
 
 void advert::awake() {
   object().dontDestroyOnLoad = true;
@@ -124,6 +126,8 @@ void advert::init() {
     h.panelSprite = houseAdPanel;
     h.pillSprite = houseAdPill;
     h.circleSprite = houseAdCircle;
+    if (std::shared_ptr<eng::Template> art = houseAdArt)
+      h.art = [art](eng::World& w, eng::Object* frame) { art->instantiate(w, frame); };
     local->setHouseAd(std::move(h));
   }
 
@@ -285,6 +289,7 @@ void advert::reflect(eng::FieldVisitor& v) {
   eng::field(v, "houseAdPanel", houseAdPanel);
   eng::field(v, "houseAdPill", houseAdPill);
   eng::field(v, "houseAdCircle", houseAdCircle);
+  eng::field(v, "houseAdArt", houseAdArt);
 }
 
 const eng::MethodTable* advert::methods() const {

@@ -27,6 +27,7 @@
 
 namespace eng {
 class MainThreadDispatcher;
+class Template;
 struct Sprite;
 }  // namespace eng
 
@@ -90,6 +91,8 @@ class advert : public eng::Component {
   std::shared_ptr<eng::Sprite> houseAdPanel;
   std::shared_ptr<eng::Sprite> houseAdPill;
   std::shared_ptr<eng::Sprite> houseAdCircle;
+  /// Interface template drawn in the card's picture: the game's characters and weapons.
+  std::shared_ptr<eng::Template> houseAdArt;
 
   /// The developer test device, 32 upper-case hexadecimal digits (a build value).
   static constexpr const char* kTestDeviceId = "6F1C2A9B4E7D38C05A1B9E2F7C4D6A83";
