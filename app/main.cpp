@@ -28,6 +28,7 @@ int main(int argc, char** argv) {
     // The bot's lines are the output; the game's log still goes to the report.
     eng::Log::get().setEcho(false);
     player = std::make_unique<bot::Bot>(parsed.options.botLevels);
+    player->watchAds = parsed.options.botAds;
     hooks.beforeFrame = [&player](eng::World& w) { return player->tick(w); };
   }
   app::Host host(parsed.options, std::move(hooks));

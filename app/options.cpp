@@ -71,6 +71,7 @@ Usage: bonecrux [options]
   --bot N                let the bot play until N normal levels are won (headless unless
                          --windowed)
   --windowed             show the bot's game in a window
+  --bot-ads              the bot takes the rewarded-ad offers and watches each ad to the end
   --size WxH             window size in pixels (default 540x960)
   --mute                 no sound
   --setting NAME=VALUE   a player setting for this run only, not saved (sound, music,
@@ -103,6 +104,8 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
       o.headless = true;
     } else if (a == "--windowed") {
       o.botWindowed = true;
+    } else if (a == "--bot-ads") {
+      o.botAds = true;
     } else if (a == "--mute") {
       o.mute = true;
     } else if (a == "--dev") {

@@ -37,6 +37,8 @@ struct Options {
   /// Bot: play until this many normal levels are won (0: no bot).
   int botLevels = 0;
   bool botWindowed = false;
+  /// The bot takes rewarded-ad offers and watches them to the end.
+  bool botAds = false;
   /// Start at this level (writes "level" before start-up).
   std::optional<int> level;
   bool mute = false;

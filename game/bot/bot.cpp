@@ -79,6 +79,10 @@ bool Bot::tapButtonUnder(eng::World& world, eng::Object* panel, bool avoidAds) {
     for (const char* good : {"next", "retry", "restart", "nothanks", "no thanks", "continue",
                              "claim", "later", "close"})
       if (lower.find(good) != std::string::npos) score = 2;
+    // Asked to watch ads: the rewarded offers first (never the store page).
+    if (!avoidAds && lower.find("rate") == std::string::npos &&
+        (ad || lower.find("multiplier") != std::string::npos))
+      score = 3;
     if (score > bestScore) {
       best = b;
       bestScore = score;
@@ -89,6 +93,24 @@ bool Bot::tapButtonUnder(eng::World& world, eng::Object* panel, bool avoidAds) {
   if (!rt) return false;
   const eng::Rect r = rt->screenRect();
   tap(world, (r.min + r.max) * 0.5f);
+  return true;
+}
+
+bool Bot::handleAdCard(eng::World& world) {
+  eng::Sdks* sdks = eng::Sdks::of(world);
+  auto* ads = sdks ? dynamic_cast<eng::LocalAdNetwork*>(&sdks->ads()) : nullptr;
+  if (!ads || !ads->cardOpen()) return false;
+  // The card covers the game and holds game time. A player who skips ads closes it as
+  // soon as it lets them; one who wants the reward watches a rewarded ad to its end.
+  const double now = world.time().unscaledTime;
+  const bool watching = watchAds && ads->cardIsRewarded() && ads->cardSecondsLeft() > 0.0f;
+  const auto close = ads->closeTarget();
+  if (!watching && close && now >= nextAdTapAt_) {
+    if (ads->cardIsRewarded() && ads->cardSecondsLeft() <= 0.0f) ++rewardedWatched_;
+    tap(world, close->center());
+    ++adsClosed_;
+    nextAdTapAt_ = now + 0.5;
+  }
   return true;
 }
 
@@ -104,6 +126,7 @@ void Bot::beginLevel(eng::World& world, game::gameManager& gm) {
   dragFramesLeft_ = 0;
   slidesHere_ = 0;
   phase_ = Phase::Starting;
+  adTapsHere_ = 0;
 }
 
 void Bot::endLevel(eng::World& world, bool won) {
@@ -122,9 +145,9 @@ void Bot::reportLevel(int coinsNow) {
   pending_ = false;
   LevelResult& r = results_.back();
   r.coins = coinsNow - coinsAtStart_;
-  std::fprintf(out_, "level %3d  %-10s  %-4s  %6.1f s  %3d flings  %2d bones left  %+5d coins\n",
+  std::fprintf(out_, "level %3d  %-10s  %-4s  %6.1f s  %3d flings  %2d bones left  %+5d coins%s\n",
                r.level, r.kind.c_str(), r.won ? "won" : "lost", r.seconds, r.flings, r.bonesLeft,
-               r.coins);
+               r.coins, r.revives > 0 ? "  revived" : "");
   std::fflush(out_);
 }
 
@@ -268,18 +291,7 @@ bool Bot::tick(eng::World& world) {
     done_ = true;
     return false;
   }
-  // An ad card covers the game (and holds game time): close it once it lets us, as a
-  // player who skips ads does; a rewarded one the bot did not ask for is left at once.
-  if (eng::Sdks* sdks = eng::Sdks::of(world))
-    if (auto* ads = dynamic_cast<eng::LocalAdNetwork*>(&sdks->ads()); ads && ads->cardOpen()) {
-      if (const auto close = ads->closeTarget();
-          close && world.time().unscaledTime >= nextAdTapAt_) {
-        tap(world, close->center());
-        ++adsClosed_;
-        nextAdTapAt_ = world.time().unscaledTime + 0.5;
-      }
-      return true;
-    }
+  if (handleAdCard(world)) return true;
   game::gameManager* gm = world.findObjectOfType<game::gameManager>(true);
   if (!gm) return true;
   if (gm != gm_.get()) {
@@ -328,15 +340,38 @@ bool Bot::tick(eng::World& world) {
       if (active(gm->levelCompletePanel) || (gm->BoneCount() <= 0 && !gm->state().gameStarted)) {
         endLevel(world, true);
       } else if (active(gm->gameOverPanel)) {
+        eng::Button* revive = gm->reviveButton.get();
+        if (watchAds && current_.revives == 0 && revive && revive->isActiveAndEnabled() &&
+            revive->isInteractable()) {
+          // Take the offer once: the rewarded ad, watched to the end, revives the run.
+          if (auto* rt = revive->object().getComponent<eng::RectTransform>()) {
+            tap(world, rt->screenRect().center());
+            ++current_.revives;
+            phase_ = Phase::Reviving;
+            reviveDeadline_ = now + 4.0;
+            break;
+          }
+        }
         endLevel(world, false);
       } else if (gm->state().gameStarted) {
         play(world, *gm);
       }
       break;
+    case Phase::Reviving:
+      // No ad came (none loaded) or it was not granted: the loss stands.
+      if (gm->state().gameStarted && !active(gm->gameOverPanel)) {
+        phase_ = Phase::Playing;
+        nextActionAt_ = now + 0.3;
+      } else if (now >= reviveDeadline_) {
+        endLevel(world, false);
+      }
+      break;
     case Phase::Ended:
       if (now >= nextActionAt_) {
         eng::Object* panel = current_.won ? gm->levelCompletePanel.get() : gm->gameOverPanel.get();
-        tapButtonUnder(world, panel, true);
+        // A reward button is worth two tries per screen; then the plain way on.
+        const bool wantAd = watchAds && current_.won && adTapsHere_ < 2;
+        if (tapButtonUnder(world, panel, !wantAd) && wantAd) ++adTapsHere_;
         nextActionAt_ = now + 0.7;
       }
       break;
@@ -355,9 +390,9 @@ void Bot::printSummary() {
   }
   std::fprintf(out_,
                "bot: %s: %d of %d normal levels won; %zu levels played (%d won, %d lost, %d "
-               "special), %d flings, %.1f s, %d ads closed\n",
+               "special), %d flings, %.1f s, %d ads closed (%d rewarded watched)\n",
                normalWins_ >= target_ ? "done" : "stopped", normalWins_, target_, results_.size(),
-               won, lost, special, flings, seconds, adsClosed_);
+               won, lost, special, flings, seconds, adsClosed_, rewardedWatched_);
   std::fflush(out_);
 }
 

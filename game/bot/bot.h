@@ -1,7 +1,9 @@
 // A bot that plays the game through the player's own input: it taps the start
 // control, flings the ragdoll at the obstacles it can see (press, drag, release),
-// taps through the level-end screens, closes ad cards and retries lost levels, until it has won a
-// given number of normal levels. One line per level, then a summary.
+// taps through the level-end screens and retries lost levels, until it has won a given
+// number of normal levels. It waits out ad cards and closes them; asked to watch ads,
+// it takes the revive offer (and the reward buttons) and watches each rewarded ad to
+// the end. One line per level, then a summary.
 #pragma once
 
 #include <cstdio>
@@ -31,6 +33,8 @@ struct LevelResult {
   int bonesLeft = 0;
   /// Coins the level paid: from its run's start to the next level's load.
   int coins = 0;
+  /// Rewarded revives taken in the level (with watchAds).
+  int revives = 0;
 };
 
 class Bot {
@@ -45,9 +49,15 @@ class Bot {
   const std::vector<LevelResult>& results() const { return results_; }
   /// Game-time seconds the bot will play before it gives up.
   double giveUpAfter = 60.0 * 60.0;
+  /// Take the rewarded-ad offers and watch each rewarded ad to the end (--bot-ads);
+  /// otherwise leave every ad card as soon as it can be closed.
+  bool watchAds = false;
+  /// Ad cards closed, and rewarded ones watched to the end.
+  int adsClosed() const { return adsClosed_; }
+  int rewardedWatched() const { return rewardedWatched_; }
 
  private:
-  enum class Phase { Loading, Starting, Playing, Ended };
+  enum class Phase { Loading, Starting, Playing, Reviving, Ended };
 
   void beginLevel(eng::World& world, game::gameManager& gm);
   void endLevel(eng::World& world, bool won);
@@ -58,6 +68,8 @@ class Bot {
   bool clearStartPanels(eng::World& world, game::gameManager& gm);
   void play(eng::World& world, game::gameManager& gm);
   bool tapButtonUnder(eng::World& world, eng::Object* panel, bool avoidAds);
+  /// Handles an open ad card; true while one covers the game.
+  bool handleAdCard(eng::World& world);
   void tap(eng::World& world, eng::Vec2 screen);
   void printSummary();
 
@@ -85,7 +97,10 @@ class Bot {
   int coinsAtStart_ = 0;
   bool done_ = false;
   int adsClosed_ = 0;
+  int rewardedWatched_ = 0;
   double nextAdTapAt_ = 0.0;  // real seconds
+  int adTapsHere_ = 0;        // reward buttons tapped on this level-end screen
+  double reviveDeadline_ = 0.0;
 };
 
 }  // namespace bot
