@@ -82,6 +82,7 @@ eng::ContentRequirements requiredContent() {
 nlohmann::json report(eng::World& world) {
   nlohmann::json r = flowReport(world);
   if (const Settings* s = Settings::of(world)) r["settings"] = s->report();
+  r.update(servicesReport(world));
   return r;
 }
 

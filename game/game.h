@@ -37,5 +37,7 @@ void registerSettings(eng::ComponentRegistry& registry);
 
 /// The game-state part of the report (flow/report.cpp).
 nlohmann::json flowReport(eng::World& world);
+/// The ad and analytics services and their SDKs (services/report.cpp).
+nlohmann::json servicesReport(eng::World& world);
 
 }  // namespace game
