@@ -33,6 +33,7 @@
 #include "game/ragdoll/SkeletonBreakLogic.h"
 #include "game/rewards/FloatExtensions.h"
 #include "game/rewards/GemMagnetEffect.h"
+#include "game/rewards/rewardMeter.h"
 #include "game/services/advert.h"
 #include "game/services/analytics.h"
 #include "game/services/content_access.h"
@@ -1006,6 +1007,17 @@ const eng::MethodTable* gameManager::methods() const {
       ENG_METHOD(gameManager, disableDailyBonusPanel),
       ENG_METHOD(gameManager, RateUs),
       {"giveDailyBonus", [](eng::Component& c) { static_cast<gameManager&>(c).giveDailyBonus(); }},
+      ENG_METHOD(gameManager, addCoinsRV),
+      ENG_METHOD(gameManager, claimCharacterRv),
+      ENG_METHOD(gameManager, showDailyBonusRv),
+      // The meter's ad button: the multiplier under the arrow now (the grant reads the
+      // arrow again when it pays).
+      {"showMoneyMultiplierRV",
+       [](eng::Component& c) {
+         auto& gm = static_cast<gameManager&>(c);
+         const rewardMeter* meter = gm.world().findObjectOfType<rewardMeter>();
+         gm.showMoneyMultiplierRV(meter ? rewardMeter::zoneAt(meter->angle).multiplier : 1);
+       }},
       // Editor bindings with an argument: the revive seconds have no effect.
       {"showExtraTimeRV",
        [](eng::Component& c) { static_cast<gameManager&>(c).showExtraTimeRV(30); }},
