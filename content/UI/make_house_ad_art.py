@@ -13,7 +13,7 @@ GLOW = "#3FA9F540"
 FLASH = "#FF3B3BCC"
 STEEL = "#C9D3E0"
 WOOD = "#8A5A3C"
-BOMB = "#26203A"
+BOMB = "#4A4266"
 SPARK = "#FFB13B"
 
 
@@ -37,28 +37,67 @@ def shape(name, sprite, color, pos, size, angle=0.0, outline=True):
     return o
 
 
-def bone(name, pos, length, width, angle):
-    return shape(name, "Pill", BONE, pos, (width, length), angle)
+import math
+
+# The ragdoll is drawn by joints (canvas units about the picture's centre, y up), scaled
+# about ORIGIN and lifted so the call-to-action pill below leaves its feet clear.
+SCALE = 0.82
+ORIGIN = (-100.0, 0.0)
+LIFT = 34.0
 
 
+def at(p):
+    return (round(ORIGIN[0] + (p[0] - ORIGIN[0]) * SCALE, 1),
+            round(ORIGIN[1] + (p[1] - ORIGIN[1]) * SCALE + LIFT, 1))
+
+
+def bone(name, a, b, width):
+    """A bone from joint a to joint b: a pill along the segment."""
+    (ax, ay), (bx, by) = at(a), at(b)
+    dx, dy = bx - ax, by - ay
+    length = math.hypot(dx, dy) + width * 0.6
+    angle = round(math.degrees(math.atan2(-dx, dy)), 1)  # turns the pill's y axis onto it
+    return shape(name, "Pill", BONE, ((ax + bx) / 2, (ay + by) / 2),
+                 (width * SCALE, length), angle)
+
+
+def across(name, centre, direction, length, width):
+    """A bone centred on a joint, across the given direction (ribs, the pelvis)."""
+    cx, cy = centre
+    dx, dy = direction
+    n = math.hypot(dx, dy)
+    px, py = -dy / n * length / 2, dx / n * length / 2
+    return bone(name, (cx - px, cy - py), (cx + px, cy + py), width)
+
+
+PELVIS, NECK = (-80, -60), (-122, 122)
+UP = (NECK[0] - PELVIS[0], NECK[1] - PELVIS[1])
+
+
+def along(t):
+    return (PELVIS[0] + UP[0] * t, PELVIS[1] + UP[1] * t)
+
+
+BREAK = (8, 196)  # the forearm snapping: the red flash sits on it
+skull = at((NECK[0] + UP[0] * 0.3, NECK[1] + UP[1] * 0.3))
 skeleton = [
-    shape("Glow", "Circle", GLOW, (-120, 10), (430, 430), outline=False),
-    shape("Flash", "Circle", FLASH, (-12, 196), (96, 96), outline=False),
-    bone("Spine", (-112, 40), 200, 30, -15),
-    bone("Rib1", (-128, 100), 118, 18, 75),
-    bone("Rib2", (-120, 72), 110, 18, 75),
-    bone("Rib3", (-112, 44), 100, 18, 75),
-    bone("Hips", (-86, -66), 116, 40, 75),
-    bone("LeftUpperArm", (-206, 150), 120, 26, 60),
-    bone("LeftForeArm", (-282, 196), 110, 22, 25),
-    bone("RightUpperArm", (-70, 168), 116, 26, -55),
-    bone("RightForeArmA", (-12, 214), 52, 22, -80),
-    bone("RightForeArmB", (52, 190), 56, 22, -65),
-    bone("LeftThigh", (-128, -150), 130, 30, 8),
-    bone("LeftShin", (-150, -252), 120, 26, -8),
-    bone("RightThigh", (-34, -134), 130, 30, -42),
-    bone("RightShin", (44, -200), 120, 26, -62),
-    shape("Skull", "Circle", BONE, (-152, 178), (96, 104)),
+    shape("Glow", "Circle", GLOW, at((-110, 30)), (420, 420), outline=False),
+    shape("Flash", "Circle", FLASH, at(BREAK), (100, 100), outline=False),
+    bone("Spine", PELVIS, NECK, 28),
+    across("Rib1", along(0.86), UP, 112, 16),
+    across("Rib2", along(0.72), UP, 100, 16),
+    across("Rib3", along(0.58), UP, 84, 16),
+    across("Hips", PELVIS, UP, 120, 34),
+    bone("LeftUpperArm", (-128, 104), (-214, 150), 24),
+    bone("LeftForeArm", (-214, 150), (-262, 236), 20),
+    bone("RightUpperArm", (-110, 100), (-34, 156), 24),
+    bone("RightForeArmA", (-34, 156), (-4, 184), 20),
+    bone("RightForeArmB", (20, 208), (62, 250), 20),
+    bone("LeftThigh", (-112, -70), (-168, -160), 28),
+    bone("LeftShin", (-168, -160), (-136, -252), 24),
+    bone("RightThigh", (-50, -52), (28, -118), 28),
+    bone("RightShin", (28, -118), (40, -212), 24),
+    shape("Skull", "Circle", BONE, skull, (86, 96), round(math.degrees(math.atan2(-UP[0], UP[1])), 1)),
 ]
 weapons = [
     shape("KnifeBlade", "Pill", STEEL, (170, 150), (38, 170), -40),

@@ -5,6 +5,7 @@
 #include "engine/platform/log.h"
 #include "engine/sdk/local_ads.h"
 #include "engine/sdk/sdk.h"
+#include "engine/ui/text.h"
 #include "game/characters/CharacterSelectionPanel.h"
 #include "game/rewards/rewardMeter.h"
 #include "game/services/advert.h"
@@ -55,6 +56,11 @@ class AdsTest : public GameFixture {
     EXPECT_FALSE(before) << "the scene reloads at once, card or not";
     const bool shown = ads->cardOpen() || ads->cardPending();
     if (ads->cardOpen()) {
+      // The game's own house ad, labelled as an ad.
+      eng::Object* card = world->find("AdCard");
+      EXPECT_TRUE(card && card->findDeep("HouseAdArt")) << "no house-ad art on the card";
+      eng::Object* badge = card ? card->findDeep("AdBadge") : nullptr;
+      EXPECT_TRUE(badge && badge->find("Label")->getComponent<eng::Text>()->text == "Ad");
       seconds(ads->settings().interstitialSeconds + 0.1f);
       ads->closeCard();
     }
