@@ -73,6 +73,8 @@ bool grantReward(eng::World& world, gameManager* gm, const std::string& type, in
 
 // ---- The service ---------------------------------------------------------------------------
 
+const char* const advert::kTestDeviceId = BONECRUX_AD_TEST_DEVICE_ID;
+
 advert::advert(const advert& other)
     : eng::Component(other),
       maxTimer(other.maxTimer),

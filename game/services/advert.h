@@ -94,8 +94,9 @@ class advert : public eng::Component {
   /// Interface template drawn in the card's picture: the game's characters and weapons.
   std::shared_ptr<eng::Template> houseAdArt;
 
-  /// The developer test device, 32 upper-case hexadecimal digits (a build value).
-  static constexpr const char* kTestDeviceId = "6F1C2A9B4E7D38C05A1B9E2F7C4D6A83";
+  /// The developer test device, 32 upper-case hexadecimal digits (the build setting
+  /// BONECRUX_AD_TEST_DEVICE_ID).
+  static const char* const kTestDeviceId;
 
   void awake() override;
   void update() override;

@@ -33,7 +33,10 @@ TEST(Options, ParsesEveryOption) {
                          "--setting",
                          "volume=0.25",
                          "--clock",
-                         "2026-03-01T09:30:05"});
+                         "2026-03-01T09:30:05",
+                         "--consent",
+                         "denied",
+                         "--bot-ads"});
   ASSERT_EQ(r.error, "");
   const Options& o = r.options;
   EXPECT_TRUE(o.headless);
@@ -56,6 +59,9 @@ TEST(Options, ParsesEveryOption) {
   EXPECT_EQ(o.settings[0], std::make_pair(game::Setting::ReduceFlashing, 1.0f));
   EXPECT_EQ(o.settings[1], std::make_pair(game::Setting::Volume, 0.25f));
   EXPECT_EQ(o.clock, (eng::LocalDateTime{2026, 3, 1, 9, 30, 5}));
+  EXPECT_EQ(o.consent, 2);
+  EXPECT_TRUE(o.botAds);
+  EXPECT_EQ(parseOptions({"--consent", "3"}).options.consent, 3);
 }
 
 TEST(Options, KeepsValuesAtTheEdgesOfTheirTypes) {
@@ -115,6 +121,9 @@ TEST(Options, RefusesBadLinesWithAReason) {
       {{"--clock", "2026-02-30T09:30:00"}, "--clock expects"},
       {{"--clock", "2026-03-01T24:00:00"}, "--clock expects"},
       {{"--clock", "tomorrow"}, "--clock expects"},
+      {{"--consent", "yes"}, "--consent expects not-determined, restricted, denied, authorised"},
+      {{"--consent", "4"}, "--consent expects"},
+      {{"--consent"}, "needs a value"},
   };
   for (const Case& c : cases) {
     auto r = parseOptions(c.args);

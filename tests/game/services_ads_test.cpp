@@ -88,6 +88,9 @@ TEST_F(AdsTest, StartUpInitialisesTheNetworkAndLoadsEachAdWithANonPersonalisedRe
   EXPECT_EQ(ads->requestConfiguration().tagForChildDirectedTreatment, -1);
   EXPECT_EQ(ads->requestConfiguration().testDeviceIds,
             (std::vector<std::string>{"SIMULATOR", game::advert::kTestDeviceId}));
+  const std::string device = game::advert::kTestDeviceId;
+  EXPECT_EQ(device.size(), 32u);
+  EXPECT_EQ(device.find_first_not_of("0123456789ABCDEF"), std::string::npos) << device;
   // The banner twice (when ready, and with the others 2 s after init), then one each.
   std::vector<eng::LocalAdNetwork::Kind> kinds;
   for (const auto& l : ads->loads()) {
