@@ -13,6 +13,7 @@
 #include "engine/ui/graphic.h"
 #include "game/ragdoll/SkeletonBreakLogic.h"
 #include "game/ragdoll/boneScript.h"
+#include "game/rewards/GemMagnetEffect.h"
 #include "tests/game/game_fixture.h"
 
 namespace {
@@ -270,13 +271,30 @@ TEST_F(BoneImpacts, BonusHitContactsSpawnDiamondsAtMostEveryThirdOfASecond) {
   gm()->startGame();
   step(2);
   p = player();
+  game::GemMagnetEffect* gems = gm()->GemMagnetEffect.get();
+  ASSERT_NE(gems, nullptr);
+  auto inFlight = [gems] {
+    int n = 0;
+    for (eng::Object* c : gems->_gemparent->children()) n += c->name() == "FlyingCoin";
+    return n;
+  };
   hit(kHead);
   EXPECT_FALSE(p->isSpawn);
   EXPECT_TRUE(p->isInvoking("resetFlag"));
+  // The contact flies 5 or 6 coins; a scripted break 5 or 6 for each bone; each pays 1.
+  const int fromContact = inFlight();
+  EXPECT_GE(fromContact, 5);
+  EXPECT_LE(fromContact, 6);
+  p->DisableBonesByLength(2, "");
+  const int flying = inFlight();
+  EXPECT_GE(flying - fromContact, 10);
+  EXPECT_LE(flying - fromContact, 12);
   step(10);
   EXPECT_FALSE(p->isSpawn);
   step(60);  // 0.3 s of game time, stretched by the dip
   EXPECT_TRUE(p->isSpawn);
+  for (int f = 0; f < 600 && inFlight() > 0; ++f) step();
+  EXPECT_EQ(gm()->COINS(), flying);
 }
 
 }  // namespace
