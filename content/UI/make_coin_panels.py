@@ -281,6 +281,9 @@ def rating_panel(doc):
             comps = [c for c in child["components"] if c["type"] not in ("ButtonCall", "ClosePanel")]
             child["components"] = comps + [call("RateUs"),
                                            {"type": "ClosePanel", "fields": {"panel": {"ref": "."}}}]
+        if child["name"] == "Ask":
+            # The stars are a picture, not buttons: the store takes the rating.
+            child["components"][1]["fields"]["text"] = "Five stars in the store help a lot!"
         if child["name"] == "Later":
             comps = [c for c in child["components"] if c["type"] not in ("ButtonCall", "ClosePanel")]
             child["components"] = comps + [{"type": "ClosePanel", "fields": {"panel": {"ref": "."}}}]
