@@ -8,7 +8,7 @@ asan:
 	BUILD=build-asan CMAKE_FLAGS="-DCMAKE_BUILD_TYPE=Debug -DBONECRUX_SANITIZE=ON" ./test.sh
 # The code that crosses threads (the SDK stand-ins and the services on them) under the
 # thread sanitizer.
-TSAN_TESTS = '^(MainThreadDispatcher|LocalAdsTest|TrackingConsent|SocialSdk|JsonLinesAnalyticsTest|AdsTest|ConsentAtStartTest)\.'
+TSAN_TESTS = '^(MainThreadDispatcher|LocalAdsTest|TrackingConsent|SocialSdk|JsonLinesAnalyticsTest|AdsTest|ConsentAtStartTest|BotAdsTest)\.'
 JOBS ?= $(shell nproc)
 tsan:
 	tools/setup-deps.sh
