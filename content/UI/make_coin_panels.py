@@ -293,6 +293,15 @@ def character_panel(doc):
     doc["components"] = [c for c in doc["components"] if c["type"] != "GemMagnetEffect"]
     doc["components"].append(coin_flight())
     doc["children"] = [c for c in doc["children"] if c["name"] != "CoinFlight"] + [flight_parent()]
+    # The coin shop: coins for a rewarded ad (the amount is the shop_rv_coin_value tunable).
+    sheet = next(c for c in doc["children"] if c["name"] == "Sheet")
+    shop = button("CoinShopButton", ORANGE, (0, 170), (560, 160), [call("addCoinsRV")], [
+        ad_badge((-200, 0)),
+        coin_icon("Coin", (-40, 0), 84),
+        label("Label", "+150", 68, (110, 0), (220, 140)),
+    ])
+    shop["components"][0] = rect((0.5, 0), None, (0.5, 0.5), (0, 170), (560, 160))
+    sheet["children"] = [c for c in sheet.get("children", []) if c["name"] != "CoinShopButton"] + [shop]
 
 
 def write(name, doc):

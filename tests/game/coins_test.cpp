@@ -319,3 +319,32 @@ TEST_F(Coins, MeterSwitchedOffShowsOnlyTheNextButton) {
 }
 
 }  // namespace
+
+namespace {
+
+// A UA build grants rewarded rewards at once: the interface's ad buttons pay through the
+// same flights as the ads' grants.
+TEST_F(Coins, InAUaBuildTheAdButtonsPayAtOnce) {
+  tunables().isUaBuild = true;
+  rewardMeter* m = winLevel(4, 16.0f);  // base 20
+  ASSERT_NE(m, nullptr);
+  step();
+  tweens->kill("meter");
+  m->angle = 0.0f;  // the x5 zone
+  m->object().find("MultiplierButton")->getComponent<eng::Button>()->press();
+  EXPECT_TRUE(m->getReward);
+  step(kSecond + kSecond / 2);
+  EXPECT_EQ(coins(), 100);
+
+  makeWorld();
+  tunables().isUaBuild = true;
+  openGame();
+  gm()->characterPanel->setActive(true);
+  eng::Object* shop = gm()->characterPanel->find("Sheet/CoinShopButton");
+  ASSERT_NE(shop, nullptr);
+  shop->getComponent<eng::Button>()->press();
+  step(kSecond + kSecond / 2);
+  EXPECT_EQ(coins(), tunables().shop_rv_coin_value);
+}
+
+}  // namespace

@@ -118,6 +118,17 @@ TEST_F(DailyBonus, OnlyASuccessfulClaimPays) {
   EXPECT_EQ(coins(), 250);
 }
 
+TEST_F(DailyBonus, TheDoubledClaimPaysTwiceTheGiftInAUaBuild) {
+  tunables().isUaBuild = true;
+  openGame();
+  reload();
+  ASSERT_TRUE(panel()->activeSelf());
+  button(panel(), "ClaimX2")->press();
+  step(kSecond + kSecond / 2);
+  EXPECT_EQ(coins(), 250);
+  EXPECT_FALSE(panel()->children()[2]->activeSelf());
+}
+
 TEST_F(DailyBonus, NeverShownAfterTheWeekEvenIfNothingWasClaimed) {
   openGame();
   clock->set(kInstall.plusDays(8));  // day 9
