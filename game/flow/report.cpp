@@ -1,6 +1,8 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/world.h"
+#include "engine/sdk/local_ads.h"
+#include "engine/sdk/sdk.h"
 #include "game/flow/gameManager.h"
 #include "game/game.h"
 #include "game/ragdoll/Player.h"
@@ -39,6 +41,10 @@ nlohmann::json flowReport(eng::World& world) {
       if (eng::Object* meter = panel->find("RewardMeter"); meter && meter->activeInHierarchy())
         panels.push_back(meter->name());
   }
+  // An ad card is drawn by the ad network over every panel, not by the scene.
+  if (eng::Sdks* sdks = eng::Sdks::of(world))
+    if (auto* net = dynamic_cast<eng::LocalAdNetwork*>(&sdks->ads()); net && net->cardOpen())
+      panels.push_back(net->cardIsRewarded() ? "AdCard (rewarded)" : "AdCard (interstitial)");
   r["panels"] = panels;
   if (Player* player = gm->getPlayer()) {
     r["puppetState"] = player->puppetState();
