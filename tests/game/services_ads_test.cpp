@@ -2,10 +2,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/platform/clock.h"
 #include "engine/platform/log.h"
 #include "engine/sdk/local_ads.h"
 #include "engine/sdk/sdk.h"
 #include "engine/ui/text.h"
+#include "engine/ui/widgets.h"
 #include "game/characters/CharacterSelectionPanel.h"
 #include "game/rewards/rewardMeter.h"
 #include "game/services/advert.h"
@@ -211,6 +213,73 @@ TEST_F(AdsTest, ARewardWhoseTargetIsAbsentGrantsNothingAndTheAdStillReloads) {
     seconds(0.5f);
     EXPECT_TRUE(service()->rewardedAd->isLoaded()) << type;
   }
+}
+
+// The coin rewards, asked for by the interface's own buttons and watched to the end,
+// pay through the coin operations: the shop's coins, the meter's multiplier under the
+// arrow, and the day's gift doubled.
+TEST_F(AdsTest, WatchedRewardedAdsPayTheirCoins) {
+  auto press = [&](eng::Object* button) {
+    ASSERT_NE(button, nullptr);
+    auto* b = button->getComponent<eng::Button>();
+    ASSERT_TRUE(b && b->isActiveAndEnabled() && b->isInteractable()) << button->name();
+    b->press();
+  };
+  auto watchAndLand = [&] {
+    watchRewarded(true);
+    seconds(2.0f);  // the grant, then the coins' flight
+  };
+
+  // The coin shop: shop_rv_coin_value coins.
+  openWithAds(4);
+  gm()->addCoinsRV();
+  watchAndLand();
+  EXPECT_EQ(gm()->COINS(), tunables().shop_rv_coin_value);
+
+  // The meter's ad button on a won level with 16 of 40 s left (20 base coins).
+  const int before = gm()->COINS();
+  gm()->startGame();
+  gm()->timer = 16.0f;
+  gm()->levelComplete(0.0f);
+  step(2);
+  eng::Object* meterObject = gm()->levelCompletePanel->find("RewardMeter");
+  ASSERT_NE(meterObject, nullptr);
+  auto* meter = meterObject->getComponent<game::rewardMeter>();
+  step(20);
+  press(meterObject->find("MultiplierButton"));
+  EXPECT_EQ(service()->rewardedAdFor, "moneyMultiplier");
+  const eng::Ref<game::gameManager> old(gm());
+  watchRewarded(true);
+  step(2);
+  ASSERT_TRUE(meter->getReward) << "the grant did not reach the meter";
+  const int multiplier = game::rewardMeter::zoneAt(meter->angle).multiplier;
+  EXPECT_GE(multiplier, 2);
+  seconds(1.5f);
+  ASSERT_TRUE(old);
+  EXPECT_EQ(old->COINS(), before + 20 * multiplier);
+}
+
+class AdsOnDayOneTest : public AdsTest {
+ protected:
+  void configure(game::WorldBackends& b) override {
+    AdsTest::configure(b);
+    b.clock = std::make_unique<eng::FixedClock>(eng::LocalDateTime{2026, 3, 1, 9, 30, 0});
+  }
+};
+
+TEST_F(AdsOnDayOneTest, TheDoubledDailyBonusPaysTwiceTheDaysGift) {
+  openWithAds(4);  // install day: no gift yet
+  gm()->restartGame();
+  stepUntilReloaded();
+  eng::Object* panel = gm()->dailyBonusPanel.get();
+  ASSERT_TRUE(panel && panel->activeSelf()) << "no daily bonus on day 1";
+  eng::Object* x2 = panel->find("ClaimX2");
+  ASSERT_NE(x2, nullptr);
+  x2->getComponent<eng::Button>()->press();
+  EXPECT_EQ(service()->rewardedAdFor, "dailyBonus");
+  watchRewarded(true);
+  seconds(2.0f);
+  EXPECT_EQ(gm()->COINS(), 2 * 125);  // day 1's gift, doubled
 }
 
 TEST_F(AdsTest, ARequestWithoutARewardedAdDoesNothingAndAUaBuildGrantsAtOnce) {
