@@ -907,6 +907,11 @@ void gameManager::PlayBodySlam(eng::Vec3 pos, eng::Vec3 scale, eng::Quat rot) {
 
 void gameManager::reflect(eng::FieldVisitor& v) {
   eng::field(v, "isTimerLevel", isTimerLevel);
+  eng::field(v, "granedExplossionFire", granedExplossionFire);
+  eng::field(v, "nukeExplossion", nukeExplossion);
+  eng::field(v, "molotovFire", molotovFire);
+  eng::field(v, "molotovExplossion", molotovExplossion);
+  eng::field(v, "grenadeTemplate", grenadeTemplate);
   eng::field(v, "player_list", player_list);
   eng::field(v, "creativeCharacter", creativeCharacter);
   eng::field(v, "skeletonCam", skeletonCam);

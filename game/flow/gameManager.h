@@ -25,6 +25,7 @@
 #include "engine/core/reflect.h"
 #include "engine/time/routine.h"
 #include "game/ragdoll/ragdoll_host.h"
+#include "game/weapons/weapon_host.h"
 
 namespace eng {
 class AudioClip;
@@ -86,7 +87,7 @@ bool isSpecialLevel(int level, int lastMasterLevel);
 /// The composite format "{0:00}:{1:00}s" of a timer in seconds.
 std::string timerText(float seconds);
 
-class gameManager : public eng::Component, public RagdollHost {
+class gameManager : public eng::Component, public RagdollHost, public WeaponHost {
   ENG_COMPONENT(gameManager)
  public:
   gameManager();
@@ -291,6 +292,17 @@ class gameManager : public eng::Component, public RagdollHost {
   /// The coin flight used during play.
   eng::Ref<game::GemMagnetEffect> GemMagnetEffect;
 
+  // ---- Explosion effects (editor; game/weapons/explosion_effects.cpp) --------------------
+  /// Blasts copied for each use.
+  std::shared_ptr<eng::Template> granedExplossionFire;
+  std::shared_ptr<eng::Template> nukeExplossion;
+  /// Fire burning on the floor, copied for each use.
+  std::shared_ptr<eng::Template> molotovFire;
+  /// The molotov burst: one in the scene, moved and played again for each molotov.
+  eng::Ref<eng::Object> molotovExplossion;
+  /// An authored grenade effect for content (GrenadeExplossion).
+  std::shared_ptr<eng::Template> grenadeTemplate;
+
   // ---- Operations --------------------------------------------------------------------------
   /// The active ragdoll: creativeCharacter[creativeCharIndex] when that is not -1,
   /// otherwise player_list[characterId]. Null when the entry is missing.
@@ -345,6 +357,13 @@ class gameManager : public eng::Component, public RagdollHost {
   /// after a weapon hit, the body-slam burst.
   void PlayCartoonyAndBodySlam(eng::Vec3 pos, eng::Quat rot, eng::Color bloodColor) override;
   void PlayBodySlam(eng::Vec3 pos, eng::Vec3 scale, eng::Quat rot);
+
+  // ---- Explosion effects (WeaponHost; game/weapons/explosion_effects.cpp) ----------------
+  void GranedExplossionFire(eng::Vec3 pos) override;
+  void NukeExplossionFire(eng::Vec3 pos) override;
+  void PlayMolotovFire(eng::Vec3 pos) override;
+  void MolotovExplossion(eng::Vec3 pos) override;
+  void GrenadeExplossion(eng::Vec3 pos) override;
 
   // ---- What the ragdoll asks of its level (RagdollHost) ----------------------------------
   /// skeletonCam[characterId], or creativeSkeleton[creativeCharIndex] in creative mode.

@@ -1,11 +1,15 @@
 #include "engine/content/registry.h"
 #include "game/game.h"
 #include "game/weapons/AttackPanelScript.h"
+#include "game/weapons/LightFlash.h"
+#include "game/weapons/bomb.h"
 
 namespace game {
 
 void registerWeapons(eng::ComponentRegistry& registry) {
   registry.registerType<AttackPanelScript>();
+  registry.registerType<bomb>();
+  registry.registerType<LightFlash>();
 }
 
 }  // namespace game

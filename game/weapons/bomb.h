@@ -1,0 +1,62 @@
+// A grenade, nuke or molotov: it waits until it lands, then, after its kind's fuse,
+// explodes. The blast pushes every loose body in a wide column above it, hits the mini
+// players there, plays its effects, breaks bones of a ragdoll close enough, knocks the
+// ragdoll up and away, flashes it red, shakes the camera and is gone a second later.
+//
+// Lifecycle:
+//   start    resolves detectCollisionLayer.
+//   update   the landing test, while not armed and the run has started; landing arms
+//            the bomb once and starts the explosion routine for kinds 4, 5 and 6.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/reflect.h"
+#include "engine/physics/physics.h"
+#include "engine/time/routine.h"
+#include "game/ragdoll/ragdoll_host.h"
+
+namespace game {
+
+class bomb : public eng::Component {
+  ENG_COMPONENT(bomb)
+ public:
+  static constexpr int kGrenade = 4;
+  static constexpr int kNuke = 5;
+  static constexpr int kMolotov = 6;
+
+  /// Strength of the explosion push (a plain force, fading to zero at the radius).
+  float explosionForce = 500.0f;
+  float explossionRadius = 10.0f;
+  /// The kind: 4 grenade, 5 nuke, 6 molotov; any other value never explodes.
+  int bombIndex = 0;
+  /// Bones broken when the ragdoll's spine is within the kind's range.
+  int boneBreakCount = 1;
+  /// Names of the layers that count as ground for the landing (content writes names,
+  /// not a bit mask; an unknown name is logged and skipped).
+  std::vector<std::string> detectCollisionLayer;
+  /// Landed (armed); never lands twice.
+  bool isExploadBomb = false;
+  /// The level's host (the scene's gameManager), found on the first frame.
+  RagdollHostSlot gmManager;
+
+  /// Seconds between landing and the blast for a kind; negative for a kind that never
+  /// explodes.
+  static float fuseFor(int kind);
+  /// Distance from the blast to the spine below which the kind breaks bones.
+  static float breakRangeFor(int kind);
+
+  void start() override;
+  void update() override;
+  void reflect(eng::FieldVisitor& v) override;
+
+ private:
+  eng::Routine explode(float fuse);
+  void pushColumn(eng::Vec3 centre);
+
+  eng::LayerMask groundMask_ = 0;
+};
+
+}  // namespace game
