@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include <nlohmann/json.hpp>
 
@@ -13,9 +14,16 @@ namespace eng {
 
 namespace {
 
-double secondsSinceStart() {
-  static const auto start = std::chrono::steady_clock::now();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+std::string utcNow() {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t t = std::chrono::system_clock::to_time_t(now);
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  std::tm utc{};
+  gmtime_r(&t, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
+  return fmt::format("{}.{:03d}Z", text, static_cast<int>(ms));
 }
 
 }  // namespace
@@ -40,7 +48,7 @@ void AnalyticsSdk::initialize() {
 }
 
 void AnalyticsSdk::addProgressionEvent(ProgressionStatus status, const std::string& progression) {
-  AnalyticsEvent e{status, progression, secondsSinceStart()};
+  AnalyticsEvent e{status, progression, utcNow()};
   if (!initialized_) {
     early_.push_back(std::move(e));
     return;
@@ -55,7 +63,7 @@ void JsonLinesAnalytics::write(const AnalyticsEvent& event) {
   j["event"] = "progression";
   j["status"] = progressionStatusName(event.status);
   j["progression"] = event.progression;
-  j["seconds"] = std::round(event.seconds * 1000.0) / 1000.0;
+  j["time"] = event.time;
   // Replace, never throw: a progression name is the game's, but the file must stay JSON.
   const std::string line = j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
   // Opened per event so a crash or a kill loses at most the line being written.

@@ -20,8 +20,9 @@ const char* progressionStatusName(ProgressionStatus status);
 struct AnalyticsEvent {
   ProgressionStatus status = ProgressionStatus::Start;
   std::string progression;
-  /// Seconds since the SDK was created (the world's real clock is not ours to read).
-  double seconds = 0.0;
+  /// When the game sent it: UTC, "2026-03-01T09:30:05.250Z" (the machine's own clock,
+  /// never the game's, so a file appended to over many runs reads in order).
+  std::string time;
 };
 
 class AnalyticsSdk {
@@ -51,7 +52,8 @@ class RecordingAnalytics : public AnalyticsSdk {
   std::vector<AnalyticsEvent> events_;
 };
 
-/// {"event":"progression","status":"complete","progression":"Level_07","seconds":12.5}
+/// {"event":"progression","status":"complete","progression":"Level_07",
+///  "time":"2026-03-01T09:30:05.250Z"}
 class JsonLinesAnalytics : public AnalyticsSdk {
  public:
   explicit JsonLinesAnalytics(std::filesystem::path file);

@@ -1,5 +1,6 @@
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,11 @@ TEST_F(JsonLinesAnalyticsTest, EachEventIsOneLineAndEarlyEventsWaitForInitialise
   EXPECT_EQ(lines[1]["status"], "complete");
   EXPECT_EQ(lines[2]["status"], "fail");  // bytes that are not UTF-8 still make JSON
   EXPECT_EQ(a.failedWrites(), 0);
+  // Stamped in UTC when sent, so runs appended to one file read in order.
+  const std::regex stamp(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z)");
+  for (const auto& line : lines)
+    EXPECT_TRUE(std::regex_match(line["time"].get<std::string>(), stamp)) << line.dump();
+  EXPECT_LE(lines[0]["time"].get<std::string>(), lines[2]["time"].get<std::string>());
 }
 
 TEST_F(JsonLinesAnalyticsTest, AFileThatCannotBeWrittenIsReportedOnceAndPlayGoesOn) {
