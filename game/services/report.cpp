@@ -34,6 +34,7 @@ nlohmann::json servicesReport(eng::World& world) {
     n["cardsShown"] = net->cardsShown();
     n["rewardsEarned"] = net->rewardsEarned();
     n["cardOpen"] = net->cardOpen();
+    n["cardPending"] = net->cardPending();  // shown, waiting for the finger or the open card
     n["bannerShowing"] = net->bannerShowing();
   }
   if (auto* social = dynamic_cast<eng::LocalSocialSdk*>(&sdks->social()))
