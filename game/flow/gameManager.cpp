@@ -982,6 +982,10 @@ void gameManager::reflect(eng::FieldVisitor& v) {
   eng::field(v, "skeletonMat", skeletonMat);
   eng::field(v, "unliteSkeletonMat", unliteSkeletonMat);
   eng::field(v, "seeThroughMat", seeThroughMat);
+  eng::field(v, "electricParticle", electricParticle);
+  eng::field(v, "bodySpark", bodySpark);
+  eng::field(v, "fireParticle", fireParticle);
+  eng::field(v, "bodyFire", bodyFire);
   eng::field(v, "boneBreakAutioClips", boneBreakAutioClips);
   eng::field(v, "bloodParticle", bloodParticle);
   eng::field(v, "bodySlam", bodySlam);

@@ -285,6 +285,11 @@ class gameManager : public eng::Component, public RagdollHost, public WeaponHost
   std::shared_ptr<eng::Material> skeletonMat;
   std::shared_ptr<eng::Material> unliteSkeletonMat;
   std::shared_ptr<eng::Material> seeThroughMat;
+  /// Electric and fire break effects (templates): on the loose piece and on the body.
+  std::shared_ptr<eng::Template> electricParticle;
+  std::shared_ptr<eng::Template> bodySpark;
+  std::shared_ptr<eng::Template> fireParticle;
+  std::shared_ptr<eng::Template> bodyFire;
   std::vector<std::shared_ptr<eng::AudioClip>> boneBreakAutioClips;
   /// Impact effects, copied where a bone is hit.
   std::shared_ptr<eng::Template> bloodParticle;
@@ -373,6 +378,10 @@ class gameManager : public eng::Component, public RagdollHost, public WeaponHost
   bool holdsWeapon() const override { return static_cast<bool>(currentWeapone); }
   eng::Object* speechBubble() const override { return chatObject.get(); }
   std::shared_ptr<eng::Material> skeletonMaterial() const override { return skeletonMat; }
+  BreakLooks breakLooks() const override {
+    return {unliteSkeletonMat, seeThroughMat, electricParticle, fireParticle, bodySpark, bodyFire};
+  }
+  int effectSizeCharacter() const override { return creativeCharIndex != -1 ? -1 : characterId(); }
   const std::vector<std::shared_ptr<eng::AudioClip>>& boneBreakClips() const override {
     return boneBreakAutioClips;
   }

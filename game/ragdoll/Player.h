@@ -26,6 +26,7 @@
 #include "engine/render/line_renderer.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/time/routine.h"
 #include "game/constants.h"
 #include "game/ragdoll/bodyParts.h"
 
@@ -177,10 +178,26 @@ class Player : public eng::Component {
   void spawnDumyBone(const std::string& _boneName, const std::string& breakBy);
   /// Releases `cnt` mini players at `boneRef` (not built yet: does nothing).
   void spawnMiniPlayers(eng::Ref<eng::Object> boneRef, eng::Vec3 force, int cnt, bool applyForce);
-  /// Electric and fire effects (not built yet: they do nothing).
-  void electrocute(int electrocutCount);
+  // ---- Electric and fire breaks (PlayerBreakEffects.cpp) ------------------------------
+  /// The electrocution: the x-ray skeleton turns unlit, the whole skin (hidden pieces
+  /// too) flashes see-through for 0.1 s and back for 0.1 s, `electrocutCount` times, on
+  /// scaled time, then the skeleton's look comes back. A routine for the caller to start
+  /// on this player; with a count of 0 it restyles and restores at once.
+  eng::Routine electrocute(int electrocutCount);
+  /// The electric effect on the loose piece `t` (2 s) and a spark on the body (shrinks
+  /// away from 2 s to 5 s).
   void ElectricBoneBreak(eng::Object& t);
+  /// Fire on the loose piece `t`, rising from its own mesh and shrinking away over 6 s,
+  /// and a fire on the body (shrinks away from 2 s to 5 s).
   void FireBoneBreak(eng::Object& t);
+  /// The size of the break effects on a loose piece for a character of the roster (-1:
+  /// a creative character): the electric effect's uniform scale and the multiplier of
+  /// the fire's own scale.
+  struct EffectSize {
+    float electricScale;
+    float fireMultiplier;
+  };
+  static EffectSize effectSizeFor(int character);
 
   /// Throws the selected thrown weapon at the tapped point (not built yet).
   void ThrowWeapons();
@@ -211,6 +228,10 @@ class Player : public eng::Component {
   /// Blood (and a body slam after a weapon hit) where `hit` is, and a haptic pulse.
   void impactEffects(const eng::Collider& hit, eng::Vec3 attackerPos);
   bool isBroken(const std::string& boneName) const;
+  /// Gives every skin piece, and the skin of each piece's direct children, `material`.
+  void setSkin(const std::shared_ptr<eng::Material>& material);
+  /// The object the body effects cling to: the parent of the spine's reference point.
+  eng::Object* bodyEffectAnchor() const;
   /// Glides the limp ragdoll and its free loose pieces back to the play plane, z = 0.
   void keepInPlayPlane();
   void setUpJoints();

@@ -40,6 +40,8 @@ constexpr float kHitFlashSeconds = 0.2f;
 constexpr int kMiniPlayersMin = 3;
 constexpr int kMiniPlayersEnd = 5;
 constexpr float kMiniSpread = 30.0f;
+// See-through flashes of an electric break.
+constexpr int kElectrocuteFlashes = 3;
 
 const eng::Color kRed{1.0f, 0.0f, 0.0f, 1.0f};
 const eng::Color kWhite{1.0f};
@@ -263,7 +265,7 @@ void Player::spawnDumyBone(const std::string& _boneName, const std::string& brea
     if (tweens) tweens->scale(copy->transform(), 1.0f, 0.0f);
 
     if (breakBy == "electric") {
-      electrocute(3);
+      startRoutine(electrocute(kElectrocuteFlashes));
       ElectricBoneBreak(*copy);
     } else if (breakBy == "fire") {
       FireBoneBreak(*copy);
@@ -299,18 +301,6 @@ void Player::spawnMiniPlayers(eng::Ref<eng::Object> boneRef, eng::Vec3 force, in
   (void)force;
   (void)cnt;
   (void)applyForce;
-}
-
-void Player::electrocute(int electrocutCount) {
-  (void)electrocutCount;
-}
-
-void Player::ElectricBoneBreak(eng::Object& t) {
-  (void)t;
-}
-
-void Player::FireBoneBreak(eng::Object& t) {
-  (void)t;
 }
 
 }  // namespace game

@@ -21,6 +21,7 @@ class AudioClip;
 class Component;
 class Material;
 class Object;
+class Template;
 class World;
 }  // namespace eng
 
@@ -29,6 +30,21 @@ namespace game {
 class GemMagnetEffect;
 class Player;
 class SkeletonBreakLogic;
+
+/// The looks of electric and fire breaks, set on the level's content (any may be empty).
+struct BreakLooks {
+  /// The unlit look the x-ray skeleton takes while the character is electrocuted.
+  std::shared_ptr<eng::Material> unliteSkeletonMat;
+  /// The see-through skin of the electrocution's flashes.
+  std::shared_ptr<eng::Material> seeThroughMat;
+  /// On the loose piece: the electric effect, and the fire whose children emit from its
+  /// mesh.
+  std::shared_ptr<eng::Template> electricParticle;
+  std::shared_ptr<eng::Template> fireParticle;
+  /// On the body: the spark and the fire.
+  std::shared_ptr<eng::Template> bodySpark;
+  std::shared_ptr<eng::Template> bodyFire;
+};
 
 class RagdollHost {
  public:
@@ -53,6 +69,11 @@ class RagdollHost {
   virtual eng::Object* speechBubble() const = 0;
   /// The shared x-ray material that electric breaks change during play.
   virtual std::shared_ptr<eng::Material> skeletonMaterial() const = 0;
+  /// The looks of electric and fire breaks.
+  virtual BreakLooks breakLooks() const = 0;
+  /// The character whose row of the effect size table applies: its id, or -1 for a
+  /// creative character.
+  virtual int effectSizeCharacter() const = 0;
   /// The crack sounds of a break shot, one drawn at random.
   virtual const std::vector<std::shared_ptr<eng::AudioClip>>& boneBreakClips() const = 0;
 

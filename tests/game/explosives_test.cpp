@@ -162,6 +162,17 @@ TEST_F(Explosives, TheKickIsStraightUpFromBelowAndAwayFromTheSide) {
   }
 }
 
+TEST_F(Explosives, AGrenadeCloseByBreaksWithFireSoThePieceBurns) {
+  const eng::Vec3 spine = spinePos();
+  game::bomb* b = placeBomb("Explosives/Grenade", spine + eng::Vec3(1.0f, -1.0f, 0.0f));
+  ASSERT_NE(b, nullptr);
+  ASSERT_TRUE(stepUntilExploded(b));
+  EXPECT_EQ(state().BoneCount(), 10);
+  EXPECT_FALSE(state().isbreakByWeapon);
+  EXPECT_EQ(liveObjectsNamed("FireParticle"), 1);
+  EXPECT_EQ(liveObjectsNamed("BodyFire"), 1);
+}
+
 TEST_F(Explosives, ALimpBodyGetsNoKickButStillFlashesAndShakes) {
   player()->setPuppetState(eng::PuppetMaster::kDead);
   step(30);
