@@ -1,6 +1,7 @@
 // Whole headless game frames on the real content, each beside the physics step of the
 // same world in the same run: a room at rest, a room mid-fling, and a boss room with
-// every bone broken and its loose pieces out.
+// every bone broken and its loose pieces out; and a level-end coin burst (a 250-coin
+// reward: 100 copies in flight to the counter).
 //
 // Counters per frame: physics_ms (time inside the physics step, its contact handlers
 // included), frame_over_physics (whole frame / its physics), p50_ms and p99_ms.
@@ -21,6 +22,7 @@
 #include "engine/render/camera.h"
 #include "game/flow/gameManager.h"
 #include "game/ragdoll/Player.h"
+#include "game/rewards/GemMagnetEffect.h"
 #include "game/services/level_state.h"
 #include "game/world_builder.h"
 
@@ -79,7 +81,7 @@ struct Game {
   }
 };
 
-enum class Scene { Rest, MidFling, BossLoose };
+enum class Scene { Rest, MidFling, BossLoose, CoinBurst };
 
 // Builds the scene's game and brings it to the state to be measured.
 std::unique_ptr<Game> prepare(Scene scene) {
@@ -102,6 +104,14 @@ std::unique_ptr<Game> prepare(Scene scene) {
       g->world->get<game::LevelState>()->isBossLevel = true;
       g->step(30);  // the loose pieces have spread
       break;
+    case Scene::CoinBurst: {
+      g->open(5, false);
+      g->gm()->levelComplete(0.0f);
+      g->step(2);
+      eng::Object* meter = g->gm()->levelCompletePanel->find("RewardMeter");
+      meter->getComponent<game::GemMagnetEffect>()->spawnCoinOnUI(eng::Vec3(0.0f), 250);
+      break;
+    }
   }
   return g;
 }
@@ -109,6 +119,7 @@ std::unique_ptr<Game> prepare(Scene scene) {
 // Frames measured before the scene is built anew: a fling is in the air for about a
 // second; the other scenes do not run out.
 int framesPerScene(Scene scene) {
+  if (scene == Scene::CoinBurst) return 60;  // the copies land within 1.2 s
   return scene == Scene::MidFling ? 45 : 600;
 }
 
@@ -164,8 +175,12 @@ void BM_GameFrameMidFling(benchmark::State& state) {
 void BM_GameFrameBossLoosePieces(benchmark::State& state) {
   runFrames(state, Scene::BossLoose);
 }
+void BM_GameFrameCoinBurst(benchmark::State& state) {
+  runFrames(state, Scene::CoinBurst);
+}
 BENCHMARK(BM_GameFrameAtRest)->Unit(benchmark::kMillisecond)->Iterations(600);
 BENCHMARK(BM_GameFrameMidFling)->Unit(benchmark::kMillisecond)->Iterations(450);
 BENCHMARK(BM_GameFrameBossLoosePieces)->Unit(benchmark::kMillisecond)->Iterations(600);
+BENCHMARK(BM_GameFrameCoinBurst)->Unit(benchmark::kMillisecond)->Iterations(600);
 
 }  // namespace
