@@ -125,6 +125,7 @@ void Bot::beginLevel(eng::World& world, game::gameManager& gm) {
   lastBreakAt_ = -100.0;
   dragFramesLeft_ = 0;
   slidesHere_ = 0;
+  dailyAdTried_ = false;
   phase_ = Phase::Starting;
   adTapsHere_ = 0;
 }
@@ -152,10 +153,15 @@ void Bot::reportLevel(int coinsNow) {
 }
 
 bool Bot::clearStartPanels(eng::World& world, game::gameManager& gm) {
-  // The plain claim, never the doubled one for an ad; "later", never the store page. The
-  // claimed panel stays up while its coins fly: wait for it, so they count for no level.
-  return tapButtonUnder(world, gm.dailyBonusPanel.get(), true) ||
-         tapButtonUnder(world, gm.ratingPanel.get(), true) || active(gm.dailyBonusPanel);
+  // The plain claim (with --bot-ads the doubled one first, once: an ad that earns nothing
+  // leaves the plain claim); "later", never the store page. The claimed panel stays up
+  // while its coins fly: wait for it, so they count for no level.
+  const bool avoidAds = !watchAds || dailyAdTried_;
+  if (tapButtonUnder(world, gm.dailyBonusPanel.get(), avoidAds)) {
+    dailyAdTried_ = dailyAdTried_ || !avoidAds;
+    return true;
+  }
+  return tapButtonUnder(world, gm.ratingPanel.get(), true) || active(gm.dailyBonusPanel);
 }
 
 void Bot::play(eng::World& world, game::gameManager& gm) {

@@ -94,6 +94,8 @@ class Bot {
   std::vector<LevelResult> results_;
   // The ended level whose line waits for its coins, and the balance its run started with.
   bool pending_ = false;
+  // The doubled daily claim was tried in this level's start screen.
+  bool dailyAdTried_ = false;
   int coinsAtStart_ = 0;
   bool done_ = false;
   int adsClosed_ = 0;
