@@ -323,7 +323,7 @@ class gameManager : public eng::Component, public RagdollHost, public WeaponHost
   /// The special-level banner sequence (a routine on this component).
   void EnableBossBonusLevelText(bool _isBonusText);
   /// Starts the run (the start control; attack powers too).
-  void startGame();
+  void startGame() override;
   /// Closing wipe, then restartGame.
   void NextRestartGame();
   /// Offers an interstitial, then reloads the active scene.
@@ -416,7 +416,7 @@ class gameManager : public eng::Component, public RagdollHost, public WeaponHost
   // pending one and shows the rewarded ad (nothing without a rewarded ad object).
   void addCoinsRV();
   void claimCharacterRv();
-  void claimAttackPowerRv(int powerIndex);
+  void claimAttackPowerRv(int powerIndex) override;
   void showDailyBonusRv();
   void showMoneyMultiplierRV(int multiplier);
   void showWeaponUnlockRV(int weaponID);

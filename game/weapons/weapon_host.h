@@ -1,7 +1,7 @@
-// What the weapons ask of the level they play in: the explosion effects it owns and the
-// start of the run. The game scene's gameManager is the host (the same object that hosts
-// the ragdoll, game/ragdoll/ragdoll_host.h); a weapon with no host still pushes, breaks
-// and knocks back, and shows no effect.
+// What the weapons ask of the level they play in: the explosion effects it owns, the
+// start of the run and the rewarded attack powers. The game scene's gameManager is the host (the
+// same object that hosts the ragdoll, game/ragdoll/ragdoll_host.h); a weapon with no host still
+// pushes, breaks and knocks back, and shows no effect.
 #pragma once
 
 #include "engine/core/math.h"
@@ -28,6 +28,12 @@ class WeaponHost {
   /// A copy of the authored grenade effect, gone after 1 s (for content; no code calls
   /// it).
   virtual void GrenadeExplossion(eng::Vec3 pos) = 0;
+
+  // ---- The run and the attack powers ----------------------------------------------------
+  /// Starts the run; does nothing once it has started or a bone is broken.
+  virtual void startGame() = 0;
+  /// Asks for a rewarded ad that grants attack power `powerIndex` (at once in a UA build).
+  virtual void claimAttackPowerRv(int powerIndex) = 0;
 };
 
 /// The host of `world`'s level as a weapon host, or null.

@@ -1,0 +1,197 @@
+#include "game/weapons/AttackPanelScript.h"
+
+#include <string>
+
+#include "engine/content/template.h"
+#include "engine/core/world.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/platform/random.h"
+#include "engine/puppet/animator.h"
+#include "engine/puppet/puppet.h"
+#include "engine/tween/tween.h"
+#include "engine/ui/widgets.h"
+#include "game/ragdoll/Player.h"
+#include "game/ragdoll/ragdoll_host.h"
+#include "game/services/level_state.h"
+#include "game/weapons/weapon_host.h"
+
+namespace game {
+
+namespace {
+
+constexpr int kStrikes = 5;
+constexpr int kBurnPasses = 5;
+constexpr int kBombs = 5;
+// The first wait of the lightning and the burn, so the power's tap is over first.
+constexpr float kSettle = 0.01f;
+constexpr float kStrikeSeconds = 0.4f;
+// A strike throws the limp body sideways by up to this much (a plain force), and up a
+// little.
+constexpr float kStrikeSideways = 160.0f;
+constexpr float kStrikeUp = 5.0f;
+constexpr float kFireShowsAfter = 0.2f;
+constexpr float kBurnPassSeconds = 1.0f;
+constexpr float kBurnOutSeconds = 1.0f;
+// Bombs drop from this high above the spine, pushed down by a plain force, one a second.
+constexpr float kBombHeight = 4.0f;
+constexpr float kBombPush = -200.0f;
+constexpr float kBombSeconds = 1.0f;
+
+eng::Rigidbody* bodyOf(const eng::Ref<eng::Object>& o) {
+  return o ? o->getComponent<eng::Rigidbody>() : nullptr;
+}
+
+}  // namespace
+
+Player* AttackPanelScript::player() const {
+  RagdollHost* h = ragdollHost(world());
+  return h ? h->getPlayer() : nullptr;
+}
+
+void AttackPanelScript::startLevel() {
+  if (WeaponHost* h = weaponHost(world())) h->startGame();
+}
+
+void AttackPanelScript::start() {
+  eng::Object* content = object().find("content");
+  if (!content) return;
+  const LevelState* level = levelState(world());
+  const bool free = !level || level->level <= kLastFreeLevel;
+  const eng::Ref<eng::Component> self(this);
+  const int count = static_cast<int>(content->children().size());
+  for (int i = 0; i < count; ++i) {
+    eng::Object* power = object().find("content/" + std::to_string(i));
+    if (!power) continue;
+    if (eng::Object* hide = power->find(free ? "Rv-Icon" : "free-text")) hide->setActive(false);
+    auto* button = power->getComponent<eng::Button>();
+    if (!button) continue;
+    button->onClick.removeAllListeners();
+    if (free) {
+      button->onClick.addListener([this, self, i] {
+        if (self) UsePower(i);
+      });
+    } else {
+      eng::World* w = &world();
+      button->onClick.addListener([w, i] {
+        if (WeaponHost* h = weaponHost(*w)) h->claimAttackPowerRv(i);
+      });
+    }
+  }
+  // Every power but one is offered.
+  if (count > 0)
+    content->children()[static_cast<size_t>(eng::Random::shared().range(0, count))]->setActive(
+        false);
+}
+
+void AttackPanelScript::DisableButtons() {
+  eng::Object* content = object().find("content");
+  if (!content) return;
+  for (eng::Object* power : content->children())
+    if (auto* button = power->getComponent<eng::Button>()) button->onClick.removeAllListeners();
+}
+
+void AttackPanelScript::UsePower(int index) {
+  switch (index) {
+    case kElectrocute:
+      startRoutine(electrocut());
+      break;
+    case kBurn:
+      startRoutine(burnInFlam());
+      break;
+    case kNuke:
+      startRoutine(NukeExplossion());
+      break;
+    default:
+      break;
+  }
+}
+
+eng::Routine AttackPanelScript::electrocut() {
+  const eng::Ref<Player> p(player());
+  if (!p) co_return;
+  p->blockControl = true;
+  co_await eng::wait(kSettle);
+  startLevel();
+  eng::Ref<eng::Object> bolt;
+  for (int strike = 0; strike < kStrikes && p; ++strike) {
+    if (bolt) world().destroy(bolt.get());
+    p->setPuppetState(eng::PuppetMaster::kDead);
+    if (eng::Rigidbody* spine = bodyOf(p->spine))
+      spine->addForce(eng::Vec3(eng::Random::shared().range(-kStrikeSideways, kStrikeSideways),
+                                kStrikeUp, 0.0f),
+                      eng::ForceMode::Force);
+    bolt = eng::Ref<eng::Object>(lightning ? lightning->instantiate(world()) : nullptr);
+    if (bolt) bolt->setActive(true);
+    p->DisableBonesByLength(1, "electric");
+    if (bolt && p->spine) bolt->transform().setPosition(p->spine->transform().position());
+    co_await eng::wait(kStrikeSeconds);
+  }
+  if (bolt) world().destroy(bolt.get());
+  co_await eng::nextFrame();
+  if (p) p->blockControl = false;
+}
+
+eng::Routine AttackPanelScript::burnInFlam() {
+  const eng::Ref<Player> p(player());
+  if (!p) co_return;
+  p->blockControl = true;
+  co_await eng::wait(kSettle);
+  startLevel();
+  if (p->puppetAnimator) p->puppetAnimator->setBool("terrified", true);
+  const eng::Ref<eng::Object> fire(flam ? flam->instantiate(world()) : nullptr);
+  if (fire) fire->setActive(true);
+  co_await eng::wait(kFireShowsAfter);
+  auto* tweens = world().get<eng::TweenSystem>();
+  for (int pass = 0; pass < kBurnPasses && p; ++pass) {
+    if (p->puppetAnimator) p->puppetAnimator->setBool("terrified", true);
+    if (fire && fire->children().size() >= 2) {
+      for (eng::Object* picture : fire->children()) picture->setActive(false);
+      eng::Object* shown = fire->children()[pass % 2 == 0 ? 1 : 0];
+      shown->setActive(true);
+      const float y = static_cast<float>(eng::Random::shared().range(-1, 1));
+      if (tweens)
+        tweens->moveLocalY(shown->transform(), y, 0.0f);
+      else
+        shown->transform().setLocalPosition(
+            {shown->transform().localPosition().x, y, shown->transform().localPosition().z});
+    }
+    co_await eng::wait(kBurnPassSeconds);
+    if (p) p->DisableBonesByLength(1, "fire");
+  }
+  if (!p) co_return;
+  p->setPuppetState(eng::PuppetMaster::kDead);
+  co_await eng::wait(kBurnOutSeconds);
+  if (!p) co_return;
+  p->PlayIdelAnimation(-1);
+  if (fire) world().destroy(fire.get());
+  co_await eng::nextFrame();
+  if (p) p->blockControl = false;
+}
+
+eng::Routine AttackPanelScript::NukeExplossion() {
+  const eng::Ref<Player> p(player());
+  if (!p) co_return;
+  p->blockControl = true;
+  startLevel();
+  for (int drop = 0; drop < kBombs && p; ++drop) {
+    if (eng::Object* b = automicBomb ? automicBomb->instantiate(world()) : nullptr) {
+      if (p->spine)
+        b->transform().setPosition(p->spine->transform().position() +
+                                   eng::Vec3(0.0f, kBombHeight, 0.0f));
+      b->setActive(true);
+      if (auto* body = b->getComponent<eng::Rigidbody>())
+        body->addForce(eng::Vec3(0.0f, kBombPush, 0.0f), eng::ForceMode::Force);
+    }
+    co_await eng::wait(kBombSeconds);
+  }
+  co_await eng::nextFrame();
+  if (p) p->blockControl = false;
+}
+
+void AttackPanelScript::reflect(eng::FieldVisitor& v) {
+  eng::field(v, "automicBomb", automicBomb);
+  eng::field(v, "lightning", lightning);
+  eng::field(v, "flam", flam);
+}
+
+}  // namespace game
