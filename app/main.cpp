@@ -29,6 +29,7 @@ int main(int argc, char** argv) {
     eng::Log::get().setEcho(false);
     player = std::make_unique<bot::Bot>(parsed.options.botLevels);
     player->watchAds = parsed.options.botAds;
+    player->usePowers = parsed.options.botPowers;
     hooks.beforeFrame = [&player](eng::World& w) { return player->tick(w); };
   }
   app::Host host(parsed.options, std::move(hooks));

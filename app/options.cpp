@@ -72,6 +72,8 @@ Usage: bonecrux [options]
                          --windowed)
   --windowed             show the bot's game in a window
   --bot-ads              the bot takes the rewarded-ad offers and watches each ad to the end
+  --bot-powers           the bot takes an attack power on every level that offers one
+                         (watching the rewarded ad it costs from level 7)
   --size WxH             window size in pixels (default 540x960)
   --mute                 no sound
   --setting NAME=VALUE   a player setting for this run only, not saved (sound, music,
@@ -106,6 +108,8 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
       o.botWindowed = true;
     } else if (a == "--bot-ads") {
       o.botAds = true;
+    } else if (a == "--bot-powers") {
+      o.botPowers = true;
     } else if (a == "--mute") {
       o.mute = true;
     } else if (a == "--dev") {

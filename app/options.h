@@ -39,6 +39,8 @@ struct Options {
   bool botWindowed = false;
   /// The bot takes rewarded-ad offers and watches them to the end.
   bool botAds = false;
+  /// The bot takes an attack power on every level that offers one.
+  bool botPowers = false;
   /// Start at this level (writes "level" before start-up).
   std::optional<int> level;
   bool mute = false;

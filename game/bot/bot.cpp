@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include <fmt/format.h>
 
 #include "engine/core/world.h"
 #include "engine/input/input.h"
@@ -103,9 +107,11 @@ bool Bot::handleAdCard(eng::World& world) {
   // The card covers the game and holds game time. A player who skips ads closes it as
   // soon as it lets them; one who wants the reward watches a rewarded ad to its end.
   const double now = world.time().unscaledTime;
-  const bool watching = watchAds && ads->cardIsRewarded() && ads->cardSecondsLeft() > 0.0f;
+  const bool watching =
+      (watchAds || watchPowerAd_) && ads->cardIsRewarded() && ads->cardSecondsLeft() > 0.0f;
   const auto close = ads->closeTarget();
   if (!watching && close && now >= nextAdTapAt_) {
+    if (ads->cardIsRewarded()) watchPowerAd_ = false;
     if (ads->cardIsRewarded() && ads->cardSecondsLeft() <= 0.0f) ++rewardedWatched_;
     tap(world, close->center());
     ++adsClosed_;
@@ -128,6 +134,29 @@ void Bot::beginLevel(eng::World& world, game::gameManager& gm) {
   dailyAdTried_ = false;
   phase_ = Phase::Starting;
   adTapsHere_ = 0;
+  powerTried_ = false;
+  watchPowerAd_ = false;
+}
+
+bool Bot::tapAttackPower(eng::World& world, game::gameManager& gm) {
+  eng::Object* content = gm.attackPanel ? gm.attackPanel->find("content") : nullptr;
+  if (!content || !content->activeInHierarchy()) return false;
+  std::vector<eng::Object*> offered;
+  for (eng::Object* power : content->children()) {
+    auto* b = power->getComponent<eng::Button>();
+    if (power->activeSelf() && b && b->isInteractable() &&
+        power->getComponent<eng::RectTransform>())
+      offered.push_back(power);
+  }
+  if (offered.empty()) return false;
+  // Level by level the bot takes the offered powers in turn, so each gets played.
+  eng::Object* power = offered[static_cast<size_t>(gm.state().level / 2) % offered.size()];
+  current_.power = std::atoi(power->name().c_str());
+  // From level 7 the power costs a rewarded ad: watch it, or the power never comes.
+  const eng::Object* badge = power->find("Rv-Icon");
+  watchPowerAd_ = badge && badge->activeSelf();
+  tap(world, power->getComponent<eng::RectTransform>()->screenRect().center());
+  return true;
 }
 
 void Bot::endLevel(eng::World& world, bool won) {
@@ -146,9 +175,15 @@ void Bot::reportLevel(int coinsNow) {
   pending_ = false;
   LevelResult& r = results_.back();
   r.coins = coinsNow - coinsAtStart_;
-  std::fprintf(out_, "level %3d  %-10s  %-4s  %6.1f s  %3d flings  %2d bones left  %+5d coins%s\n",
+  static const char* const kPowers[] = {"zap", "burn", "bombs"};
+  const std::string power =
+      r.power >= 0 && r.power < 3
+          ? fmt::format("  power {}{}", kPowers[r.power], r.powerRan ? "" : " (not granted)")
+          : std::string();
+  std::fprintf(out_,
+               "level %3d  %-10s  %-4s  %6.1f s  %3d flings  %2d bones left  %+5d coins%s%s\n",
                r.level, r.kind.c_str(), r.won ? "won" : "lost", r.seconds, r.flings, r.bonesLeft,
-               r.coins, r.revives > 0 ? "  revived" : "");
+               r.coins, r.revives > 0 ? "  revived" : "", power.c_str());
   std::fflush(out_);
 }
 
@@ -169,6 +204,8 @@ void Bot::play(eng::World& world, game::gameManager& gm) {
   game::Player* player = gm.getPlayer();
   eng::Camera* cam = eng::Camera::main(world);
   if (!in || !player || !player->spine || !cam) return;
+  // An attack power is breaking bones on its own and the fling is blocked: watch.
+  if (player->blockControl && dragFramesLeft_ == 0) return;
   const double now = world.time().time;
 
   if (dragFramesLeft_ > 0) {
@@ -327,6 +364,11 @@ bool Bot::tick(eng::World& world) {
       }
       if (now >= nextActionAt_ && clearStartPanels(world, *gm)) {
         nextActionAt_ = now + 0.7;
+      } else if (now >= nextActionAt_ && usePowers && !powerTried_) {
+        powerTried_ = true;
+        // A free power starts the run at once; a paid one once its ad is watched (the
+        // card holds game time). With no ad to show, the start control follows.
+        if (tapAttackPower(world, *gm)) nextActionAt_ = now + 1.5;
       } else if (now >= nextActionAt_) {
         // The start control: any active button that calls startGame.
         for (game::ButtonCall* call : world.findObjectsOfType<game::ButtonCall>()) {
@@ -343,6 +385,7 @@ bool Bot::tick(eng::World& world) {
       break;
     case Phase::Playing:
       current_.bonesLeft = gm->BoneCount();
+      if (game::Player* p = gm->getPlayer(); p && p->blockControl) current_.powerRan = true;
       if (active(gm->levelCompletePanel) || (gm->BoneCount() <= 0 && !gm->state().gameStarted)) {
         endLevel(world, true);
       } else if (active(gm->gameOverPanel)) {
@@ -386,9 +429,10 @@ bool Bot::tick(eng::World& world) {
 }
 
 void Bot::printSummary() {
-  int won = 0, lost = 0, special = 0, flings = 0;
+  int won = 0, lost = 0, special = 0, flings = 0, powers = 0;
   double seconds = 0;
   for (const LevelResult& r : results_) {
+    powers += r.powerRan ? 1 : 0;
     (r.won ? won : lost)++;
     if (r.kind != "normal") ++special;
     flings += r.flings;
@@ -396,9 +440,10 @@ void Bot::printSummary() {
   }
   std::fprintf(out_,
                "bot: %s: %d of %d normal levels won; %zu levels played (%d won, %d lost, %d "
-               "special), %d flings, %.1f s, %d ads closed (%d rewarded watched)\n",
+               "special), %d flings, %.1f s, %d ads closed (%d rewarded watched)%s\n",
                normalWins_ >= target_ ? "done" : "stopped", normalWins_, target_, results_.size(),
-               won, lost, special, flings, seconds, adsClosed_, rewardedWatched_);
+               won, lost, special, flings, seconds, adsClosed_, rewardedWatched_,
+               usePowers ? fmt::format(", {} attack powers used", powers).c_str() : "");
   std::fflush(out_);
 }
 

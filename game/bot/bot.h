@@ -35,6 +35,10 @@ struct LevelResult {
   int coins = 0;
   /// Rewarded revives taken in the level (with watchAds).
   int revives = 0;
+  /// The attack power the bot chose before the run (with usePowers), -1 for none, and
+  /// whether it ran.
+  int power = -1;
+  bool powerRan = false;
 };
 
 class Bot {
@@ -52,6 +56,9 @@ class Bot {
   /// Take the rewarded-ad offers and watch each rewarded ad to the end (--bot-ads);
   /// otherwise leave every ad card as soon as it can be closed.
   bool watchAds = false;
+  /// On a level with the attack panel, take one of its powers before the run (watching
+  /// the rewarded ad it asks for from level 7) (--bot-powers).
+  bool usePowers = false;
   /// Ad cards closed, and rewarded ones watched to the end.
   int adsClosed() const { return adsClosed_; }
   int rewardedWatched() const { return rewardedWatched_; }
@@ -68,6 +75,8 @@ class Bot {
   bool clearStartPanels(eng::World& world, game::gameManager& gm);
   void play(eng::World& world, game::gameManager& gm);
   bool tapButtonUnder(eng::World& world, eng::Object* panel, bool avoidAds);
+  /// Taps the first power the attack panel shows; true when it tapped one.
+  bool tapAttackPower(eng::World& world, game::gameManager& gm);
   /// Handles an open ad card; true while one covers the game.
   bool handleAdCard(eng::World& world);
   void tap(eng::World& world, eng::Vec2 screen);
@@ -87,6 +96,9 @@ class Bot {
   double lastBreakAt_ = -100.0;
   int flingIndex_ = 0;
   int slidesHere_ = 0;  // short pushes along the hazard the body lies on
+  bool powerTried_ = false;
+  /// The next rewarded card pays for the attack power: watch it to the end.
+  bool watchPowerAd_ = false;
   // A fling in progress: frames of drag still to send.
   int dragFramesLeft_ = 0;
   eng::Vec2 dragFrom_{0.0f}, dragTo_{0.0f};

@@ -36,7 +36,8 @@ TEST(Options, ParsesEveryOption) {
                          "2026-03-01T09:30:05",
                          "--consent",
                          "denied",
-                         "--bot-ads"});
+                         "--bot-ads",
+                         "--bot-powers"});
   ASSERT_EQ(r.error, "");
   const Options& o = r.options;
   EXPECT_TRUE(o.headless);
@@ -61,6 +62,7 @@ TEST(Options, ParsesEveryOption) {
   EXPECT_EQ(o.clock, (eng::LocalDateTime{2026, 3, 1, 9, 30, 5}));
   EXPECT_EQ(o.consent, 2);
   EXPECT_TRUE(o.botAds);
+  EXPECT_TRUE(o.botPowers);
   EXPECT_EQ(parseOptions({"--consent", "3"}).options.consent, 3);
 }
 
