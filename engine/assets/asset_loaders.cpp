@@ -123,7 +123,8 @@ std::shared_ptr<Sprite> loadSprite(ContentLibrary& lib, const std::string& path,
   const json& j = doc->json;
   r.checkKeys(j, "",
               {"shape", "width", "height", "color", "radius", "thickness", "colorTop",
-               "colorBottom", "border", "texture", "linearFilter"});
+               "colorBottom", "border", "texture", "linearFilter", "mesh", "rotation",
+               "outline", "outlineWidth"});
   std::string shape = "solid";
   r.read(j, "", "shape", shape);
   int w = 64, h = 64;
@@ -164,9 +165,29 @@ std::shared_ptr<Sprite> loadSprite(ContentLibrary& lib, const std::string& path,
                                color);
   } else if (shape == "gradient") {
     t = image_gen::verticalGradient(w, h, top, bottom);
+  } else if (shape == "mesh") {
+    std::string meshPath;
+    Quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+    Color outline{0.1f, 0.07f, 0.2f, 1.0f};
+    float outlineWidth = 3.0f;
+    r.read(j, "", "rotation", rotation);
+    r.readColor(j, "", "outline", outline);
+    r.read(j, "", "outlineWidth", outlineWidth);
+    r.range("", "outlineWidth", outlineWidth, 0, 64);
+    if (!r.read(j, "", "mesh", meshPath)) {
+      r.fail("/mesh", "a mesh picture needs the mesh's resource path");
+    } else {
+      std::string why;
+      auto mesh = lib.load<Mesh>(meshPath, &why);
+      if (!mesh)
+        r.fail("/mesh", fmt::format("mesh '{}' cannot be loaded: {}", meshPath, why));
+      else if (r.ok())
+        t = image_gen::meshPicture(*mesh, rotation, w, h, outline, outlineWidth);
+    }
   } else {
     r.fail("/shape",
-           fmt::format("expected solid, roundedRect, circle, ring or gradient, found '{}'", shape));
+           fmt::format("expected solid, roundedRect, circle, ring, gradient or mesh, found '{}'",
+                       shape));
   }
   if (!r.ok()) return finish<Sprite>(r, nullptr, error);
   t->linearFilter = linear;

@@ -59,6 +59,7 @@ void registerEngineComponents(ComponentRegistry& r) {
   r.registerType<Toggle>();
   r.registerType<ToggleGroup>();
   r.registerType<Slider>();
+  r.registerType<ScrollView>();
   // audio
   r.registerType<AudioSource>();
 }

@@ -20,7 +20,9 @@
 //                  A path with no document names a built-in mesh ("Cube", "Sphere"...).
 //   Sprite         a PNG file (path + ".png") or {"kind": "Sprite", "shape": "solid" |
 //                  "roundedRect" | "circle" | "ring" | "gradient", "width", "height",
-//                  "color", "radius", "thickness", "colorTop", "colorBottom", "angle"}
+//                  "color", "radius", "thickness", "colorTop", "colorBottom", "angle"},
+//                  or "shape": "mesh" with "mesh" (a Mesh path), "rotation", "outline",
+//                  "outlineWidth": a picture of the mesh (image_gen::meshPicture)
 //   Texture        a PNG file, or {"kind": "Texture", "width", "height", "renderTarget",
 //                  "color", "linearFilter"}
 //   PhysicMaterial {"kind": "PhysicMaterial", "friction": 0.6, "bounciness": 0}

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
+
+#include "engine/render/mesh.h"
 
 namespace eng::image_gen {
 
@@ -65,6 +68,100 @@ std::shared_ptr<Texture> verticalGradient(int w, int h, Color top, Color bottom)
     Color c = glm::mix(top, bottom, f);
     for (int x = 0; x < w; ++x) put(*t, x, y, c);
   }
+  return t;
+}
+
+std::shared_ptr<Texture> meshPicture(const Mesh& mesh, Quat rotation, int w, int h, Color outline,
+                                     float outlineWidth) {
+  auto t = blank(w, h);
+  const size_t n = mesh.positions.size();
+  if (n == 0 || mesh.indices.size() < 3) return t;
+  constexpr int kSuper = 2;
+  const int sw = w * kSuper, sh = h * kSuper;
+  std::vector<Vec3> p(n);
+  Bounds b;
+  for (size_t i = 0; i < n; ++i) {
+    p[i] = rotation * mesh.positions[i];
+    b.encapsulate(p[i]);
+  }
+  const float pad = std::max(0.0f, outlineWidth) * kSuper + 0.06f * static_cast<float>(std::min(sw, sh));
+  const Vec3 size = b.size();
+  const float scale = std::min((sw - 2.0f * pad) / std::max(size.x, 1e-6f),
+                               (sh - 2.0f * pad) / std::max(size.y, 1e-6f));
+  if (!(scale > 0.0f)) return t;
+  const Vec2 centre(b.center().x, b.center().y);
+  // Screen x right, y down; the viewer looks along +z, so a smaller z is nearer.
+  auto toScreen = [&](Vec3 v) {
+    return Vec3((v.x - centre.x) * scale + sw * 0.5f, (centre.y - v.y) * scale + sh * 0.5f, v.z);
+  };
+  std::vector<float> depth(static_cast<size_t>(sw) * sh, 1e30f);
+  std::vector<Color> colour(static_cast<size_t>(sw) * sh, Color(0.0f));
+  const Vec3 light = glm::normalize(Vec3(-0.45f, 0.65f, -0.6f));
+  for (size_t k = 0; k + 2 < mesh.indices.size(); k += 3) {
+    const uint32_t ia = mesh.indices[k], ib = mesh.indices[k + 1], ic = mesh.indices[k + 2];
+    if (ia >= n || ib >= n || ic >= n) continue;
+    const Vec3 a = toScreen(p[ia]), bb = toScreen(p[ib]), c = toScreen(p[ic]);
+    Vec3 normal = glm::cross(p[ib] - p[ia], p[ic] - p[ia]);
+    const float len = glm::length(normal);
+    if (len <= 0.0f) continue;
+    normal /= len;
+    if (normal.z > 0.0f) continue;  // faces away from the viewer
+    const Color base = mesh.colors.size() == n ? mesh.colors[ia] : Color(1.0f);
+    const float lit = 0.55f + 0.45f * std::max(0.0f, glm::dot(normal, light));
+    const Color shaded(base.r * lit, base.g * lit, base.b * lit, 1.0f);
+    const float area = (bb.x - a.x) * (c.y - a.y) - (bb.y - a.y) * (c.x - a.x);
+    if (std::abs(area) < 1e-6f) continue;
+    const int x0 = std::max(0, static_cast<int>(std::floor(std::min({a.x, bb.x, c.x}))));
+    const int x1 = std::min(sw - 1, static_cast<int>(std::ceil(std::max({a.x, bb.x, c.x}))));
+    const int y0 = std::max(0, static_cast<int>(std::floor(std::min({a.y, bb.y, c.y}))));
+    const int y1 = std::min(sh - 1, static_cast<int>(std::ceil(std::max({a.y, bb.y, c.y}))));
+    for (int y = y0; y <= y1; ++y)
+      for (int x = x0; x <= x1; ++x) {
+        const float px = x + 0.5f, py = y + 0.5f;
+        const float w0 = ((bb.x - px) * (c.y - py) - (bb.y - py) * (c.x - px)) / area;
+        const float w1 = ((c.x - px) * (a.y - py) - (c.y - py) * (a.x - px)) / area;
+        const float w2 = 1.0f - w0 - w1;
+        if (w0 < 0.0f || w1 < 0.0f || w2 < 0.0f) continue;
+        const float z = w0 * a.z + w1 * bb.z + w2 * c.z;
+        const size_t at = static_cast<size_t>(y) * sw + x;
+        if (z >= depth[at]) continue;
+        depth[at] = z;
+        colour[at] = shaded;
+      }
+  }
+  // The outline: empty pixels within outlineWidth of the silhouette.
+  const int reach = static_cast<int>(std::ceil(std::max(0.0f, outlineWidth) * kSuper));
+  if (reach > 0) {
+    std::vector<Color> out = colour;
+    for (int y = 0; y < sh; ++y)
+      for (int x = 0; x < sw; ++x) {
+        const size_t at = static_cast<size_t>(y) * sw + x;
+        if (colour[at].a > 0.0f) continue;
+        bool near = false;
+        for (int dy = -reach; dy <= reach && !near; ++dy)
+          for (int dx = -reach; dx <= reach && !near; ++dx) {
+            if (dx * dx + dy * dy > reach * reach) continue;
+            const int xx = x + dx, yy = y + dy;
+            if (xx < 0 || yy < 0 || xx >= sw || yy >= sh) continue;
+            near = colour[static_cast<size_t>(yy) * sw + xx].a > 0.0f;
+          }
+        if (near) out[at] = outline;
+      }
+    colour = std::move(out);
+  }
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      Color sum(0.0f);
+      for (int dy = 0; dy < kSuper; ++dy)
+        for (int dx = 0; dx < kSuper; ++dx) {
+          const Color c = colour[static_cast<size_t>(y * kSuper + dy) * sw + (x * kSuper + dx)];
+          sum += Color(c.r * c.a, c.g * c.a, c.b * c.a, c.a);
+        }
+      sum /= static_cast<float>(kSuper * kSuper);
+      const Color straight = sum.a > 0.0f ? Color(sum.r / sum.a, sum.g / sum.a, sum.b / sum.a, sum.a)
+                                          : Color(0.0f);
+      put(*t, x, y, straight);
+    }
   return t;
 }
 

@@ -7,6 +7,10 @@
 #include "engine/core/math.h"
 #include "engine/render/draw2d.h"
 
+namespace eng {
+class Mesh;
+}
+
 namespace eng::image_gen {
 
 /// The widest and tallest picture made here (and read from a PNG): 4096 x 4096 RGBA is
@@ -21,5 +25,13 @@ std::shared_ptr<Texture> solid(int w, int h, Color c);
 std::shared_ptr<Texture> roundedRect(int w, int h, float radius, float thickness, Color c);
 /// `top` at the first row blending to `bottom` at the last.
 std::shared_ptr<Texture> verticalGradient(int w, int h, Color top, Color bottom);
+
+/// A picture of a mesh turned by `rotation`, seen along +z (as the game camera sees
+/// the play plane) without perspective, fitted into w x h with a margin, lit from the
+/// upper left, with a dark `outline` of `outlineWidth` pixels around its silhouette.
+/// Vertex colours are kept; the background is transparent. Rendered at twice the size
+/// and averaged, so edges are smooth.
+std::shared_ptr<Texture> meshPicture(const Mesh& mesh, Quat rotation, int w, int h, Color outline,
+                                     float outlineWidth);
 
 }  // namespace eng::image_gen

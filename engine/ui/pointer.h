@@ -42,6 +42,9 @@ class PointerHandler {
   virtual void onPointerClick(const PointerEventData&) {}
   /// Every frame the pointer moves while held, on the object that got the down.
   virtual void onPointerDrag(const PointerEventData&) {}
+  /// True for handlers that use a drag themselves (sliders, scroll views): a press on
+  /// them is never handed to a scroll view above.
+  virtual bool takesDrag() const { return false; }
 };
 
 /// A list of listeners. Ids start at 1 and are never reused by one event. A listener

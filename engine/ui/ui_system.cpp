@@ -176,6 +176,27 @@ Object* UiSystem::handlerObjectAt(const World& world, Vec2 point) const {
   return top ? handlerFor(&top->object()) : nullptr;
 }
 
+// A press that began on a widget inside a scroll view becomes a scroll once the finger
+// has moved far enough: the widget is released (no click follows, since the release
+// goes to the scroll view) and the scroll view follows from the press point.
+void UiSystem::handOverToScrollView(const PointerEventData& e) {
+  Object* down = pressed_.get();
+  if (down == nullptr) return;
+  bool takesDrag = false;
+  for (auto& c : down->components())
+    if (auto* h = dynamic_cast<PointerHandler*>(c.get()); h && c->isActiveAndEnabled())
+      takesDrag = takesDrag || h->takesDrag();
+  if (takesDrag) return;
+  ScrollView* scroll = nullptr;
+  for (Object* o = down->parent(); o != nullptr && scroll == nullptr; o = o->parent())
+    if (auto* s = o->getComponent<ScrollView>(); s && s->isActiveAndEnabled()) scroll = s;
+  if (scroll == nullptr || glm::length(e.position - e.pressPosition) <= scroll->dragThreshold)
+    return;
+  send(down, [&](PointerHandler& h) { h.onPointerUp(e); });
+  pressed_ = &scroll->object();
+  scroll->beginDrag(e.pressPosition);
+}
+
 void UiSystem::processPointer(World& world, const PointerState& p) {
   Object* target = handlerObjectAt(world, p.position);
   PointerEventData e;
@@ -205,8 +226,10 @@ void UiSystem::processPointer(World& world, const PointerState& p) {
     pressed_ = target;
     send(target, [&](PointerHandler& h) { h.onPointerDown(e); });
   }
-  if (p.held && !p.pressed && e.delta != Vec2(0.0f))
+  if (p.held && !p.pressed && e.delta != Vec2(0.0f)) {
+    handOverToScrollView(e);
     send(pressed_.get(), [&](PointerHandler& h) { h.onPointerDrag(e); });
+  }
   if (p.released) {
     Object* down = pressed_.get();
     send(down, [&](PointerHandler& h) { h.onPointerUp(e); });

@@ -85,6 +85,7 @@ class UiSystem : public System {
                              const std::function<void(Graphic&, const GroupState&)>& fn);
 
  private:
+  void handOverToScrollView(const PointerEventData& e);
   Sink sink_;
   Vec2 screenSize_{540.0f, 960.0f};
   float reservedBottom_ = 0.0f;

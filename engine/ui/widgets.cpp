@@ -234,4 +234,44 @@ void Slider::reflect(FieldVisitor& v) {
   value_ = wholeNumbers ? std::round(val) : val;
 }
 
+// ---- ScrollView ------------------------------------------------------------------------
+
+float ScrollView::maxScroll() const {
+  const RectTransform* view = object().getComponent<RectTransform>();
+  const RectTransform* c = content.get();
+  if (view == nullptr || c == nullptr) return 0.0f;
+  return std::max(0.0f, c->rect().size().y - view->rect().size().y);
+}
+
+float ScrollView::scrollY() const {
+  return content ? content->anchoredPosition().y : 0.0f;
+}
+
+void ScrollView::setScrollY(float y) {
+  if (!content) return;
+  content->setAnchoredPositionY(std::clamp(y, 0.0f, maxScroll()));
+}
+
+bool ScrollView::localPoint(Vec2 screenPoint, Vec2& out) const {
+  const RectTransform* view = object().getComponent<RectTransform>();
+  return view != nullptr && screenPointToLocalPointInRectangle(*view, screenPoint, out);
+}
+
+void ScrollView::beginDrag(Vec2 screenPoint) {
+  dragging_ = localPoint(screenPoint, last_);
+}
+
+void ScrollView::onPointerDrag(const PointerEventData& e) {
+  Vec2 now;
+  if (!dragging_ || !localPoint(e.position, now)) return;
+  // Local y grows upward: a finger moving up moves the content up, showing what is below.
+  setScrollY(scrollY() + (now.y - last_.y));
+  last_ = now;
+}
+
+void ScrollView::reflect(FieldVisitor& v) {
+  field(v, "content", content);
+  field(v, "dragThreshold", dragThreshold);
+}
+
 }  // namespace eng

@@ -130,6 +130,7 @@ class Slider : public Selectable {
 
   void onPointerDown(const PointerEventData& e) override;
   void onPointerDrag(const PointerEventData& e) override;
+  bool takesDrag() const override { return true; }
   void refreshVisuals() override;
   void reflect(FieldVisitor& v) override;
 
@@ -137,6 +138,43 @@ class Slider : public Selectable {
   void set(float v, bool notify);
   void dragTo(Vec2 screenPoint);
   float value_ = 0.0f;
+};
+
+/// A vertical list that the finger drags up and down inside this object's rectangle
+/// (put a RectMask on the same object to cut what lies outside). `content` is anchored
+/// to the top of this rectangle with its pivot at its top edge; its anchored y runs from
+/// 0 (top shown) to its height minus this rectangle's (bottom shown).
+///
+/// A press on a button inside the content still clicks it when the finger stays put;
+/// once it moves more than `dragThreshold` screen pixels from the press, the UiSystem
+/// hands the press to the scroll view: the button is released without a click and the
+/// content follows the finger from where the press began.
+class ScrollView : public Component, public PointerHandler {
+  ENG_COMPONENT(ScrollView)
+
+ public:
+  Ref<RectTransform> content;
+  /// Screen pixels a press on a child moves before it becomes a scroll.
+  float dragThreshold = 12.0f;
+
+  /// The content's anchored y, clamped into [0, maxScroll()].
+  float scrollY() const;
+  void setScrollY(float y);
+  /// How far the content can move: its height minus the view's, at least 0.
+  float maxScroll() const;
+
+  /// Starts following the finger from `screenPoint` (the press, or where it was handed
+  /// over).
+  void beginDrag(Vec2 screenPoint);
+  void onPointerDown(const PointerEventData& e) override { beginDrag(e.position); }
+  void onPointerDrag(const PointerEventData& e) override;
+  bool takesDrag() const override { return true; }
+  void reflect(FieldVisitor& v) override;
+
+ private:
+  bool localPoint(Vec2 screenPoint, Vec2& out) const;
+  Vec2 last_{0.0f};
+  bool dragging_ = false;
 };
 
 }  // namespace eng

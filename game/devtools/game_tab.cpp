@@ -67,6 +67,15 @@ void drawTab(const eng::Ref<gameManager>& ref) {
   if (ImGui::Button("Complete level")) gm->levelComplete(0.0f);
 
   ImGui::Separator();
+  ImGui::TextUnformatted("Weapons");
+  for (size_t i = 0; i < gm->weaponName.size(); ++i) {
+    if (i % 4 != 0) ImGui::SameLine();
+    ImGui::PushID(static_cast<int>(i));
+    if (ImGui::Button(gm->weaponName[i].c_str())) gm->DEV_SelectWeapon(static_cast<int>(i));
+    ImGui::PopID();
+  }
+
+  ImGui::Separator();
   if (ImGui::Button("+1000 coins")) gm->AddCoins();
   ImGui::SameLine();
   if (ImGui::Button("Clear saved data")) gm->CleareAllData();

@@ -376,6 +376,7 @@ void gameManager::start() {
         weaponeCenterButton->object().parent()->getComponent<eng::CanvasGroup>();
 
   if (advert::instance) advert::instance->gameManagerScript = this;
+  wireWeaponEntries();
 
   if (characterPanel)
     if (auto* panel = characterPanel->getComponent<CharacterSelectionPanel>())
@@ -1027,6 +1028,9 @@ const eng::MethodTable* gameManager::methods() const {
          const rewardMeter* meter = gm.world().findObjectOfType<rewardMeter>();
          gm.showMoneyMultiplierRV(meter ? rewardMeter::zoneAt(meter->angle).multiplier : 1);
        }},
+      ENG_METHOD(gameManager, OpenCloseWeaponeMenu),
+      ENG_METHOD(gameManager, UpdateWeaponStastitics),
+      ENG_METHOD(gameManager, DisableNewLableWeapon),
       // Editor bindings with an argument: the revive seconds have no effect.
       {"showExtraTimeRV",
        [](eng::Component& c) { static_cast<gameManager&>(c).showExtraTimeRV(30); }},

@@ -279,6 +279,24 @@ class gameManager : public eng::Component, public RagdollHost, public WeaponHost
   std::shared_ptr<eng::Material> weaponMaterial;
   bool isWeaponTutorialDone = false;
 
+  // ---- Weapon catalogue and selection (game/weapons/weapon_catalogue.cpp) ---------------
+  /// Pays weaponPrice[id] and selects weapon `id`; a held weapon is placed beside the
+  /// player (mirrored when the spine is right of the origin), a thrown one arms the tap.
+  /// Nothing at all happens with too few coins. Closes the panel.
+  void SelectWeapon(int id);
+  void viewAdSelectWeapon(int id) { SelectWeapon(id); }
+  /// The rewarded-ad request for a weapon (a UA build selects it at once).
+  void showWeaponUnlockRV(int weaponID);
+  /// Developer selection: placement without the coin check, payment or closing.
+  void DEV_SelectWeapon(int id);
+  void OpenCloseWeaponeMenu();
+  /// Refreshes every weapon entry and the progress strip, and announces the first
+  /// newly reached weapon (then refreshes again, until none is left to announce).
+  void UpdateWeaponStastitics();
+  void DisableNewLableWeapon();
+  /// Ties each entry's "coin" and "AdButton" to its weapon id (start-up).
+  void wireWeaponEntries();
+
   // ---- Shared looks and effects (editor) -------------------------------------------------
   /// The speech bubble each character copies.
   eng::Ref<eng::Object> chatObject;

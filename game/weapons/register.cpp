@@ -1,5 +1,6 @@
 #include "engine/content/registry.h"
 #include "game/game.h"
+#include "game/weapons/AnnouncementClose.h"
 #include "game/weapons/AttackPanelScript.h"
 #include "game/weapons/LightFlash.h"
 #include "game/weapons/bomb.h"
@@ -7,6 +8,7 @@
 namespace game {
 
 void registerWeapons(eng::ComponentRegistry& registry) {
+  registry.registerType<AnnouncementClose>();
   registry.registerType<AttackPanelScript>();
   registry.registerType<bomb>();
   registry.registerType<LightFlash>();

@@ -1,0 +1,521 @@
+#!/usr/bin/env python3
+"""Writes the weapon content: each weapon's low-poly mesh, its picture, its template, the
+bullet and muzzle flash, the weapon panel (UI/WeaponPanel.json) and the announcement
+panel (UI/WeaponUnlockPanel.json). The catalogue below is the one list of weapons; the
+arrays the game scene's gameManager holds are printed with --scene-fields. Edit this
+script and run it again rather than editing the JSON by hand.
+
+Guns point their barrel along +z (the gun turns that axis toward its target), melee
+weapons stand along +y with the grip at the origin, knives point along +x (they turn
+about z toward the ragdoll).
+"""
+import json
+import os
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+UI = os.path.join(HERE, "..", "UI")
+
+# id order is the weapon id; 4 to 7 are the thrown kinds the game fixes.
+CATALOGUE = [
+    # key, shown name, kind, price, unlock level
+    ("Pistol", "Pistol", "gun", 60, 1),
+    ("Bat", "Bat", "melee", 80, 2),
+    ("Shotgun", "Shotgun", "gun", 150, 5),
+    ("Axe", "Axe", "melee", 120, 8),
+    ("Grenade", "Grenade", "grenade", 100, 11),
+    ("Nuke", "Nuke", "nuke", 400, 30),
+    ("Molotov", "Molotov", "molotov", 150, 18),
+    ("Knives", "Knives", "knife", 40, 3),
+    ("Hammer", "Hammer", "melee", 150, 14),
+    ("MachineGun", "Machine Gun", "gun", 250, 22),
+    ("Katana", "Katana", "melee", 200, 26),
+    ("Minigun", "Minigun", "gun", 350, 35),
+]
+
+INK = "#2B1B4A"
+PURPLE = "#8A5CF6"
+CARD = "#FFF6E8"
+GREEN = "#3CCB6A"
+ORANGE = "#FF8A2B"
+GOLD = "#FFC83D"
+SHADOW = "#2B1B4A66"
+
+STEEL = "#8C96A8"
+DARK = "#3A3F4B"
+GUNMETAL = "#4B5160"
+WOOD = "#A8683A"
+LIGHTWOOD = "#D9A066"
+BLACK = "#23252B"
+
+
+# ---- Mesh parts -------------------------------------------------------------------------
+
+def box(size, pos, color, rot=None):
+    p = {"shape": "box", "size": list(size), "position": list(pos), "color": color}
+    if rot:
+        p["rotation"] = list(rot)
+    return p
+
+
+def cyl(radius, height, pos, color, rot=None, segments=8, top=None):
+    p = {"shape": "cylinder", "radius": radius, "height": height, "segments": segments,
+         "position": list(pos), "color": color}
+    if top is not None:
+        p["radiusTop"] = top
+    if rot:
+        p["rotation"] = list(rot)
+    return p
+
+
+def sphere(radius, pos, color, scale=None, segments=8, rings=6):
+    p = {"shape": "sphere", "radius": radius, "segments": segments, "rings": rings,
+         "position": list(pos), "color": color}
+    if scale:
+        p["scale"] = list(scale)
+    return p
+
+
+def wedge(size, pos, color, rot=None):
+    p = {"shape": "wedge", "size": list(size), "position": list(pos), "color": color}
+    if rot:
+        p["rotation"] = list(rot)
+    return p
+
+
+Z = (90, 0, 0)  # a cylinder (along y) turned to lie along z
+X = (0, 0, 90)  # ... along x
+
+MESHES = {
+    "Pistol": [
+        box((0.12, 0.13, 0.46), (0, 0.06, 0.04), GUNMETAL),
+        box((0.125, 0.03, 0.4), (0, 0.135, 0.02), DARK),
+        cyl(0.035, 0.12, (0, 0.05, 0.31), BLACK, Z),
+        box((0.1, 0.3, 0.14), (0, -0.14, -0.12), DARK, (-14, 0, 0)),
+        box((0.104, 0.22, 0.1), (0, -0.14, -0.13), WOOD, (-14, 0, 0)),
+        box((0.03, 0.03, 0.14), (0, -0.05, 0.02), DARK),
+        box((0.03, 0.08, 0.03), (0, -0.03, -0.03), BLACK),
+        box((0.03, 0.04, 0.03), (0, 0.15, 0.22), BLACK),
+    ],
+    "Shotgun": [
+        cyl(0.04, 0.9, (0, 0.07, 0.42), GUNMETAL, Z),
+        cyl(0.036, 0.7, (0, 0.0, 0.33), DARK, Z),
+        box((0.12, 0.16, 0.34), (0, 0.03, -0.1), GUNMETAL),
+        box((0.13, 0.1, 0.22), (0, 0.0, 0.32), LIGHTWOOD),
+        box((0.1, 0.16, 0.42), (0, -0.07, -0.42), WOOD, (-12, 0, 0)),
+        box((0.11, 0.2, 0.06), (0, -0.12, -0.62), DARK, (-12, 0, 0)),
+        box((0.03, 0.08, 0.03), (0, -0.08, -0.1), BLACK),
+    ],
+    "MachineGun": [
+        box((0.14, 0.18, 0.56), (0, 0.05, 0.0), GUNMETAL),
+        box((0.1, 0.05, 0.44), (0, 0.16, 0.0), DARK),
+        cyl(0.05, 0.36, (0, 0.05, 0.44), DARK, Z),
+        cyl(0.028, 0.22, (0, 0.05, 0.7), BLACK, Z),
+        box((0.09, 0.3, 0.12), (0, -0.2, 0.08), BLACK, (12, 0, 0)),
+        box((0.1, 0.24, 0.11), (0, -0.15, -0.18), DARK, (-16, 0, 0)),
+        box((0.1, 0.14, 0.32), (0, 0.0, -0.42), GUNMETAL),
+        box((0.11, 0.22, 0.06), (0, -0.03, -0.58), DARK),
+        box((0.03, 0.06, 0.03), (0, 0.2, 0.24), BLACK),
+    ],
+    "Minigun": [
+        box((0.24, 0.24, 0.44), (0, 0.0, -0.14), GUNMETAL),
+        cyl(0.16, 0.06, (0, 0.0, 0.14), DARK, Z, 10),
+        cyl(0.16, 0.06, (0, 0.0, 0.6), DARK, Z, 10),
+        cyl(0.035, 0.62, (0.09, 0.0, 0.42), STEEL, Z, 6),
+        cyl(0.035, 0.62, (-0.09, 0.0, 0.42), STEEL, Z, 6),
+        cyl(0.035, 0.62, (0.045, 0.08, 0.42), STEEL, Z, 6),
+        cyl(0.035, 0.62, (-0.045, 0.08, 0.42), STEEL, Z, 6),
+        cyl(0.035, 0.62, (0.045, -0.08, 0.42), STEEL, Z, 6),
+        cyl(0.035, 0.62, (-0.045, -0.08, 0.42), STEEL, Z, 6),
+        box((0.08, 0.26, 0.08), (0, -0.22, -0.16), BLACK),
+        box((0.08, 0.08, 0.3), (0, 0.18, -0.12), ORANGE),
+        box((0.3, 0.14, 0.16), (0, -0.08, -0.34), "#D8423A"),
+    ],
+    "Bat": [
+        cyl(0.035, 0.36, (0, 0.18, 0), DARK, None, 8),
+        cyl(0.05, 0.03, (0, 0.0, 0), DARK, None, 8),
+        cyl(0.04, 0.5, (0, 0.61, 0), LIGHTWOOD, None, 8, top=0.075),
+        cyl(0.075, 0.3, (0, 1.0, 0), LIGHTWOOD, None, 8),
+        sphere(0.075, (0, 1.15, 0), LIGHTWOOD, (1, 0.5, 1)),
+        cyl(0.077, 0.03, (0, 0.85, 0), "#D8423A", None, 8),
+    ],
+    "Axe": [
+        box((0.07, 1.05, 0.07), (0, 0.52, 0), WOOD),
+        box((0.08, 0.22, 0.08), (0, 0.12, 0), DARK),
+        box((0.3, 0.2, 0.05), (0.16, 0.95, 0), STEEL),
+        wedge((0.14, 0.34, 0.05), (0.36, 0.95, 0), "#C9D1DE", (0, 0, -90)),
+        box((0.12, 0.14, 0.09), (-0.06, 0.95, 0), DARK),
+    ],
+    "Hammer": [
+        box((0.07, 0.95, 0.07), (0, 0.47, 0), WOOD),
+        box((0.09, 0.24, 0.09), (0, 0.12, 0), "#D8423A"),
+        box((0.44, 0.18, 0.18), (0.04, 0.98, 0), DARK),
+        box((0.06, 0.22, 0.22), (0.27, 0.98, 0), STEEL),
+        wedge((0.18, 0.16, 0.16), (-0.26, 1.0, 0), STEEL, (0, 0, 90)),
+    ],
+    "Katana": [
+        box((0.05, 0.32, 0.05), (0, 0.16, 0), BLACK),
+        box((0.055, 0.04, 0.055), (0, 0.08, 0), GOLD),
+        box((0.055, 0.04, 0.055), (0, 0.24, 0), GOLD),
+        cyl(0.08, 0.03, (0, 0.34, 0), GOLD, None, 8),
+        box((0.06, 0.9, 0.015), (0, 0.8, 0), "#DDE4EE"),
+        box((0.015, 0.9, 0.018), (0.026, 0.8, 0), STEEL),
+        wedge((0.06, 0.12, 0.015), (0, 1.31, 0), "#DDE4EE"),
+    ],
+    "Grenade": [
+        sphere(0.16, (0, 0, 0), "#4E7A3A", (1, 1.2, 1)),
+        box((0.22, 0.03, 0.03), (0, 0.0, -0.14), "#3B5E2B"),
+        box((0.03, 0.3, 0.03), (0, 0.0, -0.14), "#3B5E2B"),
+        cyl(0.06, 0.08, (0, 0.21, 0), DARK, None, 8),
+        box((0.05, 0.22, 0.04), (0.07, 0.14, 0), STEEL, (0, 0, -20)),
+        cyl(0.045, 0.012, (-0.08, 0.24, 0), GOLD, X, 10),
+    ],
+    "Nuke": [
+        cyl(0.2, 0.5, (0, 0.05, 0), "#E8D44D", None, 10),
+        cyl(0.03, 0.26, (0, -0.33, 0), "#E8D44D", None, 10, top=0.2),
+        sphere(0.2, (0, 0.3, 0), "#E8D44D", (1, 0.8, 1), 10),
+        cyl(0.205, 0.06, (0, 0.05, 0), BLACK, None, 10),
+        box((0.5, 0.22, 0.03), (0, 0.5, 0), DARK),
+        box((0.03, 0.22, 0.5), (0, 0.5, 0), DARK),
+        sphere(0.08, (0, 0.05, -0.19), "#D8423A", (1, 1, 0.3)),
+    ],
+    "Molotov": [
+        cyl(0.1, 0.28, (0, 0, 0), "#4FA36B", None, 8),
+        cyl(0.1, 0.06, (0, 0.17, 0), "#4FA36B", None, 8, top=0.04),
+        cyl(0.04, 0.14, (0, 0.26, 0), "#4FA36B", None, 8),
+        box((0.1, 0.12, 0.1), (0, 0.36, 0), "#F2E6D0", (0, 0, 12)),
+        box((0.06, 0.14, 0.06), (0.03, 0.47, 0), ORANGE, (0, 0, -20)),
+        box((0.16, 0.12, 0.01), (0, -0.02, -0.1), "#F2E6D0"),
+    ],
+    "Knives": [
+        box((0.3, 0.06, 0.012), (0.15, 0, 0), "#DDE4EE"),
+        wedge((0.06, 0.1, 0.012), (0.33, 0, 0), "#DDE4EE", (0, 0, -90)),
+        box((0.03, 0.12, 0.03), (-0.01, 0, 0), GOLD),
+        box((0.16, 0.045, 0.035), (-0.1, 0, 0), "#D8423A"),
+        cyl(0.025, 0.02, (-0.19, 0, 0), GOLD, X),
+    ],
+    "Bullet": [
+        cyl(0.03, 0.12, (0, 0, 0), GOLD, Z, 6),
+        cyl(0.008, 0.05, (0, 0, 0.085), "#FFB020", Z, 6, top=0.03),
+    ],
+}
+
+PICTURE_ROTATION = {"gun": [0, 90, 0], "melee": [0, 0, -40], "knife": [0, 0, 35],
+                    "grenade": [0, -25, 0], "nuke": [0, 0, -30], "molotov": [0, -20, -15]}
+
+# Held weapons wait here under the weapon parent (mirrored in x when the player stands
+# right of the middle); thrown ones are thrown in the plane of z = 0.
+GUN_PLACE = [1.8, -0.4, 0]
+MELEE_PLACE = [1.8, -1.0, 0]
+
+
+def write(path, doc):
+    full = os.path.join(HERE, path)
+    os.makedirs(os.path.dirname(full), exist_ok=True)
+    with open(full, "w") as f:
+        json.dump(doc, f, indent=1)
+        f.write("\n")
+
+
+def mesh_renderer(key):
+    return {"type": "MeshRenderer", "fields": {
+        "mesh": {"asset": f"Weapons/Meshes/{key}"},
+        "materials": [{"asset": "Weapons/Materials/Weapon"}]}}
+
+
+def bounds(key):
+    lo, hi = [1e9] * 3, [-1e9] * 3
+    for p in MESHES[key]:
+        pos = p["position"]
+        if p["shape"] in ("box", "wedge"):
+            half = [s / 2 for s in p["size"]]
+        elif p["shape"] == "sphere":
+            sc = p.get("scale", [1, 1, 1])
+            half = [p["radius"] * s for s in sc]
+        else:
+            r, h = max(p["radius"], p.get("radiusTop", 0)), p["height"] / 2
+            rot = p.get("rotation")
+            half = [r, h, r] if not rot else ([r, r, h] if rot == list(Z) else [h, r, r])
+        for a in range(3):
+            lo[a] = min(lo[a], pos[a] - half[a])
+            hi[a] = max(hi[a], pos[a] + half[a])
+    centre = [round((lo[a] + hi[a]) / 2, 3) for a in range(3)]
+    size = [round(hi[a] - lo[a], 3) for a in range(3)]
+    return centre, size
+
+
+def box_collider(key, trigger=False):
+    centre, size = bounds(key)
+    return {"type": "BoxCollider", "fields": {"center": centre, "size": size,
+                                              "isTrigger": trigger}}
+
+
+def gun_template(key, name, fire_time, speed, muzzle_z):
+    return {
+        "_note": f"{name}: a held gun; the next touch grabs it and it fires until the "
+                 "finger lifts (written by make_weapons.py).",
+        "name": key, "position": GUN_PLACE,
+        "components": [box_collider(key)],
+        "children": [
+            {"name": "model", "components": [mesh_renderer(key)]},
+            {"name": "rear", "position": [0, 0.05, muzzle_z - 0.4]},
+            {"name": "muzzle", "position": [0, 0.05, muzzle_z],
+             "children": [{"template": "Weapons/MuzzleFlash", "name": "flash"}]},
+        ],
+        "_gun": {"fire": fire_time, "speed": speed},
+    }
+
+
+def melee_template(key, name):
+    centre, size = bounds(key)
+    return {
+        "_note": f"{name}: a melee weapon; the next touch grabs it by its grip and the "
+                 "finger swings it (written by make_weapons.py).",
+        "name": key, "position": MELEE_PLACE, "rotation": [0, 0, -70],
+        "components": [
+            {"type": "Rigidbody", "fields": {"mass": 2.0, "drag": 0.2, "angularDrag": 0.5,
+                                             "collisionDetection": 1}},
+            box_collider(key),
+        ],
+        "children": [
+            {"name": "model", "components": [mesh_renderer(key)]},
+            {"name": "pickPoint", "position": [0, 0.15, 0]},
+        ],
+    }
+
+
+def thrown_template(key, name, kind):
+    centre, size = bounds(key)
+    note = {"grenade": "explodes 0.5 s after landing once explosives exist; until then it "
+                       "lands and lies still",
+            "nuke": "dropped from above the screen; explodes on landing once explosives "
+                    "exist; until then it lands and lies still",
+            "molotov": "bursts into fire once explosives exist; until then it lands and "
+                       "lies still",
+            "knife": "a throwing knife: sticks into what it hits"}[kind]
+    comps = [
+        {"type": "Rigidbody", "fields": {"mass": 1.0 if kind != "nuke" else 3.0,
+                                         "drag": 0.05, "angularDrag": 0.3,
+                                         "collisionDetection": 1}},
+        box_collider(key),
+    ]
+    return {"_note": f"{name}: thrown at the ragdoll by a tap; {note} (written by "
+                     "make_weapons.py).",
+            "name": key, "position": [0, 0, 0], "components": comps,
+            "children": [{"name": "model", "components": [mesh_renderer(key)]}]}
+
+
+def muzzle_flash():
+    return {
+        "_note": "The flash at a gun's muzzle, played at every shot (written by "
+                 "make_weapons.py).",
+        "name": "MuzzleFlash",
+        "components": [{"type": "ParticleSystem", "fields": {
+            "duration": 0.05, "looping": False, "playOnAwake": False,
+            "startLifetimeMin": 0.04, "startLifetimeMax": 0.09,
+            "startSpeedMin": 0.5, "startSpeedMax": 2.5,
+            "startSizeMin": 0.12, "startSizeMax": 0.28,
+            "startColorMin": "#FFE27A", "startColorMax": "#FFFFFF",
+            "simulationSpace": 1, "rateOverTime": 160,
+            "shapeType": 1, "shapeRadius": 0.04,
+            "colorStart": "#FFFFFFFF", "colorEnd": "#FF8A2B00",
+            "sizeStart": 1, "sizeEnd": 0.4, "maxParticles": 24,
+            "material": {"asset": "Effects/Materials/ObstacleSpark"}}}],
+    }
+
+
+def bullet():
+    return {
+        "_note": "One bullet of a gun (written by make_weapons.py).",
+        "name": "Bullet",
+        "components": [
+            {"type": "Rigidbody", "fields": {"mass": 0.05, "useGravity": False,
+                                             "collisionDetection": 1}},
+            {"type": "SphereCollider", "fields": {"radius": 0.05}},
+        ],
+        "children": [{"name": "model", "components": [mesh_renderer("Bullet")]}],
+    }
+
+
+# ---- The weapon panel ----------------------------------------------------------------------
+
+def rect(anchor_min=(0.5, 0.5), anchor_max=None, pivot=(0.5, 0.5), pos=(0, 0), size=(0, 0)):
+    return {"type": "RectTransform", "fields": {
+        "anchorMin": list(anchor_min), "anchorMax": list(anchor_max or anchor_min),
+        "pivot": list(pivot), "anchoredPosition": list(pos), "sizeDelta": list(size)}}
+
+
+def image(color, sprite="White", raycast=False, sliced=False, aspect=False):
+    f = {"color": color, "raycastTarget": raycast, "sprite": {"asset": sprite if "/" in sprite
+                                                                  else "Sprites/" + sprite},
+         "type": 1 if sliced else 0}
+    if aspect:
+        f["preserveAspect"] = True
+    return {"type": "Image", "fields": f}
+
+
+def shadow(dy):
+    return {"type": "Shadow", "fields": {"effectColor": SHADOW, "effectDistance": [0, dy]}}
+
+
+def text(s, size, color=INK, align=1, outline=False):
+    f = {"text": s, "fontSize": size, "fontStyle": 1, "hAlign": align, "vAlign": 1,
+         "color": color, "raycastTarget": False, "wordWrap": False}
+    if outline:
+        f.update({"outline": True, "outlineColor": INK, "outlineDistance": 3,
+                  "bestFit": True, "minSize": 20, "maxSize": size})
+    return {"type": "Text", "fields": f}
+
+
+def obj(name, components, children=(), active=True):
+    o = {"name": name, "layer": 5}
+    if not active:
+        o["active"] = False
+    o["components"] = components
+    if children:
+        o["children"] = list(children)
+    return o
+
+
+ENTRY_W, ENTRY_H, GAP = 420, 460, 40
+COLUMNS = 2
+
+
+def entry(i, key, name):
+    x = (i % COLUMNS - (COLUMNS - 1) / 2) * (ENTRY_W + GAP)
+    y = -(i // COLUMNS) * (ENTRY_H + GAP) - GAP
+    children = [
+        obj("Frame", [rect((0.5, 1), None, (0.5, 1), (0, -20), (380, 250)),
+                      image("#EFE3FF", "Rounded", False, True)]),
+        obj("weaponImage", [rect((0.5, 1), None, (0.5, 1), (0, -25), (360, 240)),
+                            image("#FFFFFF", f"Weapons/Pictures/{key}", False, False, True)]),
+        obj("weaponName", [rect((0.5, 1), None, (0.5, 1), (0, -285), (400, 60)),
+                           text(name, 46, INK)]),
+        obj("coin", [rect((0, 0), None, (0, 0), (20, 20), (230, 100)),
+                     image(GREEN, "Pill", True, True), shadow(-6),
+                     {"type": "Button", "fields": {}}], [
+            obj("Icon", [rect((0, 0.5), None, (0, 0.5), (18, 0), (60, 60)),
+                         image(GOLD, "Circle")]),
+            obj("price", [rect((1, 0.5), None, (1, 0.5), (-16, 0), (140, 80)),
+                          text("0", 48, "#FFFFFF", 1, True)]),
+        ]),
+        obj("AdButton", [rect((1, 0), None, (1, 0), (-20, 20), (140, 100)),
+                         image(PURPLE, "Pill", True, True), shadow(-6),
+                         {"type": "Button", "fields": {}}], [
+            obj("Label", [rect(size=(120, 80)), text("AD", 44, "#FFFFFF", 1, True)]),
+        ]),
+        obj("Lock", [rect((0, 0), (1, 1)), image("#2B1B4AD9", "Rounded", True, True)], [
+            obj("Shackle", [rect(pos=(0, 80), size=(110, 120)), image(GOLD, "Ring")]),
+            obj("Body", [rect(pos=(0, 20), size=(150, 110)), image(GOLD, "Rounded", False, True)]),
+            obj("lock-text", [rect(pos=(0, -110), size=(380, 90)),
+                              text("LVL 1", 64, "#FFFFFF", 1, True)]),
+        ], active=False),
+    ]
+    if i == 0:
+        children.append(obj("Get", [rect((0, 0), None, (0, 0), (20, 20), (230, 100))], [
+            obj("Hand", [rect(pos=(90, -70), size=(120, 120)), image("#FFFFFF", "Circle")], [
+                obj("Tap", [rect(size=(120, 120)), text("TAP", 34, INK)]),
+            ], active=False),
+        ]))
+    return obj(f"Entry-{i}", [rect((0.5, 1), None, (0.5, 1), (x, y), (ENTRY_W, ENTRY_H)),
+                              image(CARD, "Rounded", False, True), shadow(-10)], children)
+
+
+def weapon_panel():
+    rows = (len(CATALOGUE) + COLUMNS - 1) // COLUMNS
+    content_h = rows * (ENTRY_H + GAP) + GAP
+    entries = [entry(i, key, name) for i, (key, name, *_rest) in enumerate(CATALOGUE)]
+    close = obj("Close", [rect((1, 1), None, (0.5, 0.5), (-40, -40), (130, 130)),
+                          image("#E8344E", "Circle", True), shadow(-8),
+                          {"type": "Button", "fields": {}},
+                          {"type": "ButtonCall", "fields": {"target": None,
+                                                            "method": "OpenCloseWeaponeMenu"}}], [
+        obj("Label", [rect(size=(110, 110)), text("X", 70, "#FFFFFF", 1, True)])])
+    header = obj("Header", [rect((0.5, 1), None, (0.5, 0.5), (0, 0), (700, 150)),
+                            image(ORANGE, "Pill", False, True), shadow(-8)], [
+        obj("Title", [rect(size=(660, 140)), text("WEAPONS", 76, "#FFFFFF", 1, True)])])
+    view = obj("View", [rect((0, 0), (1, 1), (0.5, 0.5), (0, -30), (-40, -180)),
+                        image("#00000000", raycast=True), {"type": "RectMask", "fields": {}},
+                        {"type": "ScrollView", "fields": {
+                            "content": {"ref": "Sheet/Card/View/Content",
+                                        "component": "RectTransform"}}}], [
+        obj("Content", [rect((0, 1), (1, 1), (0.5, 1), (0, 0), (0, content_h))], entries)])
+    hint = obj("Hint", [rect((0.5, 0), None, (0.5, 0.5), (0, 40), (800, 60)),
+                        text("Drag to see more", 36, "#8A7FA6")])
+    card = obj("Card", [rect(pos=(0, -40), size=(1000, 1500)), image(CARD, "Rounded", False, True),
+                        shadow(-16)], [view, header, close, hint])
+    sheet = obj("Sheet", [rect((0, 0), (1, 1)), image("#1A0F33B3", raycast=True)], [card])
+    root = obj("weaponePanel", [rect((0, 0), (1, 1))], [sheet], active=False)
+    return {"_note": "The weapon panel: every weapon with its picture, price or lock level; "
+                     "written by make_weapons.py."} | root
+
+
+def unlock_panel():
+    pages = []
+    for i, (key, name, *_rest) in enumerate(CATALOGUE):
+        pages.append(obj(str(i), [rect(size=(900, 900)), image(CARD, "Rounded", True, True),
+                                  shadow(-16)], [
+            obj("Header", [rect((0.5, 1), None, (0.5, 0.5), (0, 0), (700, 150)),
+                           image(PURPLE, "Pill", False, True), shadow(-8)], [
+                obj("Title", [rect(size=(660, 140)), text("NEW WEAPON!", 68, "#FFFFFF", 1, True)])]),
+            obj("Glow", [rect(pos=(0, 60), size=(620, 620)), image("#FFE27A80", "Circle")]),
+            obj("Picture", [rect(pos=(0, 60), size=(600, 460)),
+                            image("#FFFFFF", f"Weapons/Pictures/{key}", False, False, True)]),
+            obj("Name", [rect(pos=(0, -250), size=(800, 100)), text(name, 72, INK)]),
+            obj("Ok", [rect((0.5, 0), None, (0.5, 0.5), (0, 20), (420, 140)),
+                       image(GREEN, "Pill", True, True), shadow(-10),
+                       {"type": "Button", "fields": {}},
+                       {"type": "AnnouncementClose", "fields": {}}], [
+                obj("Label", [rect(size=(380, 130)), text("NICE!", 64, "#FFFFFF", 1, True)])]),
+        ], active=False))
+    root = obj("weaponUnlockPanel", [rect((0, 0), (1, 1)), image("#1A0F3399", raycast=True)],
+               pages, active=False)
+    return {"_note": "Announcement of newly reached weapons: one page per weapon id, named "
+                     "by the id; each page's button closes it, and the panel with its last "
+                     "page. Written by make_weapons.py."} | root
+
+
+def picture(key, kind):
+    return {"kind": "Sprite", "shape": "mesh", "mesh": f"Weapons/Meshes/{key}",
+            "rotation": PICTURE_ROTATION[kind], "width": 320, "height": 220,
+            "outline": INK, "outlineWidth": 4}
+
+
+def main():
+    write("Materials/Weapon.json", {
+        "kind": "Material", "shader": "lit",
+        "colors": {"_Color": "#FFFFFF", "_OutlineColor": "#1B1B2A"},
+        "floats": {"_Outline": 0.0}})
+    for key, parts in MESHES.items():
+        write(f"Meshes/{key}.json", {"kind": "Mesh", "parts": parts})
+    guns = {"Pistol": (0.18, 14, 0.37), "Shotgun": (0.45, 12, 0.87),
+            "MachineGun": (0.08, 16, 0.81), "Minigun": (0.03, 18, 0.73)}
+    for key, name, kind, _price, _level in CATALOGUE:
+        write(f"Pictures/{key}.json", picture(key, kind))
+        if kind == "gun":
+            t = gun_template(key, name, *guns[key])
+            t.pop("_gun")
+        elif kind == "melee":
+            t = melee_template(key, name)
+        else:
+            t = thrown_template(key, name, kind)
+        write(f"{key}.json", t)
+    write("MuzzleFlash.json", muzzle_flash())
+    write("Bullet.json", bullet())
+    with open(os.path.join(UI, "WeaponPanel.json"), "w") as f:
+        json.dump(weapon_panel(), f, indent=1)
+        f.write("\n")
+    with open(os.path.join(UI, "WeaponUnlockPanel.json"), "w") as f:
+        json.dump(unlock_panel(), f, indent=1)
+        f.write("\n")
+    if "--scene-fields" in sys.argv:
+        print(json.dumps({
+            "weapon_list": [{"ref": f"Canvas/weaponePanel/Sheet/Card/View/Content/Entry-{i}"}
+                            for i in range(len(CATALOGUE))],
+            "weaponTemplates": [{"asset": f"Weapons/{c[0]}"} for c in CATALOGUE],
+            "weaponPrice": [c[3] for c in CATALOGUE],
+            "weaponUnlockAt": [c[4] for c in CATALOGUE],
+            "weaponName": [c[1] for c in CATALOGUE]}))
+
+
+main()

@@ -1,0 +1,235 @@
+// The weapon catalogue on gameManager: selection, the weapon panel, announcements of
+// newly reached weapons and their pictures on the progress strip.
+//
+// The catalogue is five parallel arrays the content sets (weapon_list, weaponTemplates,
+// weaponPrice, weaponUnlockAt, weaponName); ids 4 to 7 are thrown and place nothing. A
+// weapon is bought for one level: every level is a fresh scene, so the selection starts
+// empty each time, and the price is charged again on every selection.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine/content/template.h"
+#include "engine/core/world.h"
+#include "engine/render/material.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/text.h"
+#include "engine/ui/widgets.h"
+#include "game/flow/gameManager.h"
+#include "game/ragdoll/Player.h"
+#include "game/services/advert.h"
+#include "game/services/level_state.h"
+#include "game/services/saved_progress.h"
+#include "game/services/tunables.h"
+
+namespace game {
+
+namespace {
+
+// The panel's release flag waits this long, so the tap that closed it flings nothing.
+constexpr float kUiReleaseDelay = 0.05f;
+
+bool isThrown(int id) {
+  return id >= 4 && id <= 7;
+}
+
+// Id 7 has no level announcement and no strip picture.
+constexpr int kUnannouncedWeapon = 7;
+
+void setChildActive(eng::Object* parent, const char* path, bool active) {
+  if (parent == nullptr) return;
+  if (eng::Object* o = parent->find(path)) o->setActive(active);
+}
+
+void setChildText(eng::Object* parent, const char* path, const std::string& text) {
+  if (parent == nullptr) return;
+  if (eng::Object* o = parent->find(path))
+    if (auto* t = o->getComponent<eng::Text>()) t->text = text;
+}
+
+void setChildInteractable(eng::Object* parent, const char* path, bool on) {
+  if (parent == nullptr) return;
+  if (eng::Object* o = parent->find(path))
+    if (auto* b = o->getComponent<eng::Button>()) b->interactable = on;
+}
+
+// A strip label's text read as a whole number; false when it is not one.
+bool labelNumber(const eng::Text& label, int& out) {
+  const std::string& s = label.text;
+  if (s.empty()) return false;
+  long long v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+    if (v > 1'000'000'000) return false;
+  }
+  out = static_cast<int>(v);
+  return true;
+}
+
+}  // namespace
+
+void gameManager::wireWeaponEntries() {
+  eng::Ref<gameManager> self(this);
+  for (size_t i = 0; i < weapon_list.size(); ++i) {
+    eng::Object* entry = weapon_list[i].get();
+    if (entry == nullptr) continue;
+    const int id = static_cast<int>(i);
+    if (eng::Object* coin = entry->find("coin"))
+      if (auto* b = coin->getComponent<eng::Button>())
+        b->onClick.addListener([self, id] {
+          if (self) self->SelectWeapon(id);
+        });
+    if (eng::Object* ad = entry->find("AdButton"))
+      if (auto* b = ad->getComponent<eng::Button>())
+        b->onClick.addListener([self, id] {
+          if (self) self->showWeaponUnlockRV(id);
+        });
+  }
+}
+
+// Puts a copy of the held weapon's template beside the player. The template's own local
+// transform is the placement; a player right of the room's middle gets it mirrored, so
+// the weapon lies on the open side.
+static void placeHeldWeapon(gameManager& gm, int id) {
+  if (id < 0 || id >= static_cast<int>(gm.weaponTemplates.size())) return;
+  const auto& tmpl = gm.weaponTemplates[static_cast<size_t>(id)];
+  if (!tmpl) return;
+  eng::Object* instance = tmpl->instantiate(gm.world(), gm.weaponeParent.get());
+  if (instance == nullptr) return;
+  instance->setActive(true);
+  eng::Vec3 local = instance->transform().localPosition();
+  const Player* player = gm.getPlayer();
+  if (player && player->spine && player->spine->transform().position().x > 0.0f)
+    local.x = -local.x;
+  instance->transform().setLocalPosition(local);
+  gm.currentWeapone = instance;
+}
+
+void gameManager::SelectWeapon(int id) {
+  if (weaponMaterial) weaponMaterial->setFloat("_Outline", 0.0f);
+  if (id < 0 || id >= static_cast<int>(weaponPrice.size())) return;
+  const int price = weaponPrice[static_cast<size_t>(id)];
+  if (COINS() < price) return;
+  if (currentWeapone) world().destroy(currentWeapone.get());
+  currentWeapone.reset();
+  selectedWeaponeId = id;
+  if (!isThrown(id)) placeHeldWeapon(*this, id);
+  setCOINS(COINS() - price);
+  if (currencyText) currencyText->text = std::to_string(COINS());
+  OpenCloseWeaponeMenu();
+}
+
+void gameManager::showWeaponUnlockRV(int weaponID) {
+  if (tunables().isUaBuild) {
+    SelectWeapon(weaponID);
+    return;
+  }
+  if (advert::instance && advert::instance->rewardedAd)
+    advert::instance->showRewardedAd("weaponUnlock", weaponID);
+}
+
+void gameManager::DEV_SelectWeapon(int id) {
+  if (weaponMaterial) weaponMaterial->setFloat("_Outline", 0.0f);
+  if (id < 0 || id >= static_cast<int>(weaponPrice.size())) return;
+  if (currentWeapone) world().destroy(currentWeapone.get());
+  currentWeapone.reset();
+  selectedWeaponeId = id;
+  if (!isThrown(id)) placeHeldWeapon(*this, id);
+  onUI = false;
+}
+
+void gameManager::OpenCloseWeaponeMenu() {
+  if (!weaponePanel) return;
+  eng::Object* button = weaponeCenterButton ? &weaponeCenterButton->object() : nullptr;
+  if (weaponePanel->activeSelf()) {
+    if (button) button->setActive(true);
+    weaponePanel->setActive(false);
+    invoke("uiOpenFlag", kUiReleaseDelay);
+  } else {
+    if (button) button->setActive(false);
+    weaponePanel->setActive(true);
+    isUIClosed = false;
+    UpdateWeaponStastitics();
+  }
+}
+
+void gameManager::UpdateWeaponStastitics() {
+  // Each announcement records one weapon and starts a new pass; the loop replaces the
+  // recursion, so the passes run in the same order. A store that cannot keep the list
+  // (read-only data) would announce the same weapon forever: each is announced once.
+  std::vector<int> announced;
+  for (;;) {
+    const int level = state().level;
+    if (!weapon_list.empty() && weapon_list[0])
+      setChildActive(weapon_list[0].get(), "Get/Hand", level == 2 && !isWeaponTutorialDone);
+    if (isNewInWeapon() && weaponeCenterButton) setChildActive(&weaponeCenterButton->object(), "New", true);
+
+    std::vector<size_t> marked;
+    int announce = -1;
+    const std::string recorded = unlocked_Weapon_IDS();
+    for (size_t i = 0; i < weapon_list.size() && announce < 0; ++i) {
+      eng::Object* entry = weapon_list[i].get();
+      const int id = static_cast<int>(i);
+      const int unlockAt = i < weaponUnlockAt.size() ? weaponUnlockAt[i] : 0;
+      const int price = i < weaponPrice.size() ? weaponPrice[i] : 0;
+      setChildText(entry, "weaponName", i < weaponName.size() ? weaponName[i] : std::string());
+      setChildActive(entry, "coin", true);
+      setChildActive(entry, "AdButton", true);
+      const bool isRecorded = weaponIdListContains(recorded, id);
+      if (level < unlockAt) {
+        setChildActive(entry, "Lock", true);
+        setChildText(entry, "Lock/lock-text", "LVL " + std::to_string(unlockAt));
+      } else {
+        setChildInteractable(entry, "coin", true);
+        setChildInteractable(entry, "AdButton", true);
+        setChildActive(entry, "Lock", false);
+        if (id != kUnannouncedWeapon && !isRecorded) {
+          announce = id;
+          break;
+        }
+      }
+      setChildText(entry, "coin/price", std::to_string(price));
+      if (price == 0) {
+        setChildActive(entry, "coin", false);
+        setChildActive(entry, "AdButton", false);
+      }
+      for (size_t j = 0; j < levelNumberLabels.size(); ++j) {
+        eng::Text* label = levelNumberLabels[j].get();
+        if (label == nullptr || label->object().parent() == nullptr) continue;
+        eng::Object* item = label->object().parent()->find("unlockItem");
+        if (item == nullptr) continue;
+        if (std::find(marked.begin(), marked.end(), j) == marked.end()) item->setActive(false);
+        int n = 0;
+        if (labelNumber(*label, n) && n == unlockAt && id != kUnannouncedWeapon && !isRecorded) {
+          item->setActive(true);
+          if (auto* img = item->getComponent<eng::Image>()) {
+            eng::Object* picture = entry ? entry->find("weaponImage") : nullptr;
+            if (auto* src = picture ? picture->getComponent<eng::Image>() : nullptr)
+              img->sprite = src->sprite;
+          }
+          label->object().setActive(false);
+          marked.push_back(j);
+        }
+      }
+    }
+    if (announce < 0) return;
+    if (std::find(announced.begin(), announced.end(), announce) != announced.end()) return;
+    announced.push_back(announce);
+
+    if (weaponUnlockPanel) {
+      weaponUnlockPanel->setActive(true);
+      setChildActive(weaponUnlockPanel.get(), std::to_string(announce).c_str(), true);
+    }
+    setunlocked_Weapon_IDS(idListAppend(unlocked_Weapon_IDS(), announce));
+    setisNewInWeapon(true);
+  }
+}
+
+void gameManager::DisableNewLableWeapon() {
+  if (!isNewInWeapon()) return;
+  if (weaponeCenterButton) setChildActive(&weaponeCenterButton->object(), "New", false);
+  setisNewInWeapon(false);
+}
+
+}  // namespace game
