@@ -121,10 +121,10 @@ std::shared_ptr<Sprite> loadSprite(ContentLibrary& lib, const std::string& path,
   if (!doc) return nullptr;
   DocReader r(*doc);
   const json& j = doc->json;
-  r.checkKeys(j, "",
-              {"shape", "width", "height", "color", "radius", "thickness", "colorTop",
-               "colorBottom", "border", "texture", "linearFilter", "mesh", "rotation",
-               "outline", "outlineWidth"});
+  r.checkKeys(
+      j, "",
+      {"shape", "width", "height", "color", "radius", "thickness", "colorTop", "colorBottom",
+       "border", "texture", "linearFilter", "mesh", "rotation", "outline", "outlineWidth"});
   std::string shape = "solid";
   r.read(j, "", "shape", shape);
   int w = 64, h = 64;

@@ -84,7 +84,8 @@ std::shared_ptr<Texture> meshPicture(const Mesh& mesh, Quat rotation, int w, int
     p[i] = rotation * mesh.positions[i];
     b.encapsulate(p[i]);
   }
-  const float pad = std::max(0.0f, outlineWidth) * kSuper + 0.06f * static_cast<float>(std::min(sw, sh));
+  const float pad =
+      std::max(0.0f, outlineWidth) * kSuper + 0.06f * static_cast<float>(std::min(sw, sh));
   const Vec3 size = b.size();
   const float scale = std::min((sw - 2.0f * pad) / std::max(size.x, 1e-6f),
                                (sh - 2.0f * pad) / std::max(size.y, 1e-6f));
@@ -158,8 +159,8 @@ std::shared_ptr<Texture> meshPicture(const Mesh& mesh, Quat rotation, int w, int
           sum += Color(c.r * c.a, c.g * c.a, c.b * c.a, c.a);
         }
       sum /= static_cast<float>(kSuper * kSuper);
-      const Color straight = sum.a > 0.0f ? Color(sum.r / sum.a, sum.g / sum.a, sum.b / sum.a, sum.a)
-                                          : Color(0.0f);
+      const Color straight =
+          sum.a > 0.0f ? Color(sum.r / sum.a, sum.g / sum.a, sum.b / sum.a, sum.a) : Color(0.0f);
       put(*t, x, y, straight);
     }
   return t;

@@ -26,7 +26,8 @@ class AnnouncementClose : public eng::Component {
   }
   void onDestroy() override {
     if (listener_ == 0) return;
-    if (auto* button = object().getComponent<eng::Button>()) button->onClick.removeListener(listener_);
+    if (auto* button = object().getComponent<eng::Button>())
+      button->onClick.removeListener(listener_);
   }
 
   /// Closes this button's page (its parent) and, with no page left, the panel above it.

@@ -100,8 +100,7 @@ static void placeHeldWeapon(gameManager& gm, int id) {
   instance->setActive(true);
   eng::Vec3 local = instance->transform().localPosition();
   const Player* player = gm.getPlayer();
-  if (player && player->spine && player->spine->transform().position().x > 0.0f)
-    local.x = -local.x;
+  if (player && player->spine && player->spine->transform().position().x > 0.0f) local.x = -local.x;
   instance->transform().setLocalPosition(local);
   gm.currentWeapone = instance;
 }
@@ -163,7 +162,8 @@ void gameManager::UpdateWeaponStastitics() {
     const int level = state().level;
     if (!weapon_list.empty() && weapon_list[0])
       setChildActive(weapon_list[0].get(), "Get/Hand", level == 2 && !isWeaponTutorialDone);
-    if (isNewInWeapon() && weaponeCenterButton) setChildActive(&weaponeCenterButton->object(), "New", true);
+    if (isNewInWeapon() && weaponeCenterButton)
+      setChildActive(&weaponeCenterButton->object(), "New", true);
 
     std::vector<size_t> marked;
     int announce = -1;

@@ -242,6 +242,37 @@ TEST_F(AssetsTest, BuiltInsAndFilesStandInForMissingDocuments) {
   EXPECT_NE(loadError(typeid(Sprite), "UI/broken").find("broken.png"), std::string::npos);
 }
 
+// A mesh picture: the mesh fills the middle in its own colour (lit), a dark outline
+// rings it, the corners stay clear; a missing mesh is named in the error.
+TEST_F(AssetsTest, MeshPicturesDrawTheMeshWithAnOutlineOnAClearGround) {
+  registerEngineTypes(world, lib);
+  scratch.write("G/Bar", R"({"kind": "Mesh", "parts": [{"shape": "box", "size": [2, 1, 1],
+    "color": "#FF0000"}]})");
+  scratch.write("S/Bar", R"({"kind": "Sprite", "shape": "mesh", "mesh": "G/Bar", "width": 100,
+    "height": 100, "outline": "#000000", "outlineWidth": 3})");
+  auto s = lib.load<Sprite>("S/Bar");
+  ASSERT_NE(s, nullptr);
+  const Texture& t = *s->texture;
+  ASSERT_EQ(t.width, 100);
+  auto px = [&](int x, int y) { return &t.rgba[(static_cast<size_t>(y) * t.width + x) * 4]; };
+  const uint8_t* mid = px(50, 50);
+  EXPECT_EQ(mid[3], 255);
+  EXPECT_GT(mid[0], 100);
+  EXPECT_EQ(mid[1], 0);
+  EXPECT_EQ(px(2, 2)[3], 0);
+  // Twice as wide as tall: the top rows above the bar are clear, and just above the
+  // bar's edge the outline is black.
+  EXPECT_EQ(px(50, 10)[3], 0);
+  int y = 50;
+  while (y > 0 && px(50, y)[0] > 50) --y;
+  EXPECT_GT(px(50, y - 1)[3], 200);
+  EXPECT_LT(px(50, y - 1)[0], 40);
+
+  scratch.write("S/NoMesh", R"({"kind": "Sprite", "shape": "mesh", "mesh": "G/Missing"})");
+  EXPECT_NE(loadError(typeid(Sprite), "S/NoMesh").find("/mesh: mesh 'G/Missing'"),
+            std::string::npos);
+}
+
 // A size or count out of its range is reported and nothing is built: each of these took
 // gigabytes (or threw from deep inside a builder) when the range was only reported.
 TEST_F(AssetsTest, SizesOutOfRangeAreRefusedBeforeAnythingIsBuilt) {

@@ -268,6 +268,48 @@ TEST_F(WidgetTest, ToggleGroupKeepsOneOn) {
   EXPECT_FALSE(group->anyTogglesOn());
 }
 
+// A list of buttons in a scroll view: a tap on a button clicks it; a press that moves
+// past the threshold scrolls instead, clicks nothing, and stops at either end.
+TEST_F(WidgetTest, ScrollViewScrollsWhenAPressOnAButtonMovesAndClicksOnATap) {
+  RectTransform* view = centred("view", {0, -200}, {400, 400});
+  image(view, Color(0.0f));
+  view->object().addComponent<RectMask>();
+  auto* scroll = view->object().addComponent<ScrollView>();
+  RectTransform* content =
+      box("content", {0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, 1000}, &view->object());
+  scroll->content = content;
+  int rowClicks = 0;
+  RectTransform* row =
+      box("row", {0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {0, -20}, {300, 100}, &content->object());
+  button(row, &rowClicks);
+  EXPECT_FLOAT_EQ(scroll->maxScroll(), 600.0f);
+
+  const Vec2 at = centreOf(row);
+  down(at);
+  up(at);
+  EXPECT_EQ(rowClicks, 1);
+
+  // Screen pixels to canvas units.
+  const float perPixel = 400.0f / view->screenRect().height();
+  down(at);
+  move(at - Vec2(0, 5));  // within the threshold: still the button's press
+  EXPECT_FLOAT_EQ(scroll->scrollY(), 0.0f);
+  move(at - Vec2(0, 100));
+  EXPECT_NEAR(scroll->scrollY(), 100.0f * perPixel, 0.5f);
+  EXPECT_FALSE(row->object().getComponent<Button>()->isPressed());
+  up(at - Vec2(0, 100));
+  EXPECT_EQ(rowClicks, 1);
+
+  down(centreOf(view));
+  move(centreOf(view) - Vec2(0, 2000));
+  up(centreOf(view) - Vec2(0, 2000));
+  EXPECT_FLOAT_EQ(scroll->scrollY(), 600.0f);
+  down(centreOf(view));
+  move(centreOf(view) + Vec2(0, 3000));
+  up(centreOf(view) + Vec2(0, 3000));
+  EXPECT_FLOAT_EQ(scroll->scrollY(), 0.0f);
+}
+
 TEST_F(WidgetTest, SliderFollowsPressAndDragAndDrivesFillAndHandle) {
   RectTransform* rt = centred("slider", {0, -300}, {400, 40});
   image(rt);
