@@ -285,8 +285,6 @@ class gameManager : public eng::Component, public RagdollHost, public WeaponHost
   /// Nothing at all happens with too few coins. Closes the panel.
   void SelectWeapon(int id);
   void viewAdSelectWeapon(int id) { SelectWeapon(id); }
-  /// The rewarded-ad request for a weapon (a UA build selects it at once).
-  void showWeaponUnlockRV(int weaponID);
   /// Developer selection: placement without the coin check, payment or closing.
   void DEV_SelectWeapon(int id);
   void OpenCloseWeaponeMenu();
@@ -439,9 +437,8 @@ class gameManager : public eng::Component, public RagdollHost, public WeaponHost
   void showMoneyMultiplierRV(int multiplier);
   void showWeaponUnlockRV(int weaponID);
   void showCharacterUnlockRV(int skinID);
-  // Reward targets whose own work comes later (they do nothing yet).
+  // A reward target whose own work comes later (it does nothing yet).
   void selectLastUnlockedCharacter() {}
-  void SelectWeapon(int weaponId) { (void)weaponId; }
   // ---- The level run and its outcome (level_run.cpp) ------------------------------------
   /// One timer step: counts down, warns in the last 10 s, ends the run at 0.
   void updateTimer();

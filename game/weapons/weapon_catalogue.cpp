@@ -17,10 +17,8 @@
 #include "engine/ui/widgets.h"
 #include "game/flow/gameManager.h"
 #include "game/ragdoll/Player.h"
-#include "game/services/advert.h"
 #include "game/services/level_state.h"
 #include "game/services/saved_progress.h"
-#include "game/services/tunables.h"
 
 namespace game {
 
@@ -117,15 +115,6 @@ void gameManager::SelectWeapon(int id) {
   setCOINS(COINS() - price);
   if (currencyText) currencyText->text = std::to_string(COINS());
   OpenCloseWeaponeMenu();
-}
-
-void gameManager::showWeaponUnlockRV(int weaponID) {
-  if (tunables().isUaBuild) {
-    SelectWeapon(weaponID);
-    return;
-  }
-  if (advert::instance && advert::instance->rewardedAd)
-    advert::instance->showRewardedAd("weaponUnlock", weaponID);
 }
 
 void gameManager::DEV_SelectWeapon(int id) {

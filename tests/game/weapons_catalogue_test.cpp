@@ -211,6 +211,21 @@ TEST_F(WeaponCatalogue, BuyingChargesThePriceEachTimeAndTooFewCoinsDoNothing) {
   EXPECT_NE(m->currentWeapone.get(), first);
 }
 
+// An earned weapon reward still pays the price (a UA build grants at once).
+TEST_F(WeaponCatalogue, TheAdButtonsRewardSelectsAndStillCharges) {
+  prefs->setString("_unlocked_Weapon", ",0,1,2,3");
+  gameManager* m = play(5, 100);
+  tunables().isUaBuild = true;
+  openPanel();
+  tap(centre(*entry(kPistol).find("AdButton")));
+  EXPECT_EQ(m->selectedWeaponeId, kPistol);
+  EXPECT_EQ(m->COINS(), 100 - m->weaponPrice[kPistol]);
+  openPanel();
+  tap(centre(*entry(kShotgun).find("AdButton")));
+  EXPECT_EQ(m->selectedWeaponeId, kPistol);
+  EXPECT_TRUE(m->weaponePanel->activeSelf());
+}
+
 TEST_F(WeaponCatalogue, AThrownSelectionPlacesNothingAndRemovesTheHeldWeapon) {
   gameManager* m = play(30, 1000);
   m->OpenCloseWeaponeMenu();
