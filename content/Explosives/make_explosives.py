@@ -177,7 +177,7 @@ def blast(name, note, size, sound, boost):
         ],
         "children": [
             {"name": "Fireball", "components": [particles(
-                duration=0.08, startLifetimeMin=0.35, startLifetimeMax=0.6,
+                duration=0.1, startLifetimeMin=0.5, startLifetimeMax=0.85,
                 startSpeedMin=2.5 * s, startSpeedMax=5.0 * s, startSizeMin=0.7 * s,
                 startSizeMax=1.2 * s, startColorMin="#FFE070", startColorMax="#FF6A10",
                 gravityModifier=-0.25, rateOverTime=500, maxParticles=int(40 * s),
@@ -194,9 +194,9 @@ def blast(name, note, size, sound, boost):
             {"name": "Smoke", "components": [particles(
                 duration=0.25, startLifetimeMin=0.9, startLifetimeMax=1.5,
                 startSpeedMin=0.8 * s, startSpeedMax=2.0 * s, startSizeMin=0.8 * s,
-                startSizeMax=1.4 * s, startColorMin="#5A5560", startColorMax="#2E2B33",
-                gravityModifier=-0.12, rateOverTime=90, maxParticles=int(22 * s),
-                shapeType=1, shapeRadius=0.5 * s, colorStart="#FFFFFFC0",
+                startSizeMax=1.4 * s, startColorMin="#9A94A0", startColorMax="#6A6570",
+                gravityModifier=-0.12, rateOverTime=70, maxParticles=int(16 * s),
+                shapeType=1, shapeRadius=0.5 * s, colorStart="#FFFFFF90",
                 colorEnd="#FFFFFF00", sizeStart=0.7, sizeEnd=1.8, drag=1.5,
                 material=asset("Effects/Materials/BlastSmoke"))]},
         ],

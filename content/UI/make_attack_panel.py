@@ -138,18 +138,16 @@ for (x0, y0), (x1, y1) in zip(points, points[1:]):
     length = math.hypot(dx, dy)
     angle = -math.degrees(math.atan2(dx, dy))
     centre = [round((x0 + x1) / 2, 3), round((y0 + y1) / 2, 3), 0]
-    parts.append({"shape": "box", "size": [0.11, round(length + 0.08, 3), 0.11],
+    parts.append({"shape": "box", "size": [0.14, round(length + 0.08, 3), 0.14],
                   "position": centre, "rotation": [0, 0, round(angle, 2)], "color": "#FFFFFF"})
-    glow.append({"shape": "box", "size": [0.34, round(length + 0.2, 3), 0.05],
-                 "position": centre, "rotation": [0, 0, round(angle, 2)], "color": "#FFFFFF"})
+    glow.append({"shape": "box", "size": [0.36, round(length + 0.2, 3), 0.05],
+                 "position": [centre[0], centre[1], 0.1], "rotation": [0, 0, round(angle, 2)], "color": "#FFFFFF"})
 write("Effects/Meshes/LightningBolt", {"kind": "Mesh", "parts": parts})
 write("Effects/Meshes/LightningGlow", {"kind": "Mesh", "parts": glow})
 write("Effects/Materials/Bolt", {"kind": "Material", "_note": "the white-hot core of a bolt",
                                   "shader": "unlit", "colors": {"_Color": "#F2FBFF"}})
-write("Effects/Materials/BoltGlow", {"kind": "Material", "_note": "the blue glow round a bolt",
-                                      "shader": "xray",
-                                      "colors": {"_Color": "#3D8BFF", "_RimColor": "#9FDCFF"},
-                                      "floats": {"_RimPower": 1.0}})
+write("Effects/Materials/BoltGlow", {"kind": "Material", "_note": "the blue edge round a bolt",
+                                      "shader": "unlit", "colors": {"_Color": "#4FB4FF"}})
 write("Effects/Lightning", {
     "name": "Lightning",
     "_note": "One strike of the lightning power: a bolt from the ceiling to the body, a "
@@ -182,18 +180,19 @@ write("Effects/Lightning", {
 def tongues(xs, heights):
     outer, inner = [], []
     for x, h in zip(xs, heights):
+        h *= 1.5
         outer.append({"shape": "sphere", "radius": 0.5, "segments": 8, "rings": 6,
-                      "position": [x, h * 0.5, 0], "scale": [0.9, h, 0.5], "color": "#FFFFFF"})
+                      "position": [x, h * 0.5, 0], "scale": [1.0, h, 0.5], "color": "#FFFFFF"})
         inner.append({"shape": "sphere", "radius": 0.3, "segments": 8, "rings": 6,
-                      "position": [x, h * 0.32, -0.12], "scale": [0.9, h * 0.8, 0.5],
+                      "position": [x, h * 0.3, -0.3], "scale": [1.1, h * 0.9, 0.5],
                       "color": "#FFFFFF"})
     return outer, inner
 
 
 write("Effects/Materials/FlameOuter", {"kind": "Material", "_note": "flame tongues: orange",
-                                        "shader": "unlit", "colors": {"_Color": "#FF6A1F"}})
+                                        "shader": "lit", "colors": {"_Color": "#FF7A2A", "_EmissionColor": "#D0300080"}})
 write("Effects/Materials/FlameInner", {"kind": "Material", "_note": "flame tongues: the yellow heart",
-                                        "shader": "unlit", "colors": {"_Color": "#FFD54D"}})
+                                        "shader": "lit", "colors": {"_Color": "#FFE066", "_EmissionColor": "#FFB02090"}})
 rows = []
 for i, (xs, hs) in enumerate([
         ([-4.2, -2.8, -1.4, 0.0, 1.4, 2.8, 4.2], [2.0, 2.6, 1.8, 2.8, 2.1, 2.5, 1.9]),
@@ -223,7 +222,7 @@ write("Effects/Flames", {
             "rateOverTime": 80, "maxParticles": 80, "shapeType": 3,
             "shapeBoxSize": [9, 0.4, 0.3], "colorStart": "#FFFFFFE6",
             "colorEnd": "#FF300000", "sizeEnd": 0.3, "drag": 0.6,
-            "material": asset("Effects/Materials/BlastFire")}},
+            "material": asset("Effects/Materials/ObstacleFlame")}},
         {"type": "AudioSource", "fields": {"clip": asset("Sounds/FireLoop"), "loop": True,
                                            "playOnAwake": True}},
     ],

@@ -20,6 +20,7 @@
 #include "game/flow/ButtonCall.h"
 #include "game/flow/gameManager.h"
 #include "game/ragdoll/Player.h"
+#include "game/services/advert.h"
 #include "game/services/level_state.h"
 
 namespace bot {
@@ -29,8 +30,9 @@ namespace {
 constexpr double kSettleSpeed = 0.6;       // m/s: the ragdoll counts as at rest below this
 constexpr double kMaxFlightSeconds = 2.5;  // fling again after this even if still moving
 constexpr int kDragFrames = 8;
-constexpr float kDragLength = 6.5f;  // world units: a full-strength fling
-constexpr float kMinDrag = 1.6f;     // world units: a shorter drag does not fling
+constexpr float kDragLength = 6.5f;     // world units: a full-strength fling
+constexpr float kMinDrag = 1.6f;        // world units: a shorter drag does not fling
+constexpr double kAdWaitSeconds = 8.0;  // game seconds to wait for a paid power's ad
 
 std::string levelKind(const game::LevelState& level) {
   if (level.isBonusHitLevel) return "bonus-hit";
@@ -138,9 +140,9 @@ void Bot::beginLevel(eng::World& world, game::gameManager& gm) {
   watchPowerAd_ = false;
 }
 
-bool Bot::tapAttackPower(eng::World& world, game::gameManager& gm) {
+Bot::PowerTap Bot::tapAttackPower(eng::World& world, game::gameManager& gm) {
   eng::Object* content = gm.attackPanel ? gm.attackPanel->find("content") : nullptr;
-  if (!content || !content->activeInHierarchy()) return false;
+  if (!content || !content->activeInHierarchy()) return PowerTap::None;
   std::vector<eng::Object*> offered;
   for (eng::Object* power : content->children()) {
     auto* b = power->getComponent<eng::Button>();
@@ -148,15 +150,21 @@ bool Bot::tapAttackPower(eng::World& world, game::gameManager& gm) {
         power->getComponent<eng::RectTransform>())
       offered.push_back(power);
   }
-  if (offered.empty()) return false;
+  if (offered.empty()) return PowerTap::None;
   // Level by level the bot takes the offered powers in turn, so each gets played.
   eng::Object* power = offered[static_cast<size_t>(gm.state().level / 2) % offered.size()];
-  current_.power = std::atoi(power->name().c_str());
-  // From level 7 the power costs a rewarded ad: watch it, or the power never comes.
+  // From level 7 the power costs a rewarded ad: watch it, or the power never comes. A
+  // player waits for the ad to be ready rather than tap a button that does nothing; the
+  // bot waits a few seconds, then starts without the power.
   const eng::Object* badge = power->find("Rv-Icon");
-  watchPowerAd_ = badge && badge->activeSelf();
+  const bool paid = badge && badge->activeSelf();
+  const game::advert* ads = game::advert::instance.get();
+  if (paid && !(ads && ads->rewardedAd && ads->rewardedAd->isLoaded()))
+    return world.time().time - levelStart_ < kAdWaitSeconds ? PowerTap::Wait : PowerTap::None;
+  current_.power = std::atoi(power->name().c_str());
+  watchPowerAd_ = paid;
   tap(world, power->getComponent<eng::RectTransform>()->screenRect().center());
-  return true;
+  return PowerTap::Tapped;
 }
 
 void Bot::endLevel(eng::World& world, bool won) {
@@ -365,10 +373,11 @@ bool Bot::tick(eng::World& world) {
       if (now >= nextActionAt_ && clearStartPanels(world, *gm)) {
         nextActionAt_ = now + 0.7;
       } else if (now >= nextActionAt_ && usePowers && !powerTried_) {
-        powerTried_ = true;
         // A free power starts the run at once; a paid one once its ad is watched (the
-        // card holds game time). With no ad to show, the start control follows.
-        if (tapAttackPower(world, *gm)) nextActionAt_ = now + 1.5;
+        // card holds game time). With no power to take, the start control follows.
+        const PowerTap t = tapAttackPower(world, *gm);
+        powerTried_ = t != PowerTap::Wait;
+        nextActionAt_ = now + (t == PowerTap::Tapped ? 1.5 : 0.25);
       } else if (now >= nextActionAt_) {
         // The start control: any active button that calls startGame.
         for (game::ButtonCall* call : world.findObjectsOfType<game::ButtonCall>()) {

@@ -75,8 +75,9 @@ class Bot {
   bool clearStartPanels(eng::World& world, game::gameManager& gm);
   void play(eng::World& world, game::gameManager& gm);
   bool tapButtonUnder(eng::World& world, eng::Object* panel, bool avoidAds);
-  /// Taps the first power the attack panel shows; true when it tapped one.
-  bool tapAttackPower(eng::World& world, game::gameManager& gm);
+  enum class PowerTap { Tapped, Wait, None };
+  /// Taps one of the powers the attack panel shows (Wait: its ad is not ready yet).
+  PowerTap tapAttackPower(eng::World& world, game::gameManager& gm);
   /// Handles an open ad card; true while one covers the game.
   bool handleAdCard(eng::World& world);
   void tap(eng::World& world, eng::Vec2 screen);
