@@ -30,6 +30,7 @@ int main(int argc, char** argv) {
     player = std::make_unique<bot::Bot>(parsed.options.botLevels);
     player->watchAds = parsed.options.botAds;
     player->usePowers = parsed.options.botPowers;
+    player->useWeapons = parsed.options.botWeapons;
     hooks.beforeFrame = [&player](eng::World& w) { return player->tick(w); };
   }
   app::Host host(parsed.options, std::move(hooks));

@@ -74,6 +74,8 @@ Usage: bonecrux [options]
   --bot-ads              the bot takes the rewarded-ad offers and watches each ad to the end
   --bot-powers           the bot takes an attack power on every level that offers one
                          (watching the rewarded ad it costs from level 7)
+  --bot-weapons          the bot buys a weapon when its coins allow (a gun, a melee weapon and
+                         a thrown one in turn) and uses it between flings
   --size WxH             window size in pixels (default 540x960)
   --mute                 no sound
   --setting NAME=VALUE   a player setting for this run only, not saved (sound, music,
@@ -110,6 +112,8 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
       o.botAds = true;
     } else if (a == "--bot-powers") {
       o.botPowers = true;
+    } else if (a == "--bot-weapons") {
+      o.botWeapons = true;
     } else if (a == "--mute") {
       o.mute = true;
     } else if (a == "--dev") {

@@ -41,6 +41,8 @@ struct Options {
   bool botAds = false;
   /// The bot takes an attack power on every level that offers one.
   bool botPowers = false;
+  /// The bot buys and uses weapons.
+  bool botWeapons = false;
   /// Start at this level (writes "level" before start-up).
   std::optional<int> level;
   bool mute = false;

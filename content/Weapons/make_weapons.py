@@ -206,6 +206,9 @@ PICTURE_ROTATION = {"gun": [0, 90, 0], "melee": [0, 0, -40], "knife": [0, 0, 35]
 # Held weapons wait here under the weapon parent (mirrored in x when the player stands
 # right of the middle); thrown ones are thrown in the plane of z = 0.
 GUN_PLACE = [1.8, -0.4, 0]
+# The thrown explosives are the explosives content's own templates.
+EXPLOSIVES = {"Grenade": "Explosives/Grenade", "Nuke": "Explosives/Nuke",
+              "Molotov": "Explosives/Molotov"}
 MELEE_PLACE = [1.8, -1.0, 0]
 
 
@@ -250,19 +253,24 @@ def box_collider(key, trigger=False):
                                               "isTrigger": trigger}}
 
 
-def gun_template(key, name, fire_time, speed, muzzle_z):
+def gun_template(key, name, fire_time, muzzle_z, pellets=1, spread=0):
     return {
         "_note": f"{name}: a held gun; the next touch grabs it and it fires until the "
                  "finger lifts (written by make_weapons.py).",
         "name": key, "position": GUN_PLACE,
-        "components": [box_collider(key)],
+        "components": [box_collider(key), {"type": "Guns", "fields": {
+            "bulletTemplate": {"asset": "Weapons/Bullet"},
+            "fireEffect": {"ref": "muzzle/flash", "component": "ParticleSystem"},
+            "bulleteFireTime": fire_time,
+            "bulleteDirection": [{"ref": "rear"}, {"ref": "muzzle"}],
+            "xClamp": [-3.6, 3.6], "yClamp": [-2.6, 7.5],
+            "bulletsPerShot": pellets, "spreadAngle": spread}}],
         "children": [
             {"name": "model", "components": [mesh_renderer(key)]},
             {"name": "rear", "position": [0, 0.05, muzzle_z - 0.4]},
             {"name": "muzzle", "position": [0, 0.05, muzzle_z],
              "children": [{"template": "Weapons/MuzzleFlash", "name": "flash"}]},
         ],
-        "_gun": {"fire": fire_time, "speed": speed},
     }
 
 
@@ -276,10 +284,27 @@ def melee_template(key, name):
             {"type": "Rigidbody", "fields": {"mass": 2.0, "drag": 0.2, "angularDrag": 0.5,
                                              "collisionDetection": 1}},
             box_collider(key),
+            {"type": "pickWeapone", "fields": {"pickPoint": {"ref": "pickPoint"},
+                                               "isPickFromPoint": True}},
         ],
         "children": [
             {"name": "model", "components": [mesh_renderer(key)]},
-            {"name": "pickPoint", "position": [0, 0.15, 0]},
+            # The grip: a light body of its own, jointed to the weapon, that the bone
+            # dragger holds; the weapon swings from it.
+            {"name": "pickPoint", "position": [0, 0.15, 0], "components": [
+                {"type": "Rigidbody", "fields": {"mass": 0.4, "drag": 0.5,
+                                                 "collisionDetection": 1}},
+                {"type": "ConfigurableJoint", "fields": {
+                    "connectedBody": {"ref": ".", "component": "Rigidbody"},
+                    # Fixed anchors: the grip moves before the joint is built again (at
+                    # the grab), and the weapon must come to it rather than hang off.
+                    "autoConfigureConnectedAnchor": False,
+                    "anchor": [0, 0, 0], "connectedAnchor": [0, 0.15, 0],
+                    "xMotion": 0, "yMotion": 0, "zMotion": 0}}]},
+            {"name": "trail", "position": [0, round(size[1] * 0.9, 2), 0],
+             "components": [{"type": "TrailRenderer", "fields": {
+                 "time": 0.25, "startWidth": 0.25, "endWidth": 0.0,
+                 "startColor": "#FFFFFFB0", "endColor": "#FFFFFF00", "emitting": False}}]},
         ],
     }
 
@@ -299,6 +324,9 @@ def thrown_template(key, name, kind):
                                          "collisionDetection": 1}},
         box_collider(key),
     ]
+    if kind == "knife":
+        comps[0]["fields"]["mass"] = 0.5
+        comps.append({"type": "BulleteAndKnife", "fields": {"isKnife": True}})
     return {"_note": f"{name}: thrown at the ragdoll by a tap; {note} (written by "
                      "make_weapons.py).",
             "name": key, "position": [0, 0, 0], "components": comps,
@@ -329,9 +357,10 @@ def bullet():
         "_note": "One bullet of a gun (written by make_weapons.py).",
         "name": "Bullet",
         "components": [
-            {"type": "Rigidbody", "fields": {"mass": 0.05, "useGravity": False,
+            {"type": "Rigidbody", "fields": {"mass": 0.4, "useGravity": False,
                                              "collisionDetection": 1}},
             {"type": "SphereCollider", "fields": {"radius": 0.05}},
+            {"type": "BulleteAndKnife", "fields": {"speed": 10}},
         ],
         "children": [{"name": "model", "components": [mesh_renderer("Bullet")]}],
     }
@@ -488,17 +517,19 @@ def main():
         "floats": {"_Outline": 0.0}})
     for key, parts in MESHES.items():
         write(f"Meshes/{key}.json", {"kind": "Mesh", "parts": parts})
-    guns = {"Pistol": (0.18, 14, 0.37), "Shotgun": (0.45, 12, 0.87),
-            "MachineGun": (0.08, 16, 0.81), "Minigun": (0.03, 18, 0.73)}
+    # Seconds between shots, the muzzle's depth, pellets and their spread in degrees.
+    guns = {"Pistol": (0.25, 0.37), "Shotgun": (0.6, 0.87, 5, 24),
+            "MachineGun": (0.09, 0.81), "Minigun": (0.04, 0.73)}
     for key, name, kind, _price, _level in CATALOGUE:
         write(f"Pictures/{key}.json", picture(key, kind))
         if kind == "gun":
             t = gun_template(key, name, *guns[key])
-            t.pop("_gun")
         elif kind == "melee":
             t = melee_template(key, name)
-        else:
+        elif kind == "knife":
             t = thrown_template(key, name, kind)
+        else:
+            continue  # the explosives content has the grenade, nuke and molotov
         write(f"{key}.json", t)
     write("MuzzleFlash.json", muzzle_flash())
     write("Bullet.json", bullet())
@@ -512,7 +543,8 @@ def main():
         print(json.dumps({
             "weapon_list": [{"ref": f"Canvas/weaponePanel/Sheet/Card/View/Content/Entry-{i}"}
                             for i in range(len(CATALOGUE))],
-            "weaponTemplates": [{"asset": f"Weapons/{c[0]}"} for c in CATALOGUE],
+            "weaponTemplates": [{"asset": EXPLOSIVES.get(c[0], f"Weapons/{c[0]}")}
+                                for c in CATALOGUE],
             "weaponPrice": [c[3] for c in CATALOGUE],
             "weaponUnlockAt": [c[4] for c in CATALOGUE],
             "weaponName": [c[1] for c in CATALOGUE]}))

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/content/template.h"
 #include "engine/core/world.h"
 #include "engine/input/input.h"
 #include "engine/physics/rigidbody.h"
@@ -22,6 +23,8 @@
 #include "game/ragdoll/Player.h"
 #include "game/services/advert.h"
 #include "game/services/level_state.h"
+#include "game/weapons/Guns.h"
+#include "game/weapons/pickWeapone.h"
 
 namespace bot {
 
@@ -33,6 +36,21 @@ constexpr int kDragFrames = 8;
 constexpr float kDragLength = 6.5f;     // world units: a full-strength fling
 constexpr float kMinDrag = 1.6f;        // world units: a shorter drag does not fling
 constexpr double kAdWaitSeconds = 8.0;  // game seconds to wait for a paid power's ad
+
+// Weapon kinds, in the order the bot takes them.
+enum class WeaponKind { Gun, Melee, Thrown, None };
+
+WeaponKind weaponKind(const game::gameManager& gm, int id) {
+  if (id >= 4 && id <= 7) return WeaponKind::Thrown;
+  if (id < 0 || id >= static_cast<int>(gm.weaponTemplates.size())) return WeaponKind::None;
+  const auto& tmpl = gm.weaponTemplates[static_cast<size_t>(id)];
+  if (!tmpl || tmpl->nodes().empty()) return WeaponKind::None;
+  for (const auto& c : tmpl->nodes()[0].components) {
+    if (c.type == "Guns") return WeaponKind::Gun;
+    if (c.type == "pickWeapone") return WeaponKind::Melee;
+  }
+  return WeaponKind::None;
+}
 
 std::string levelKind(const game::LevelState& level) {
   if (level.isBonusHitLevel) return "bonus-hit";
@@ -138,6 +156,9 @@ void Bot::beginLevel(eng::World& world, game::gameManager& gm) {
   adTapsHere_ = 0;
   powerTried_ = false;
   watchPowerAd_ = false;
+  shop_ = useWeapons ? Shop::Idle : Shop::Done;
+  wantWeapon_ = -1;
+  weaponUses_ = 0;
 }
 
 Bot::PowerTap Bot::tapAttackPower(eng::World& world, game::gameManager& gm) {
@@ -171,6 +192,7 @@ void Bot::endLevel(eng::World& world, bool won) {
   current_.won = won;
   current_.seconds = world.time().time - levelStart_;
   if (won && current_.kind == "normal") ++normalWins_;
+  if (won && !current_.weapon.empty()) ++weaponWins_;
   results_.push_back(current_);
   // The reward meter pays after this screen: the line waits for the coins to land.
   pending_ = true;
@@ -188,10 +210,11 @@ void Bot::reportLevel(int coinsNow) {
       r.power >= 0 && r.power < 3
           ? fmt::format("  power {}{}", kPowers[r.power], r.powerRan ? "" : " (not granted)")
           : std::string();
+  const std::string weapon = r.weapon.empty() ? std::string() : "  with " + r.weapon;
   std::fprintf(out_,
-               "level %3d  %-10s  %-4s  %6.1f s  %3d flings  %2d bones left  %+5d coins%s%s\n",
+               "level %3d  %-10s  %-4s  %6.1f s  %3d flings  %2d bones left  %+5d coins%s%s%s\n",
                r.level, r.kind.c_str(), r.won ? "won" : "lost", r.seconds, r.flings, r.bonesLeft,
-               r.coins, r.revives > 0 ? "  revived" : "", power.c_str());
+               r.coins, r.revives > 0 ? "  revived" : "", power.c_str(), weapon.c_str());
   std::fflush(out_);
 }
 
@@ -227,10 +250,11 @@ void Bot::play(eng::World& world, game::gameManager& gm) {
       e.type = eng::InputEvent::Type::PointerUp;
       in->push(e);
       lastFlingAt_ = now;
-      ++current_.flings;
+      if (dragFlings_) ++current_.flings;
     }
     return;
   }
+  if (shop_ != Shop::Done && shopWeapon(world, gm)) return;
 
   // Wait for the ragdoll to come to rest (or give up waiting).
   const eng::Vec3 spine = player->spine->transform().position();
@@ -250,6 +274,8 @@ void Bot::play(eng::World& world, game::gameManager& gm) {
   const bool stillBreaking = now - lastBreakAt_ < 1.2;
   if (now < nextActionAt_ || stillBreaking || (!settled && now - lastFlingAt_ < kMaxFlightSeconds))
     return;
+
+  if (useWeapon(world, gm)) return;
 
   // Aim at an obstacle it can see, taking each in turn (nearest first) and varying the
   // arc, the angle and the strength from one fling to the next, so a miss is not
@@ -329,6 +355,138 @@ void Bot::play(eng::World& world, game::gameManager& gm) {
   dragFrom_ = from;
   dragTo_ = to;
   dragTotal_ = dragFramesLeft_ = kDragFrames;
+  dragFlings_ = true;
+}
+
+void Bot::drag(eng::World& world, eng::Vec2 from, eng::Vec2 to, int frames, bool fling) {
+  eng::Input* in = input(world);
+  if (!in) return;
+  eng::InputEvent e;
+  e.type = eng::InputEvent::Type::PointerDown;
+  e.position = from;
+  in->push(e);
+  dragFrom_ = from;
+  dragTo_ = to;
+  dragTotal_ = dragFramesLeft_ = std::max(1, frames);
+  dragFlings_ = fling;
+}
+
+int Bot::chooseWeapon(const game::gameManager& gm) const {
+  const int level = gm.state().level;
+  for (int turn = 0; turn < 3; ++turn) {
+    const auto kind = static_cast<WeaponKind>((weaponWins_ + turn) % 3);
+    int best = -1;
+    for (size_t i = 0; i < gm.weaponPrice.size() && i < gm.weaponUnlockAt.size(); ++i) {
+      const int id = static_cast<int>(i);
+      if (weaponKind(gm, id) != kind || gm.weaponUnlockAt[i] > level) continue;
+      if (gm.weaponPrice[i] > gm.COINS()) continue;
+      // The nuke and the molotov do nothing yet but lie there: not worth the coins.
+      if (id == 5 || id == 6) continue;
+      if (best < 0 || gm.weaponPrice[i] > gm.weaponPrice[static_cast<size_t>(best)]) best = id;
+    }
+    if (best >= 0) return best;
+  }
+  return -1;
+}
+
+bool Bot::shopWeapon(eng::World& world, game::gameManager& gm) {
+  const double now = world.time().time;
+  if (now < nextActionAt_) return true;
+  if (!gm.state().isNormalLevel()) {
+    shop_ = Shop::Done;
+    return false;
+  }
+  // The weapon button does not come on every level (not on level 2): give up on it.
+  if (shop_ == Shop::Idle && now - levelStart_ > 6.0) {
+    shop_ = Shop::Done;
+    return false;
+  }
+  nextActionAt_ = now + 0.4;
+  // Announcements first: each page's button closes it.
+  if (active(gm.weaponUnlockPanel)) {
+    for (eng::Object* page : gm.weaponUnlockPanel->children())
+      if (page->activeSelf())
+        if (eng::Object* ok = page->find("Ok"))
+          if (auto* rt = ok->getComponent<eng::RectTransform>()) {
+            tap(world, rt->screenRect().center());
+            return true;
+          }
+  }
+  if (shop_ == Shop::Idle) {
+    wantWeapon_ = chooseWeapon(gm);
+    eng::Object* button = gm.weaponeCenterButton ? &gm.weaponeCenterButton->object() : nullptr;
+    if (wantWeapon_ < 0 || button == nullptr || !button->activeInHierarchy() ||
+        button->transform().localScale().x < 0.99f) {
+      if (wantWeapon_ < 0) shop_ = Shop::Done;
+      return shop_ != Shop::Done;
+    }
+    tap(world, button->getComponent<eng::RectTransform>()->screenRect().center());
+    shop_ = Shop::Open;
+    return true;
+  }
+  // The panel is up: bring the entry into view, then buy it.
+  if (!active(gm.weaponePanel)) {
+    shop_ = Shop::Done;
+    return false;
+  }
+  eng::Object* entry = gm.weapon_list[static_cast<size_t>(wantWeapon_)].get();
+  eng::Object* coin = entry ? entry->find("coin") : nullptr;
+  eng::ScrollView* scroll = nullptr;
+  for (eng::Object* o = entry; o && !scroll; o = o->parent())
+    scroll = o->getComponent<eng::ScrollView>();
+  if (coin == nullptr || scroll == nullptr) {
+    shop_ = Shop::Done;
+    return false;
+  }
+  const eng::Rect view = scroll->object().getComponent<eng::RectTransform>()->screenRect();
+  const eng::Rect button = coin->getComponent<eng::RectTransform>()->screenRect();
+  const float margin = 20.0f;
+  if (button.min.y < view.min.y + margin || button.max.y > view.max.y - margin) {
+    // Screen y runs down: an entry below the view needs the finger to move up.
+    const float need = button.center().y - view.center().y;
+    const float step = std::clamp(need, -view.height() * 0.4f, view.height() * 0.4f);
+    const eng::Vec2 from(view.center().x, view.center().y + step * 0.5f);
+    drag(world, from, from - eng::Vec2(0.0f, step), 6, false);
+    return true;
+  }
+  tap(world, button.center());
+  current_.weapon = gm.weaponName[static_cast<size_t>(wantWeapon_)];
+  shop_ = Shop::Done;
+  nextActionAt_ = now + 0.5;
+  return true;
+}
+
+bool Bot::useWeapon(eng::World& world, game::gameManager& gm) {
+  game::Player* player = gm.getPlayer();
+  eng::Camera* cam = eng::Camera::main(world);
+  if (!player || !player->spine || !cam || current_.weapon.empty()) return false;
+  const eng::Vec3 spine = player->spine->transform().position();
+  auto screen = [&](eng::Vec3 p) { return eng::Vec2(cam->worldToScreenPoint(p)); };
+  eng::Object* held = gm.currentWeapone.get();
+  const int n = weaponUses_++;
+  const float side = (n % 2) ? 1.0f : -1.0f;
+  if (held && held->getComponent<game::Guns>()) {
+    // Hold the gun up beside the ragdoll for two seconds, drifting a little: it fires.
+    const eng::Vec3 at = spine + eng::Vec3(-side * 2.2f, 1.2f, 0.0f);
+    drag(world, screen(at), screen(at + eng::Vec3(0.0f, 0.6f, 0.0f)), 120, false);
+    return true;
+  }
+  if (auto* melee = held ? held->getComponent<game::pickWeapone>() : nullptr;
+      melee && !melee->isPickWeapon) {
+    // Grab it and swing it through the body, from one side to the other.
+    const eng::Vec3 from = spine + eng::Vec3(side * 2.0f, 1.2f, 0.0f);
+    const eng::Vec3 to = spine + eng::Vec3(-side * 2.0f, 0.2f, 0.0f);
+    drag(world, screen(from), screen(to), 24, false);
+    return true;
+  }
+  const int id = gm.selectedWeaponeId;
+  if (id >= 4 && id <= 7 && n % 2 == 0 && n < 16) {
+    // A short tap throws one at the ragdoll.
+    tap(world, screen(spine + eng::Vec3(side * 2.6f, 1.8f, 0.0f)));
+    nextActionAt_ = world.time().time + 0.8;
+    return true;
+  }
+  return false;
 }
 
 bool Bot::tick(eng::World& world) {

@@ -39,6 +39,8 @@ struct LevelResult {
   /// whether it ran.
   int power = -1;
   bool powerRan = false;
+  /// The weapon bought for the level (with useWeapons), or empty.
+  std::string weapon;
 };
 
 class Bot {
@@ -59,6 +61,9 @@ class Bot {
   /// On a level with the attack panel, take one of its powers before the run (watching
   /// the rewarded ad it asks for from level 7) (--bot-powers).
   bool usePowers = false;
+  /// Buy a weapon at the start of a normal level when the coins allow, taking a gun, a
+  /// melee weapon and a thrown one in turn, and use it between flings (--bot-weapons).
+  bool useWeapons = false;
   /// Ad cards closed, and rewarded ones watched to the end.
   int adsClosed() const { return adsClosed_; }
   int rewardedWatched() const { return rewardedWatched_; }
@@ -74,6 +79,14 @@ class Bot {
   /// tapped something.
   bool clearStartPanels(eng::World& world, game::gameManager& gm);
   void play(eng::World& world, game::gameManager& gm);
+  /// Buys this level's weapon through the weapon panel; true while it is busy there.
+  bool shopWeapon(eng::World& world, game::gameManager& gm);
+  /// Uses the weapon in hand (or armed): true when it queued this frame's input.
+  bool useWeapon(eng::World& world, game::gameManager& gm);
+  /// The weapon to buy now: the dearest affordable one of the kind whose turn it is
+  /// (another kind when none is), or -1.
+  int chooseWeapon(const game::gameManager& gm) const;
+  void drag(eng::World& world, eng::Vec2 from, eng::Vec2 to, int frames, bool fling);
   bool tapButtonUnder(eng::World& world, eng::Object* panel, bool avoidAds);
   enum class PowerTap { Tapped, Wait, None };
   /// Taps one of the powers the attack panel shows (Wait: its ad is not ready yet).
@@ -104,6 +117,12 @@ class Bot {
   int dragFramesLeft_ = 0;
   eng::Vec2 dragFrom_{0.0f}, dragTo_{0.0f};
   int dragTotal_ = 0;
+  bool dragFlings_ = true;  // the drag in progress is a fling (a scroll or a swing is not)
+  // The weapon shop of this level: not yet, busy (the panel is up), done.
+  enum class Shop { Idle, Open, Done } shop_ = Shop::Idle;
+  int wantWeapon_ = -1;
+  int weaponWins_ = 0;  // normal levels won with a weapon: picks the next kind
+  int weaponUses_ = 0;  // this level
   std::vector<LevelResult> results_;
   // The ended level whose line waits for its coins, and the balance its run started with.
   bool pending_ = false;

@@ -29,6 +29,7 @@
 #include "game/characters/characterBubble.h"
 #include "game/constants.h"
 #include "game/flow/camFollow.h"
+#include "game/ragdoll/BoneDragger.h"
 #include "game/ragdoll/Player.h"
 #include "game/ragdoll/SkeletonBreakLogic.h"
 #include "game/rewards/FloatExtensions.h"
@@ -797,6 +798,10 @@ void gameManager::ShakeCamera(float shakeTime) {
   });
 }
 
+bool gameManager::draggerHolds() const {
+  return boneDragger && boneDragger->isDragging();
+}
+
 void gameManager::uiOpenFlag() {
   isUIClosed = true;
   onUI = false;
@@ -979,6 +984,7 @@ void gameManager::reflect(eng::FieldVisitor& v) {
   eng::field(v, "weaponeCenterButton", weaponeCenterButton);
   eng::field(v, "weaponMaterial", weaponMaterial);
   eng::field(v, "isWeaponTutorialDone", isWeaponTutorialDone);
+  eng::field(v, "boneDragger", boneDragger);
   eng::field(v, "chatObject", chatObject);
   eng::field(v, "skeletonMat", skeletonMat);
   eng::field(v, "unliteSkeletonMat", unliteSkeletonMat);

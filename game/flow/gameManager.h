@@ -42,6 +42,7 @@ class Toggle;
 
 namespace game {
 
+class BoneDragger;
 class GemMagnetEffect;
 class LevelState;
 class Player;
@@ -278,6 +279,8 @@ class gameManager : public eng::Component, public RagdollHost, public WeaponHost
   eng::Ref<eng::CanvasGroup> weaponButtonCanvasGroup;
   std::shared_ptr<eng::Material> weaponMaterial;
   bool isWeaponTutorialDone = false;
+  /// The scene's bone dragger (editor).
+  eng::Ref<game::BoneDragger> boneDragger;
 
   // ---- Weapon catalogue and selection (game/weapons/weapon_catalogue.cpp) ---------------
   /// Pays weaponPrice[id] and selects weapon `id`; a held weapon is placed beside the
@@ -392,6 +395,13 @@ class gameManager : public eng::Component, public RagdollHost, public WeaponHost
   bool interfaceClosed() const override { return isUIClosed; }
   int selectedWeapon() const override { return selectedWeaponeId; }
   bool holdsWeapon() const override { return static_cast<bool>(currentWeapone); }
+  std::shared_ptr<eng::Template> weaponTemplate(int id) const override {
+    return id >= 0 && id < static_cast<int>(weaponTemplates.size())
+               ? weaponTemplates[static_cast<size_t>(id)]
+               : nullptr;
+  }
+  bool draggerHolds() const override;
+  void prepareThrown(eng::Object& copy, int id) const override;
   eng::Object* speechBubble() const override { return chatObject.get(); }
   std::shared_ptr<eng::Material> skeletonMaterial() const override { return skeletonMat; }
   BreakLooks breakLooks() const override {

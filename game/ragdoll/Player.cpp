@@ -252,9 +252,8 @@ void Player::flingInput() {
           mini->ApplyForceToMiniPlayer(dirForce);
         }
       } else {
-        // TODO(ragdoll): also require that the bone dragger holds no bone once it exists.
         const int w = h ? h->selectedWeapon() : -1;
-        if (w >= 4 && w <= 7) ThrowWeapons();
+        if (w >= 4 && w <= 7 && !h->draggerHolds()) ThrowWeapons();
       }
     }
 
@@ -278,7 +277,6 @@ void Player::flingInput() {
   }
 }
 
-void Player::ThrowWeapons() {}
 void Player::disableTutorial() {}
 void Player::simulateTutorial() {}
 

@@ -199,8 +199,18 @@ class Player : public eng::Component {
   };
   static EffectSize effectSizeFor(int character);
 
-  /// Throws the selected thrown weapon at the tapped point (not built yet).
+  /// Throws a fresh copy of the selected thrown weapon's template from the tapped point
+  /// toward the spine (the nuke falls from above the screen instead).
   void ThrowWeapons();
+
+  // ---- Aiming, shared by the weapons ---------------------------------------------------
+  /// The transform of the joint nearest to `pos` among those with a "bone" child (active
+  /// or not); the first joint when none has one, the earlier one on a tie.
+  eng::Transform* getNearestPoint(eng::Vec3 pos) const;
+  /// The world position of bons[5] of the nearest mini player; zero with none.
+  eng::Vec3 getNearestMiniPlayer(eng::Vec3 pos) const;
+  /// Hides the fling's aim line and the hint hand.
+  void DisableAiming();
   /// Dismisses the drag hint (not built yet).
   void disableTutorial();
   /// Glides the hint hand along its path (not built yet).

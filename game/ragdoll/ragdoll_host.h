@@ -63,6 +63,12 @@ class RagdollHost {
   virtual int selectedWeapon() const = 0;
   /// A weapon is in the hand: the aiming line stays hidden.
   virtual bool holdsWeapon() const = 0;
+  /// The catalogue's template of weapon `id` (what a throw copies), or null.
+  virtual std::shared_ptr<eng::Template> weaponTemplate(int id) const = 0;
+  /// The bone dragger holds a body: a tap throws nothing.
+  virtual bool draggerHolds() const = 0;
+  /// A thrown copy of weapon `id`, before it is placed: an explosive learns its kind.
+  virtual void prepareThrown(eng::Object& copy, int id) const = 0;
 
   // ---- Shared looks (may be empty) ------------------------------------------------------
   /// The speech bubble every character copies.

@@ -1,5 +1,6 @@
 #include "engine/content/registry.h"
 #include "game/game.h"
+#include "game/ragdoll/BoneDragger.h"
 #include "game/ragdoll/MiniRagdollPlayer.h"
 #include "game/ragdoll/Player.h"
 #include "game/ragdoll/SkeletonBreakLogic.h"
@@ -12,6 +13,8 @@ void registerRagdoll(eng::ComponentRegistry& registry) {
   registry.registerType<boneScript>();
   registry.registerType<SkeletonBreakLogic>();
   registry.registerType<MiniRagdollPlayer>();
+  registry.registerType<BoneDragger>();
+  registry.registerType<pickBone>();
 }
 
 }  // namespace game

@@ -3,9 +3,9 @@
 // and the weapon flags of the break shot.
 //
 // A world service (installServices). The level kind and the weapon flags outlive scene
-// loads: the developer level jumps set the kind before a reload and the loader honours
-// it, and the closing wipe clears it. Everything else belongs to one level and goes back
-// to its start value when a scene unloads, so each level starts fresh.
+// loads (the cooldown too): the developer level jumps set the kind before a reload and the loader
+// honours it, and the closing wipe clears it. Everything else belongs to one level and goes back to
+// its start value when a scene unloads, so each level starts fresh.
 #pragma once
 
 #include <functional>
@@ -36,6 +36,10 @@ class LevelState : public eng::System {
   bool isbreakByWeapon = false;
   /// The player holds a weapon: a break shot does not dip time (except for the last bone).
   bool isWeaponPicked = false;
+  /// The projectiles' shared bone-hit cooldown, seconds: each live projectile lowers it
+  /// by the frame time every frame, a projectile breaks a bone only while it is below 0,
+  /// and each such break sets it to 5.
+  float fallPlayerTime = 0.5f;
 
   // ---- This level ---------------------------------------------------------------------------
   /// 1-based level number (0 until a level has loaded).

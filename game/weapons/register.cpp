@@ -2,8 +2,11 @@
 #include "game/game.h"
 #include "game/weapons/AnnouncementClose.h"
 #include "game/weapons/AttackPanelScript.h"
+#include "game/weapons/BulleteAndKnife.h"
+#include "game/weapons/Guns.h"
 #include "game/weapons/LightFlash.h"
 #include "game/weapons/bomb.h"
+#include "game/weapons/pickWeapone.h"
 
 namespace game {
 
@@ -12,6 +15,9 @@ void registerWeapons(eng::ComponentRegistry& registry) {
   registry.registerType<AttackPanelScript>();
   registry.registerType<bomb>();
   registry.registerType<LightFlash>();
+  registry.registerType<BulleteAndKnife>();
+  registry.registerType<Guns>();
+  registry.registerType<pickWeapone>();
 }
 
 }  // namespace game

@@ -19,6 +19,7 @@
 #include "game/ragdoll/Player.h"
 #include "game/services/level_state.h"
 #include "game/services/saved_progress.h"
+#include "game/weapons/bomb.h"
 
 namespace game {
 
@@ -213,6 +214,10 @@ void gameManager::UpdateWeaponStastitics() {
     setunlocked_Weapon_IDS(idListAppend(unlocked_Weapon_IDS(), announce));
     setisNewInWeapon(true);
   }
+}
+
+void gameManager::prepareThrown(eng::Object& copy, int id) const {
+  if (auto* b = copy.getComponent<bomb>()) b->bombIndex = id;
 }
 
 void gameManager::DisableNewLableWeapon() {

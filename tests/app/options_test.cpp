@@ -37,9 +37,11 @@ TEST(Options, ParsesEveryOption) {
                          "--consent",
                          "denied",
                          "--bot-ads",
-                         "--bot-powers"});
+                         "--bot-powers",
+                         "--bot-weapons"});
   ASSERT_EQ(r.error, "");
   const Options& o = r.options;
+  EXPECT_TRUE(o.botWeapons);
   EXPECT_TRUE(o.headless);
   EXPECT_EQ(o.frames, 60);
   EXPECT_EQ(o.reportPath, "r.json");

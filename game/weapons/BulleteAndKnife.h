@@ -1,0 +1,34 @@
+// A flying projectile: a gun's bullet or a thrown knife. On contact it kills a hit mini
+// player, or breaks the touched bone when the shared cooldown (LevelState::
+// fallPlayerTime) has run out, and then disappears; a knife sticks into what it hits.
+// It lives at most 4 s.
+#pragma once
+
+#include "engine/core/component.h"
+#include "engine/core/math.h"
+#include "engine/core/reflect.h"
+
+namespace game {
+
+class gameManager;
+
+class BulleteAndKnife : public eng::Component {
+  ENG_COMPONENT(BulleteAndKnife)
+ public:
+  /// Impulse per unit of the direction given to Fire.
+  float speed = 10.0f;
+  /// A knife: turns toward the nearest bone in flight and sticks where it hits.
+  bool isKnife = false;
+  eng::Ref<gameManager> gm;
+
+  /// An impulse of direction x speed.
+  void Fire(eng::Vec3 direction);
+
+  void start() override;
+  /// Lowers the shared cooldown; a knife turns toward the nearest bone.
+  void update() override;
+  void onCollisionEnter(const eng::Collision& c) override;
+  void reflect(eng::FieldVisitor& v) override;
+};
+
+}  // namespace game

@@ -1,0 +1,167 @@
+#include "game/weapons/pickWeapone.h"
+
+#include "engine/core/world.h"
+#include "engine/input/input.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/physics.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/platform/haptics.h"
+#include "engine/puppet/puppet.h"
+#include "engine/render/camera.h"
+#include "engine/render/line_renderer.h"
+#include "game/flow/gameManager.h"
+#include "game/ragdoll/BoneDragger.h"
+#include "game/ragdoll/MiniRagdollPlayer.h"
+#include "game/ragdoll/Player.h"
+#include "game/services/level_state.h"
+
+namespace game {
+
+namespace {
+
+// The grip and the weapon go on this layer while held.
+constexpr int kHeldLayer = 11;
+constexpr float kMiniPlayerGate = 0.2f;
+constexpr float kMiniPlayerKick = 400.0f;
+constexpr float kShake = 0.5f;
+constexpr float kHitFlash = 0.2f;
+constexpr float kSpineKick = 700.0f;
+constexpr float kTrailDelay = 1.0f;
+
+bool activeObject(const eng::Ref<eng::Object>& o) {
+  return o && o->activeSelf();
+}
+
+eng::Object& rootOf(eng::Object& o) {
+  eng::Object* r = &o;
+  while (r->parent() != nullptr) r = r->parent();
+  return *r;
+}
+
+BoneDragger* dragger(const gameManager* gm, eng::World& world) {
+  if (gm && gm->boneDragger) return gm->boneDragger.get();
+  return world.findObjectOfType<BoneDragger>();
+}
+
+}  // namespace
+
+void pickWeapone::start() {
+  gmManager = world().findObjectOfType<gameManager>();
+}
+
+void pickWeapone::update() {
+  eng::Input* input = world().get<eng::Input>();
+  if (input == nullptr) return;
+  const gameManager* gm = gmManager.get();
+  const bool blocked = gm && (gm->onUI || activeObject(gm->devPanel) ||
+                              activeObject(gm->characterPanel) || activeObject(gm->weaponePanel));
+  if (blocked && !isPickWeapon) return;
+  if (isPickWeapon) {
+    if (input->pointerReleased()) {
+      if (LevelState* level = levelState(world())) level->isWeaponPicked = false;
+      if (pickPoint) world().destroy(pickPoint.get());
+    }
+    return;
+  }
+  if (gm && gm->currentWeapone && input->pointerPressed()) {
+    PickWeapon();
+    if (LevelState* level = levelState(world())) level->isWeaponPicked = true;
+  }
+}
+
+void pickWeapone::PickWeapon() {
+  Player* player = gmManager ? gmManager->getPlayer() : nullptr;
+  if (player) {
+    player->disableTutorial();
+    player->DisableAiming();
+  }
+  const int weaponLayer = world().layerFromName("Weapon");
+  if (weaponLayer >= 0) object().setLayer(weaponLayer);
+  for (eng::Object* child : object().children()) {
+    if (auto* trail = child->getComponent<eng::TrailRenderer>()) trail->emitting = false;
+    child->setActive(false);
+  }
+
+  eng::Camera* cam = eng::Camera::main(world());
+  eng::Input* input = world().get<eng::Input>();
+  eng::Vec3 target = transform().position();
+  if (cam && input) {
+    const float z = cam->worldToScreenPoint(transform().position()).z;
+    const eng::Vec3 m = cam->screenToWorldPoint(eng::Vec3(input->pointerPosition(), z));
+    const eng::Vec3 offset = transform().position() - m;
+    target = m - offset;
+  }
+  if (player && player->spine) target.z = player->spine->transform().position().z;
+  BoneDragger* d = dragger(gmManager.get(), world());
+  if (pickPoint) pickPoint->transform().setPosition(target);
+  if (d) d->transform().setPosition(target);
+
+  eng::Rigidbody* body = nullptr;
+  if (isPickFromPoint && pickPoint) {
+    pickPoint->setLayer(kHeldLayer);
+    object().setLayer(kHeldLayer);
+    for (eng::Object* child : pickPoint->children()) child->setLayer(kHeldLayer);
+    body = pickPoint->getComponent<eng::Rigidbody>();
+  } else {
+    body = object().getComponent<eng::Rigidbody>();
+  }
+  if (auto* own = object().getComponent<eng::Rigidbody>()) own->wakeUp();
+  if (d) d->setConnectedRigidbody(body, pickPoint ? pickPoint->transform().position() : target);
+  isPickWeapon = true;
+
+  for (eng::Object* child : object().children()) {
+    child->setActive(true);
+    if (child->getComponent<eng::TrailRenderer>()) startRoutine(trailBackOn(child));
+  }
+}
+
+eng::Routine pickWeapone::trailBackOn(eng::Ref<eng::Object> child) {
+  co_await eng::wait(kTrailDelay);
+  if (child)
+    if (auto* trail = child->getComponent<eng::TrailRenderer>()) trail->emitting = true;
+}
+
+void pickWeapone::onCollisionEnter(const eng::Collision& c) {
+  gameManager* gm = gmManager.get();
+  BoneDragger* d = dragger(gm, world());
+  if (gm == nullptr || d == nullptr || !d->isDragging() || c.object == nullptr) return;
+
+  eng::Object& root = rootOf(*c.object);
+  if (root.name() == "MiniPlayer" && isMiniPlayerDead) {
+    isMiniPlayerDead = false;
+    invoke("enableMiniplayerDeath", kMiniPlayerGate);
+    if (auto* mini = root.getComponentInChildren<MiniRagdollPlayer>(true)) {
+      mini->isDestroyable = true;
+      if (mini->bons.size() > 5 && mini->bons[5])
+        if (auto* rb = mini->bons[5]->getComponent<eng::Rigidbody>())
+          rb->addForce(eng::Vec3(0.0f, kMiniPlayerKick, 0.0f), eng::ForceMode::Impulse);
+      mini->death();
+    }
+  }
+  eng::Object* bone = c.object->find("bone");
+  Player* player = gm->getPlayer();
+  if (bone == nullptr || !bone->activeSelf() || player == nullptr || c.collider == nullptr) return;
+  if (LevelState* level = levelState(world())) level->isbreakByWeapon = true;
+  gm->ShakeCamera(kShake);
+  if (auto* haptics = world().get<eng::Haptics>()) haptics->lightImpact();
+  player->getWeaponImpact(kHitFlash);
+  player->CollideBone(*c.collider, transform().position(), "default");
+  if (player->puppetState() == eng::PuppetMaster::kAlive) {
+    player->setPuppetState(eng::PuppetMaster::kDead);
+    if (player->spine)
+      if (auto* rb = player->spine->getComponent<eng::Rigidbody>())
+        rb->addForce(eng::Vec3(0.0f, kSpineKick, 0.0f), eng::ForceMode::Impulse);
+  }
+}
+
+void pickWeapone::reflect(eng::FieldVisitor& v) {
+  eng::field(v, "pickPoint", pickPoint);
+  eng::field(v, "isPickFromPoint", isPickFromPoint);
+}
+
+const eng::MethodTable* pickWeapone::methods() const {
+  static const eng::MethodTable table = {ENG_METHOD(pickWeapone, enableMiniplayerDeath)};
+  return &table;
+}
+
+}  // namespace game

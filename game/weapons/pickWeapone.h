@@ -1,0 +1,42 @@
+// A melee weapon. It waits beside the ragdoll as the level's current weapon; the next
+// touch grabs it by its grip and the bone dragger swings it with the finger. Every bone
+// it strikes while being dragged breaks; a hit mini player dies, at most one per 0.2 s.
+// When that touch ends its grip goes and it falls: it cannot be grabbed again.
+#pragma once
+
+#include "engine/core/component.h"
+#include "engine/core/reflect.h"
+#include "engine/time/routine.h"
+
+namespace game {
+
+class gameManager;
+
+class pickWeapone : public eng::Component {
+  ENG_COMPONENT(pickWeapone)
+ public:
+  /// The grip: where the weapon hangs on the bone dragger; removed at the release.
+  eng::Ref<eng::Object> pickPoint;
+  /// Hold the weapon by pickPoint's rigid body instead of its own.
+  bool isPickFromPoint = false;
+  eng::Ref<gameManager> gmManager;
+  /// Grabbed once; never false again.
+  bool isPickWeapon = false;
+  /// Ready to hit a mini player (false for 0.2 s after each such hit).
+  bool isMiniPlayerDead = true;
+
+  void PickWeapon();
+  /// Re-arms the mini-player hit; scheduled by name.
+  void enableMiniplayerDeath() { isMiniPlayerDead = true; }
+
+  void start() override;
+  void update() override;
+  void onCollisionEnter(const eng::Collision& c) override;
+  void reflect(eng::FieldVisitor& v) override;
+  const eng::MethodTable* methods() const override;
+
+ private:
+  eng::Routine trailBackOn(eng::Ref<eng::Object> child);
+};
+
+}  // namespace game
