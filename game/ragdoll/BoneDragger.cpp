@@ -31,8 +31,10 @@ bool BoneDragger::isDragging() const {
 
 void BoneDragger::setConnectedRigidbody(eng::Rigidbody* rgd, eng::Vec3 pos) {
   transform().setPosition(pos);
-  if (auto* rb = object().getComponent<eng::Rigidbody>()) rb->movePosition(pos);
-  if (jointObject) jointObject->setConnectedBody(rgd);
+  if (jointObject) {
+    jointObject->object().setActive(rgd != nullptr);
+    jointObject->setConnectedBody(rgd);
+  }
   // A body at rest sleeps, and a sleeping body does not feel the joint pull.
   if (rgd) rgd->wakeUp();
 }
@@ -40,7 +42,7 @@ void BoneDragger::setConnectedRigidbody(eng::Rigidbody* rgd, eng::Vec3 pos) {
 void BoneDragger::update() {
   const LevelState* level = levelState(world());
   if (level && !level->gameStarted) {
-    if (jointObject) jointObject->setConnectedBody(nullptr);
+    release();
     return;
   }
   eng::Input* input = world().get<eng::Input>();
@@ -54,21 +56,29 @@ void BoneDragger::update() {
     if (const Player* p = controlledPlayer(world()); p && p->spine)
       at.z = p->spine->transform().position().z;
     transform().setPosition(at);
-    if (auto* rb = object().getComponent<eng::Rigidbody>()) rb->movePosition(at);
   }
   if (input->pointerReleased() && isDragging()) {
     if (Player* p = controlledPlayer(world()); p && p->puppet) {
       p->puppet->pinWeight = kPinWeightAfterDrag;
       if (!(level && level->isBonusHitLevel)) p->setPuppetState(eng::PuppetMaster::kAlive);
     }
-    jointObject->setConnectedBody(nullptr);
     // Along the depth axis, on a kinematic dragger: kept for what the content may make
     // of a dynamic one.
-    if (auto* rb = object().getComponent<eng::Rigidbody>(); rb && !rb->isKinematic)
+    auto* rb = jointObject->object().getComponent<eng::Rigidbody>();
+    if (rb && !rb->isKinematic)
       rb->addForce(eng::Vec3(0.0f, 0.0f, 1.0f) *
                        glm::length(eng::Vec2(screenPoint) - eng::Vec2(curScreenPoint)) * force,
                    eng::ForceMode::Impulse);
+    release();
   }
+}
+
+// Idle, the joint's object (with the dragger's own kinematic body) leaves the world: the
+// physics of play stays as it is without a drag.
+void BoneDragger::release() {
+  if (!jointObject) return;
+  jointObject->setConnectedBody(nullptr);
+  jointObject->object().setActive(false);
 }
 
 void BoneDragger::reflect(eng::FieldVisitor& v) {

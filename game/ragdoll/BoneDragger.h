@@ -20,7 +20,8 @@ namespace game {
 class BoneDragger : public eng::Component {
   ENG_COMPONENT(BoneDragger)
  public:
-  /// The dragger's joint; its connected body is the dragged body (none when idle).
+  /// The dragger's joint, on a child with a kinematic body that is active only while it
+  /// holds something; its connected body is the dragged body (none when idle).
   eng::Ref<eng::ConfigurableJoint> jointObject;
   /// Scale of the release impulse along the depth axis.
   float force = 40.0f;
@@ -33,6 +34,8 @@ class BoneDragger : public eng::Component {
   void setConnectedRigidbody(eng::Rigidbody* rgd, eng::Vec3 pos);
   /// A body is connected.
   bool isDragging() const;
+  /// Lets go (the joint is off while idle).
+  void release();
 
   /// Forced idle while no run is on; follows the finger while it is held; lets go when
   /// it lifts.

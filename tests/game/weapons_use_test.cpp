@@ -249,7 +249,14 @@ TEST_F(WeaponUse, TheBoneHitCooldownLetsOneBulletInFiveSecondsBreakABone) {
   step(150);  // the x-ray shot of the first break is over too
   EXPECT_FLOAT_EQ(state().fallPlayerTime, waiting);
   state().fallPlayerTime = 0.01f;
-  shootAt(9);
+  // At a bone still whole, wherever the limp body lies now.
+  int whole = 0;
+  auto isWhole = [&](int i) {
+    const eng::Object* b = joint(i).find("bone");
+    return b && b->activeSelf();
+  };
+  while (whole < 10 && !isWhole(whole)) ++whole;
+  shootAt(whole);
   step(20);
   EXPECT_EQ(m->BoneCount(), 9);
 }
@@ -447,8 +454,10 @@ TEST_F(WeaponUse, ADraggedArmPullsTheBodyAndAReleasedOneLetsItStandAgain) {
   gameManager* m = play(5);
   ASSERT_TRUE(m->boneDragger);
   game::Player* p = player();
+  // A touchable forearm (the characters carry none: its own simple break on obstacles
+  // would bypass the break rules of ordinary play).
   eng::Object& hand = joint(7);
-  ASSERT_NE(hand.getComponent<game::pickBone>(), nullptr);
+  hand.addComponent<game::pickBone>()->pickPoint = &hand;
 
   script->at(world->time().frameCount + 1).down(screenOf({3.0f, 3.0f, 0.0f}));
   script->at(world->time().frameCount + 2).up(screenOf({3.0f, 3.0f, 0.0f}));
