@@ -309,7 +309,8 @@ class DomBuilder {
       if (c.is_array()) {
         // An ancestor's current element is already in it; the innermost one's is not yet.
         size_t index = c.size() - (i + 1 < stack_.size() && !c.empty() ? 1 : 0);
-        p += "/" + std::to_string(index);
+        p += '/';
+        p += std::to_string(index);
       } else {
         p = jsonPointerAppend(p, keys_[i]);
       }

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "engine/core/component.h"
 
@@ -41,6 +43,16 @@ std::string demangled(const char* name) {
   std::string s = (status == 0 && out) ? std::string(out.get()) : std::string(name);
   // "eng::Material" reads better as "Material".
   if (auto pos = s.rfind("::"); pos != std::string::npos) s = s.substr(pos + 2);
+  return s;
+}
+
+// "before" + middle + "after", appended in order. Writing `"(" + f() + ")"` instead
+// makes the library insert the literal at the front of the temporary, which GCC 12 at
+// -O3 reports as an overlapping copy (-Wrestrict) it cannot rule out.
+std::string joined(std::string_view before, std::string_view middle, std::string_view after) {
+  std::string s;
+  s.reserve(before.size() + middle.size() + after.size());
+  s.append(before).append(middle).append(after);
   return s;
 }
 
@@ -132,7 +144,7 @@ void ImGuiFieldVisitor::visitObject(const char* name, Ref<Object>& v) {
 
 void ImGuiFieldVisitor::visitComponent(const char* name, const ComponentSlot& slot) {
   Component* target = slot.get();
-  std::string text = "None (" + demangled(slot.type.name()) + ")";
+  std::string text = joined("None (", demangled(slot.type.name()), ")");
   if (target != nullptr) text = target->object().path() + " (" + target->typeName() + ")";
   rects_[key(name)] =
       referenceLabel(name, text, target ? &target->object() : nullptr, onFollowReference);
@@ -142,10 +154,10 @@ void ImGuiFieldVisitor::visitAsset(const char* name, const AssetSlot& slot) {
   std::shared_ptr<void> asset = slot.get();
   std::string text;
   if (!asset) {
-    text = "None (" + demangled(slot.type.name()) + ")";
+    text = joined("None (", demangled(slot.type.name()), ")");
   } else {
     if (assetNamer) text = assetNamer(asset.get(), slot.type);
-    if (text.empty()) text = "(" + demangled(slot.type.name()) + ")";
+    if (text.empty()) text = joined("(", demangled(slot.type.name()), ")");
   }
   rects_[key(name)] = referenceLabel(name, text, nullptr, onFollowReference);
 }
@@ -171,7 +183,7 @@ void ImGuiFieldVisitor::visitList(const char* name, const ListSlot& slot) {
   if (open) {
     const size_t now = slot.size();
     for (size_t i = 0; i < now; ++i) {
-      const std::string element = "[" + std::to_string(i) + "]";
+      const std::string element = joined("[", std::to_string(i), "]");
       ImGui::PushID(static_cast<int>(i));
       // Elements record under "list[i]": visit with a prefix that ends in the list's name.
       ImGuiFieldVisitor inner(key(name));

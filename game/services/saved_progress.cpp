@@ -172,7 +172,9 @@ bool characterIdListContains(std::string_view list, int id) {
 }
 
 bool weaponIdListContains(std::string_view list, int id) {
-  return list.find("," + std::to_string(id)) != std::string_view::npos;
+  std::string needle = ",";
+  needle += std::to_string(id);
+  return list.find(needle) != std::string_view::npos;
 }
 
 std::string idListAppend(std::string_view list, int id) {

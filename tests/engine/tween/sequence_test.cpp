@@ -15,7 +15,9 @@ class SequenceTest : public TweenTest {
         .onStart([this, name] { events.push_back(name + at()); });
   }
   std::string at() const {
-    return "@" + std::to_string(static_cast<int>(world.time().time * 100.0 + 0.5));
+    std::string s = "@";
+    s += std::to_string(static_cast<int>(world.time().time * 100.0 + 0.5));
+    return s;
   }
   std::vector<std::string> events;
 };
