@@ -138,9 +138,10 @@ struct PendingEvent {
 struct PhysicsImpl {
   explicit PhysicsImpl(Physics& owner);
   ~PhysicsImpl();
+  static btDefaultCollisionConstructionInfo collisionPools();
 
   Physics& physics;
-  btDefaultCollisionConfiguration config;
+  btDefaultCollisionConfiguration config{collisionPools()};
   std::unique_ptr<Dispatcher> dispatcher;
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;

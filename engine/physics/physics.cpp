@@ -76,6 +76,16 @@ bool Dispatcher::needsCollision(const btCollisionObject* a, const btCollisionObj
 
 // ---- PhysicsImpl -------------------------------------------------------------------
 
+btDefaultCollisionConstructionInfo PhysicsImpl::collisionPools() {
+  // Bullet's defaults pool 4096 contact manifolds and as many collision algorithms,
+  // every page written when the world is made (4 MiB); a room keeps a few hundred at
+  // most, and a full pool hands out heap memory instead.
+  btDefaultCollisionConstructionInfo info;
+  info.m_defaultMaxPersistentManifoldPoolSize = 512;
+  info.m_defaultMaxCollisionAlgorithmPoolSize = 512;
+  return info;
+}
+
 PhysicsImpl::PhysicsImpl(Physics& owner)
     : physics(owner), fixedBody(0.0f, nullptr, nullptr, btVector3(0, 0, 0)) {
   dispatcher = std::make_unique<Dispatcher>(&config, owner);
