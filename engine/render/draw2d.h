@@ -19,13 +19,16 @@ namespace eng {
 struct Texture {
   int width = 0;
   int height = 0;
-  std::vector<uint8_t> rgba;  // width * height * 4
+  std::vector<uint8_t> rgba;  // width * height * 4 (width * height when coverageOnly)
   uint64_t version = 1;
   /// Filled in by the renderer that uploaded it; 0 means not uploaded.
   uint32_t gpuHandle = 0;
   /// Produced by a camera rendering to this texture (rgba then stays empty).
   bool renderTarget = false;
   bool linearFilter = true;
+  /// One byte per pixel, read as white with that alpha (font atlases: a quarter of
+  /// the memory of RGBA on both sides of the renderer).
+  bool coverageOnly = false;
 };
 
 /// One textured, coloured quad. Corners are given explicitly so rotated quads work.

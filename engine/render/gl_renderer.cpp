@@ -508,8 +508,10 @@ GlRenderer::GpuMesh& GlRenderer::meshFor(const Mesh& mesh) {
 GlRenderer::GpuTexture* GlRenderer::textureFor(const std::shared_ptr<Texture>& t) {
   if (!t) return nullptr;
   if (t->renderTarget) return targetFor(t);
+  const size_t bytesPerPixel = t->coverageOnly ? 1 : 4;
   if (t->width <= 0 || t->height <= 0 ||
-      t->rgba.size() < static_cast<size_t>(t->width) * static_cast<size_t>(t->height) * 4)
+      t->rgba.size() <
+          static_cast<size_t>(t->width) * static_cast<size_t>(t->height) * bytesPerPixel)
     return nullptr;
   auto it = textures_.find(t.get());
   if (it != textures_.end() && it->second.owner.expired()) {
@@ -525,8 +527,17 @@ GlRenderer::GpuTexture* GlRenderer::textureFor(const std::shared_ptr<Texture>& t
   if (g.tex == 0) glGenTextures(1, &g.tex);
   glBindTexture(GL_TEXTURE_2D, g.tex);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width, t->height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-               t->rgba.data());
+  if (t->coverageOnly) {
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, t->width, t->height, 0, GL_RED, GL_UNSIGNED_BYTE,
+                 t->rgba.data());
+    const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+    glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+  } else {
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width, t->height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 t->rgba.data());
+    const GLint swizzle[4] = {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA};
+    glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+  }
   const GLint filter = t->linearFilter ? GL_LINEAR : GL_NEAREST;
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);

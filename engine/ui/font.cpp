@@ -5,7 +5,6 @@
 #include <charconv>
 #include <cmath>
 #include <fstream>
-#include <iterator>
 #include <unordered_map>
 
 #include "engine/platform/log.h"
@@ -80,11 +79,8 @@ struct Font::Impl {
     auto tex = std::make_shared<Texture>();
     tex->width = w;
     tex->height = h;
-    tex->rgba.resize(pixels.size() * 4);
-    for (size_t i = 0; i < pixels.size(); ++i) {
-      tex->rgba[i * 4 + 0] = tex->rgba[i * 4 + 1] = tex->rgba[i * 4 + 2] = 255;
-      tex->rgba[i * 4 + 3] = pixels[i];
-    }
+    tex->coverageOnly = true;
+    tex->rgba = std::move(pixels);
     b->atlas = std::move(tex);
     for (size_t i = 0; i < cps.size(); ++i) b->glyphs[static_cast<char32_t>(cps[i])] = chars[i];
     bakes[index] = std::move(b);
@@ -102,7 +98,16 @@ std::shared_ptr<Font> Font::load(const std::string& path) {
     return nullptr;
   }
   auto impl = std::make_unique<Impl>();
-  impl->data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  // Read at its size: grown a character at a time, the buffer ends up with up to
+  // twice the file's size reserved for as long as the font lives.
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  in.seekg(0, std::ios::beg);
+  if (size > 0) {
+    impl->data.resize(static_cast<size_t>(size));
+    in.read(reinterpret_cast<char*>(impl->data.data()), size);
+    if (in.gcount() != size) impl->data.clear();
+  }
   if (impl->data.empty() || !stbtt_InitFont(&impl->info, impl->data.data(),
                                             stbtt_GetFontOffsetForIndex(impl->data.data(), 0))) {
     logLine("Font: {} is not a TrueType font", path);

@@ -288,7 +288,9 @@ TEST_F(TextComponentTest, DrawsCoverageGlyphsWithTagColoursAndLabelAlpha) {
   int inked = 0;
   for (int y = static_cast<int>(q.uv[0].y * atlas.height); y < q.uv[2].y * atlas.height; ++y)
     for (int x = static_cast<int>(q.uv[0].x * atlas.width); x < q.uv[2].x * atlas.width; ++x)
-      inked += atlas.rgba[(static_cast<size_t>(y) * atlas.width + x) * 4 + 3] > 128;
+      inked +=
+          atlas.rgba[(static_cast<size_t>(y) * atlas.width + x) * (atlas.coverageOnly ? 1 : 4) +
+                     (atlas.coverageOnly ? 0 : 3)] > 128;
   EXPECT_GT(inked, 20);
   // Shadow and outline add copies behind the text.
   t->shadow = true;
