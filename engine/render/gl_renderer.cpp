@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -36,9 +37,19 @@ namespace {
 // ---- Shaders ----------------------------------------------------------------
 
 constexpr const char* kVersion = "#version 330 core\n";
+// The 2.2 gamma curve both ways, as fits built from square roots: the software
+// rasteriser turns every pow into a logarithm and an exponential per channel, per
+// vertex and per pixel. On 0..1 the encode is within half a step of an 8-bit channel
+// of c^(1/2.2), and a colour taken to linear light and back within a fifth of one.
 constexpr const char* kCommon = R"(
-vec3 toLinear(vec3 c) { return pow(max(c, vec3(0.0)), vec3(2.2)); }
-vec3 toSrgb(vec3 c) { return pow(max(c, vec3(0.0)), vec3(1.0 / 2.2)); }
+vec3 toLinear(vec3 c) {
+  c = max(c, vec3(0.0));
+  return c * c * (0.37218 + 0.89768 * sqrt(c) - 0.27145 * c);
+}
+vec3 toSrgb(vec3 c) {
+  vec3 s = sqrt(max(c, vec3(0.0)));
+  return 0.06996 * sqrt(s) + 1.00762 * s - 0.07948 * s * s;
+}
 )";
 
 // The mesh shaders come in variants chosen per draw (see MeshVariant): the software
@@ -46,6 +57,8 @@ vec3 toSrgb(vec3 c) { return pow(max(c, vec3(0.0)), vec3(1.0 / 2.2)); }
 // uniforms included, so each variant holds only what its look needs. Meshes are
 // flat-shaded, so lighting is the same at every point of a face and is worked out per
 // vertex; what changes across a face (texture, fog, the x-ray rim) stays per pixel.
+// Colours that come from uniforms alone arrive already in linear light (the *Lin
+// uniforms), converted once per draw on the CPU instead of per vertex or pixel.
 constexpr const char* kMeshVs = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -60,17 +73,18 @@ uniform vec4 uColor1;
 uniform vec4 uColor2;
 uniform vec4 uColor3;
 uniform float uPalette;
-uniform vec4 uEmission;
+uniform vec3 uEmissionLin;
 uniform vec3 uLightDir;
-uniform vec3 uLightColor;
-uniform vec3 uSky;
-uniform vec3 uGround;
+uniform vec3 uLightLin;
+uniform vec3 uSkyLin;
+uniform vec3 uGroundLin;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUv;
 out vec4 vBase;   // the material colour before the texture
 out vec3 vLight;  // linear light falling on the face
 out vec3 vEmit;
+out vec3 vLit;    // the lit colour in linear light, before fog
 out vec4 vOut;    // the finished colour, for variants with nothing per pixel
 void main() {
   vec3 n = normalize(uNormalMat * aNormal);
@@ -88,11 +102,12 @@ void main() {
   vBase = base;
   // A little wrap keeps the faces turned away from the light from going flat grey.
   float ndl = max(dot(n, -uLightDir) * 0.85 + 0.15, 0.0);
-  vec3 ambient = mix(toLinear(uGround), toLinear(uSky), n.y * 0.5 + 0.5);
-  vLight = ambient + toLinear(uLightColor) * ndl;
-  vEmit = toLinear(uEmission.rgb);
+  vec3 ambient = mix(uGroundLin, uSkyLin, n.y * 0.5 + 0.5);
+  vLight = ambient + uLightLin * ndl;
+  vEmit = uEmissionLin;
+  vLit = toLinear(base.rgb) * vLight + vEmit;
 #if defined(LIT)
-  vOut = vec4(toSrgb(toLinear(base.rgb) * vLight + vEmit), base.a);
+  vOut = vec4(toSrgb(vLit), base.a);
 #elif defined(FLAT)
   vOut = uColor;
 #else
@@ -109,14 +124,16 @@ in vec2 vUv;
 in vec4 vBase;
 in vec3 vLight;
 in vec3 vEmit;
+in vec3 vLit;
 in vec4 vOut;
 uniform vec4 uColor;
-uniform vec4 uRimColor;
+uniform vec3 uColorLin;
+uniform vec3 uRimLin;
 uniform float uRimPower;
 uniform sampler2D uTex;
 uniform float uFlipV;
 uniform vec3 uEye;
-uniform vec3 uFogColor;
+uniform vec3 uFogLin;
 uniform vec3 uFog;  // start, end, density
 out vec4 oColor;
 void main() {
@@ -124,7 +141,7 @@ void main() {
   vec3 n = normalize(vNormal);
   vec3 toEye = normalize(uEye - vWorld);
   float rim = pow(1.0 - abs(dot(n, toEye)), uRimPower);
-  vec3 glow = toLinear(uColor.rgb) * 0.35 + toLinear(uRimColor.rgb) * rim * 1.2;
+  vec3 glow = uColorLin * 0.35 + uRimLin * rim * 1.2;
   oColor = vec4(toSrgb(glow) * uColor.a, 1.0);
 #elif defined(FLAT) || !(defined(TEXTURED) || defined(FOG))
   oColor = vOut;
@@ -134,11 +151,15 @@ void main() {
   base *= texture(uTex, vec2(vUv.x, mix(vUv.y, 1.0 - vUv.y, uFlipV)));
 #endif
 #if defined(LIT)
+#if defined(TEXTURED)
   vec3 c = toLinear(base.rgb) * vLight + vEmit;
+#else
+  vec3 c = vLit;
+#endif
 #if defined(FOG)
   float d = length(vWorld - uEye);
   float f = clamp((d - uFog.x) / max(uFog.y - uFog.x, 1e-3), 0.0, 1.0) * uFog.z;
-  c = mix(c, toLinear(uFogColor), f);
+  c = mix(c, uFogLin, f);
 #endif
   oColor = vec4(toSrgb(c), base.a);
 #else
@@ -343,6 +364,12 @@ void setMat4(GLuint p, const char* n, const Mat4& m) {
   glUniformMatrix4fv(loc(p, n), 1, GL_FALSE, glm::value_ptr(m));
 }
 
+// A designer's sRGB colour in linear light (exactly; the shaders use a close fit).
+Vec3 linear(Vec3 c) {
+  return {std::pow(std::max(c.r, 0.0f), 2.2f), std::pow(std::max(c.g, 0.0f), 2.2f),
+          std::pow(std::max(c.b, 0.0f), 2.2f)};
+}
+
 void setBlend(BlendMode b) {
   switch (b) {
     case BlendMode::Opaque:
@@ -384,17 +411,9 @@ void flipRows(std::vector<uint8_t>& px, int w, int h) {
 
 GlRenderer::GlRenderer() {
   uniformCache().clear();
-  ok_ = true;
-  for (MeshLook look : {MeshLook::Lit, MeshLook::Unlit, MeshLook::Xray, MeshLook::Flat}) {
-    for (bool textured : {false, true}) {
-      for (bool fog : {false, true}) {
-        const size_t v = meshVariant(look, textured, fog);
-        if (meshPrograms_[v] != 0) continue;  // a combination that draws the same
-        meshPrograms_[v] = link(kMeshVs, kMeshFs, meshDefines(look, textured, fog));
-        ok_ = ok_ && meshPrograms_[v] != 0;
-      }
-    }
-  }
+  // The other mesh variants are built on first use: each linked program holds on to
+  // about a megabyte in the software driver, and a game draws only a few of them.
+  ok_ = meshProgram(static_cast<int>(MeshLook::Lit), false, true) != 0;
   looseProgram_ = link(kLooseVs, kLooseFs);
   overlayProgram_ = link(kOverlayVs, kOverlayFs);
   fxaaProgram_ = link(kFxaaVs, kFxaaFs);
@@ -463,6 +482,17 @@ GlRenderer::~GlRenderer() {
   glDeleteProgram(overlayProgram_);
   glDeleteProgram(fxaaProgram_);
   uniformCache().clear();
+}
+
+uint32_t GlRenderer::meshProgram(int lookIndex, bool textured, bool fog) {
+  const auto look = static_cast<MeshLook>(lookIndex);
+  const size_t v = meshVariant(look, textured, fog);
+  if (meshPrograms_[v] == 0 && !meshProgramFailed_[v]) {
+    meshPrograms_[v] = link(kMeshVs, kMeshFs, meshDefines(look, textured, fog));
+    // Tried once: a variant the driver refuses is not drawn, and not retried each frame.
+    meshProgramFailed_[v] = meshPrograms_[v] == 0;
+  }
+  return meshPrograms_[v];
 }
 
 GlRenderer::GpuMesh& GlRenderer::meshFor(const Mesh& mesh) {
@@ -740,29 +770,32 @@ void GlRenderer::drawMesh(const CameraPass& pass, const DrawItem& item, const Li
   GpuMesh& gm = meshFor(*item.mesh);
   GpuTexture* tex = textureFor(mat.mainTexture);
   const bool fog = settings.fog && settings.fogDensity > 0.0f;
-  const GLuint p = meshPrograms_[meshVariant(look, tex != nullptr, fog)];
+  const GLuint p = meshProgram(static_cast<int>(look), tex != nullptr, fog);
+  if (p == 0) return;
   glUseProgram(p);
   setMat4(p, "uModel", item.model);
   setMat4(p, "uViewProj", pass.projection * pass.view);
   const glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(item.model)));
   glUniformMatrix3fv(loc(p, "uNormalMat"), 1, GL_FALSE, glm::value_ptr(nm));
   setFloat(p, "uOutlineWidth", 0.0f);
-  setColor(p, "uColor", mat.getColor("_Color"));
+  const Color color = mat.getColor("_Color");
+  setColor(p, "uColor", color);
   setColor(p, "uColor1", mat.getColor("_Color1"));
   setColor(p, "uColor2", mat.getColor("_Color2"));
   setColor(p, "uColor3", mat.getColor("_Color3"));
   setFloat(p, "uPalette", mat.getFloat("_Palette"));
-  setColor(p, "uEmission", mat.getColor("_EmissionColor"));
-  setColor(p, "uRimColor", mat.getColor("_RimColor"));
+  setVec3(p, "uColorLin", linear(Vec3(color)));
+  setVec3(p, "uEmissionLin", linear(Vec3(mat.getColor("_EmissionColor"))));
+  setVec3(p, "uRimLin", linear(Vec3(mat.getColor("_RimColor"))));
   setFloat(p, "uRimPower", std::max(mat.getFloat("_RimPower"), 0.01f));
   setVec3(p, "uEye", pass.eye);
   const Vec3 ld = light ? glm::normalize(light->direction()) : glm::normalize(Vec3(0.3f, -1, 0.5f));
   const Color lc = light ? light->color * light->intensity : Color(0.0f);
   setVec3(p, "uLightDir", ld);
-  setVec3(p, "uLightColor", Vec3(lc));
-  setVec3(p, "uSky", Vec3(settings.ambientSky));
-  setVec3(p, "uGround", Vec3(settings.ambientGround));
-  setVec3(p, "uFogColor", Vec3(settings.fogColor));
+  setVec3(p, "uLightLin", linear(Vec3(lc)));
+  setVec3(p, "uSkyLin", linear(Vec3(settings.ambientSky)));
+  setVec3(p, "uGroundLin", linear(Vec3(settings.ambientGround)));
+  setVec3(p, "uFogLin", linear(Vec3(settings.fogColor)));
   setVec3(p, "uFog",
           Vec3(settings.fogStart, settings.fogEnd, settings.fog ? settings.fogDensity : 0.0f));
   glActiveTexture(GL_TEXTURE0);
@@ -785,9 +818,10 @@ void GlRenderer::drawMesh(const CameraPass& pass, const DrawItem& item, const Li
   glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT, first);
 
   const float outline = look == MeshLook::Lit ? mat.getFloat("_Outline") : 0.0f;
-  if (outline > 0.0f) {
+  const GLuint flat =
+      outline > 0.0f ? meshProgram(static_cast<int>(MeshLook::Flat), false, false) : 0;
+  if (flat != 0) {
     // Inverted hull: back faces pushed out along the normals, in a flat colour.
-    const GLuint flat = meshPrograms_[meshVariant(MeshLook::Flat, false, false)];
     glUseProgram(flat);
     setMat4(flat, "uModel", item.model);
     setMat4(flat, "uViewProj", pass.projection * pass.view);

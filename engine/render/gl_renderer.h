@@ -70,6 +70,8 @@ class GlRenderer : public Renderer {
     int width = 0, height = 0;
   };
 
+  /// The mesh program for a look (MeshLook in the source), built on first use.
+  uint32_t meshProgram(int look, bool textured, bool fog);
   GpuMesh& meshFor(const Mesh& mesh);
   GpuTexture* textureFor(const std::shared_ptr<Texture>& t);
   GpuTexture* targetFor(const std::shared_ptr<Texture>& t);
@@ -92,8 +94,9 @@ class GlRenderer : public Renderer {
   bool ok_ = false;
   int64_t frame_ = 0;
   bool drewFrame_ = false;
-  /// By MeshVariant index; 0 where a combination is never drawn.
+  /// By meshVariant() index; 0 until first drawn (or where it failed to build).
   std::array<uint32_t, 16> meshPrograms_{};
+  std::array<bool, 16> meshProgramFailed_{};
   uint32_t looseProgram_ = 0, overlayProgram_ = 0, fxaaProgram_ = 0;
   uint32_t fxaaVao_ = 0;
   SceneTarget scene_;
