@@ -321,6 +321,88 @@ TEST_F(GlRenderTest, FogPullsFarSurfacesTowardsTheFogColour) {
   EXPECT_GT(farC.g, nearC.g + 60);
 }
 
+TEST_F(GlRenderTest, LitColoursComeBackFromLinearLightAsTheyWereWithAndWithoutFog) {
+  // No light and no ambient: a lit face shows its emission alone, taken to linear light
+  // and encoded back, per vertex without fog and per pixel with it.
+  for (Light* l : world.activeComponents<Light>()) l->intensity = 0.0f;
+  renderer->settings.ambientSky = renderer->settings.ambientGround = {0, 0, 0, 1};
+  struct Case {
+    Color emission;
+    bool fog;
+  };
+  for (const Case& c : {Case{{0.2f, 0.5f, 0.8f, 1}, false}, Case{{0.2f, 0.5f, 0.8f, 1}, true},
+                        Case{{0.03f, 0.97f, 0.6f, 1}, true}}) {
+    SCOPED_TRACE(::testing::Message() << "fog " << c.fog << " emission " << c.emission.r);
+    auto mat = std::make_shared<Material>("glow", "lit");
+    mat->setColor({1, 1, 1, 1});
+    mat->setColor("_EmissionColor", c.emission);
+    MeshRenderer* face = addMesh(makeBox({8, 12, 0.2f}), {0, 0, 0}, mat);
+    // Fog that is on but starts well behind the face.
+    renderer->settings.fog = c.fog;
+    renderer->settings.fogStart = 40;
+    renderer->settings.fogEnd = 80;
+    const Rgb got = at(frame(), kW, kW / 2, kH / 2);
+    EXPECT_NEAR(got.r, c.emission.r * 255.0f, 1.5f);
+    EXPECT_NEAR(got.g, c.emission.g * 255.0f, 1.5f);
+    EXPECT_NEAR(got.b, c.emission.b * 255.0f, 1.5f);
+    world.destroyImmediate(&face->object());
+  }
+}
+
+TEST_F(GlRenderTest, CoverageTexturesTakeTheQuadColourAndOtherTexturesKeepTheirOwn) {
+  // A one-byte coverage texture (full, half, none) and an RGBA one drawn in one frame.
+  auto coverage = std::make_shared<Texture>();
+  coverage->width = 3;
+  coverage->height = 1;
+  coverage->coverageOnly = true;
+  coverage->linearFilter = false;
+  coverage->rgba = {255, 128, 0};
+  auto image = std::make_shared<Texture>();
+  image->width = 1;
+  image->height = 1;
+  image->linearFilter = false;
+  image->rgba = {200, 20, 40, 255};
+  DrawList2D list;
+  list.size = {static_cast<float>(kW), static_cast<float>(kH)};
+  auto quad = [&](float y0, float y1, std::shared_ptr<Texture> t, Color color, bool cover) {
+    Quad2D q;
+    q.p[0] = {0, y0};
+    q.p[1] = {static_cast<float>(kW), y0};
+    q.p[2] = {static_cast<float>(kW), y1};
+    q.p[3] = {0, y1};
+    q.uv[0] = {0, 0};
+    q.uv[1] = {1, 0};
+    q.uv[2] = {1, 1};
+    q.uv[3] = {0, 1};
+    q.texture = std::move(t);
+    q.color = color;
+    q.alphaIsCoverage = cover;
+    list.quads.push_back(q);
+  };
+  quad(0, 100, coverage, {1.0f, 0.5f, 0.0f, 1.0f}, true);
+  quad(100, 200, image, {1, 1, 1, 1}, false);
+  // An RGBA texture read as coverage: its colour is ignored, its alpha covers.
+  quad(200, 300, image, {0.0f, 1.0f, 0.0f, 1.0f}, true);
+  renderer->submitOverlay(list);
+  const auto px = frame();
+  const Rgb bg = at(px, kW, kW / 2, kH - 5);
+  const Rgb full = at(px, kW, kW / 6, 50), half = at(px, kW, kW / 2, 50);
+  const Rgb none = at(px, kW, kW * 5 / 6, 50);
+  EXPECT_NEAR(full.r, 255, 2);
+  EXPECT_NEAR(full.g, 128, 2);
+  EXPECT_NEAR(full.b, 0, 2);
+  EXPECT_NEAR(half.r, (255 + bg.r) / 2, 3);
+  EXPECT_NEAR(half.b, bg.b / 2, 3);
+  EXPECT_NEAR(none.r, bg.r, 2);
+  EXPECT_NEAR(none.b, bg.b, 2);
+  const Rgb rgba = at(px, kW, kW / 2, 150), covered = at(px, kW, kW / 2, 250);
+  EXPECT_NEAR(rgba.r, 200, 2);
+  EXPECT_NEAR(rgba.g, 20, 2);
+  EXPECT_NEAR(rgba.b, 40, 2);
+  EXPECT_NEAR(covered.r, 0, 2);
+  EXPECT_NEAR(covered.g, 255, 2);
+}
+
 TEST_F(GlRenderTest, ScreenshotWritesAPng) {
   addMesh(makeBox(), {0, 0, 0}, std::make_shared<Material>());
   frame();
