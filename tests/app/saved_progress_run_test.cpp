@@ -63,7 +63,8 @@ std::vector<std::string> rowsOf(const fs::path& file) {
         std::string row;
         for (int c = 0; c < 4; ++c) {
           const unsigned char* t = sqlite3_column_text(stmt, c);
-          row += (c ? "|" : "") + std::string(t ? reinterpret_cast<const char*>(t) : "");
+          if (c) row += '|';
+          if (t) row += reinterpret_cast<const char*>(t);
         }
         out.push_back(row);
       }

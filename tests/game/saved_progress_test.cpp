@@ -26,9 +26,12 @@ std::vector<std::string> dump(const eng::PreferenceStore& store) {
 }
 
 int warningsAbout(std::string_view key) {
+  std::string quoted = "'";
+  quoted += key;
+  quoted += '\'';
   int n = 0;
   for (const eng::LogLine& line : eng::Log::get().lines())
-    if (line.warning && line.text.find("'" + std::string(key) + "'") != std::string::npos) ++n;
+    if (line.warning && line.text.find(quoted) != std::string::npos) ++n;
   return n;
 }
 
@@ -79,7 +82,12 @@ TEST_F(SavedProgressRead, UnsoundValuesReadAsTheNearestSoundOneWithOneWarning) {
        "0"},
       {"_charProgress", 3, floatOf(prefs::kCharProgress), "0"},
       {"_unlockedCharIds", 5,
-       [](const SavedProgress& p) { return "\"" + p.get(prefs::kUnlockedCharIds) + "\""; },
+       [](const SavedProgress& p) {
+         std::string s = "\"";
+         s += p.get(prefs::kUnlockedCharIds);
+         s += '"';
+         return s;
+       },
        "\",0\""},
       {"_isMasterLevelBOSS", std::string("1"),
        [](const SavedProgress& p) { return std::to_string(p.get(prefs::kIsMasterLevelBoss)); },
