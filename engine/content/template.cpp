@@ -388,7 +388,7 @@ class TemplateCompiler {
     for (auto it = fields.begin(); it != fields.end(); ++it) {
       const std::string& name = it.key();
       std::string place = jsonPointerAppend(ptr, name);
-      FieldDef f{name, it.value(), {}, false, doc_.file, place, doc_.lineOf(place)};
+      FieldDef f{name, it.value(), {}, false, place};
       auto same = std::find_if(def.fields.begin(), def.fields.end(),
                                [&](const FieldDef& o) { return o.name == name; });
       if (same != def.fields.end())

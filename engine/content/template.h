@@ -40,9 +40,8 @@ struct FieldDef {
   nlohmann::json value;
   std::vector<AssetHold> assets;
   bool checked = false;
-  std::string file;
+  /// Where the value was written, for errors found when the fields are checked.
   std::string place;
-  int line = 0;
 };
 
 struct ComponentDef {
