@@ -84,7 +84,7 @@ out vec2 vUv;
 out vec4 vBase;   // the material colour before the texture
 out vec3 vLight;  // linear light falling on the face
 out vec3 vEmit;
-out vec3 vLit;    // the lit colour in linear light, before fog
+out vec4 vLit;    // the lit colour in linear light before fog, and the alpha
 out vec4 vOut;    // the finished colour, for variants with nothing per pixel
 void main() {
   vec3 n = normalize(uNormalMat * aNormal);
@@ -105,9 +105,9 @@ void main() {
   vec3 ambient = mix(uGroundLin, uSkyLin, n.y * 0.5 + 0.5);
   vLight = ambient + uLightLin * ndl;
   vEmit = uEmissionLin;
-  vLit = toLinear(base.rgb) * vLight + vEmit;
+  vLit = vec4(toLinear(base.rgb) * vLight + vEmit, base.a);
 #if defined(LIT)
-  vOut = vec4(toSrgb(vLit), base.a);
+  vOut = vec4(toSrgb(vLit.rgb), base.a);
 #elif defined(FLAT)
   vOut = uColor;
 #else
@@ -124,7 +124,7 @@ in vec2 vUv;
 in vec4 vBase;
 in vec3 vLight;
 in vec3 vEmit;
-in vec3 vLit;
+in vec4 vLit;
 in vec4 vOut;
 uniform vec4 uColor;
 uniform vec3 uColorLin;
@@ -145,26 +145,25 @@ void main() {
   oColor = vec4(toSrgb(glow) * uColor.a, 1.0);
 #elif defined(FLAT) || !(defined(TEXTURED) || defined(FOG))
   oColor = vOut;
-#else
-  vec4 base = vBase;
+#elif defined(LIT)
+  // Each triangle's varyings are set up one by one on the driver's main thread, so an
+  // untextured face reads its colour and alpha from vLit alone.
 #if defined(TEXTURED)
-  base *= texture(uTex, vec2(vUv.x, mix(vUv.y, 1.0 - vUv.y, uFlipV)));
-#endif
-#if defined(LIT)
-#if defined(TEXTURED)
+  vec4 base = vBase * texture(uTex, vec2(vUv.x, mix(vUv.y, 1.0 - vUv.y, uFlipV)));
   vec3 c = toLinear(base.rgb) * vLight + vEmit;
+  float alpha = base.a;
 #else
-  vec3 c = vLit;
+  vec3 c = vLit.rgb;
+  float alpha = vLit.a;
 #endif
 #if defined(FOG)
   float d = length(vWorld - uEye);
   float f = clamp((d - uFog.x) / max(uFog.y - uFog.x, 1e-3), 0.0, 1.0) * uFog.z;
   c = mix(c, uFogLin, f);
 #endif
-  oColor = vec4(toSrgb(c), base.a);
+  oColor = vec4(toSrgb(c), alpha);
 #else
-  oColor = base;
-#endif
+  oColor = vBase * texture(uTex, vec2(vUv.x, mix(vUv.y, 1.0 - vUv.y, uFlipV)));
 #endif
 }
 )";
@@ -486,6 +485,9 @@ GlRenderer::~GlRenderer() {
 
 uint32_t GlRenderer::meshProgram(int lookIndex, bool textured, bool fog) {
   const auto look = static_cast<MeshLook>(lookIndex);
+  // Built with only the defines that make a difference, whichever request comes first.
+  textured = textured && (look == MeshLook::Lit || look == MeshLook::Unlit);
+  fog = fog && look == MeshLook::Lit;
   const size_t v = meshVariant(look, textured, fog);
   if (meshPrograms_[v] == 0 && !meshProgramFailed_[v]) {
     meshPrograms_[v] = link(kMeshVs, kMeshFs, meshDefines(look, textured, fog));

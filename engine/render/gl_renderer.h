@@ -27,7 +27,9 @@ namespace eng {
 
 class GlRenderer : public Renderer {
  public:
-  /// Compiles the shaders; ok() tells whether that worked.
+  /// Compiles the overlay, particle, antialiasing and plain lit mesh shaders; ok()
+  /// tells whether that worked. Other mesh variants are built when first drawn (one
+  /// that fails then is logged and its items are skipped).
   GlRenderer();
   ~GlRenderer() override;
   GlRenderer(const GlRenderer&) = delete;
