@@ -65,7 +65,12 @@ void rewardMeter::update() {
       if (auto* mirror = rewardText->object().children().front()->getComponent<eng::Text>())
         mirror->text = reward;
   }
-  if (baseCoins) baseCoins->text = "+" + std::to_string(base);
+  if (baseCoins) {
+    // Appended: "+" + to_string() trips GCC 12's -Wrestrict at -O3.
+    std::string text = "+";
+    text += std::to_string(base);
+    baseCoins->text = std::move(text);
+  }
   getRewardMultiplier(false);
 }
 
