@@ -180,7 +180,9 @@ TEST_F(WeaponUse, AfterTheLastBoneTheGunAimsAtTheNearestMiniPlayer) {
     eng::Object* root = world->createObject("MiniPlayer");
     auto* mini = root->addComponent<game::MiniRagdollPlayer>();
     for (int i = 0; i < 11; ++i) {
-      eng::Object* b = world->createObject("b" + std::to_string(i), root);
+      std::string name = "b";
+      name += std::to_string(i);
+      eng::Object* b = world->createObject(name, root);
       b->transform().setPosition(pos);
       mini->bons.emplace_back(b);
     }
