@@ -195,8 +195,8 @@ MESHES = {
         cyl(0.025, 0.02, (-0.19, 0, 0), GOLD, X),
     ],
     "Bullet": [
-        cyl(0.03, 0.12, (0, 0, 0), GOLD, Z, 6),
-        cyl(0.008, 0.05, (0, 0, 0.085), "#FFB020", Z, 6, top=0.03),
+        cyl(0.045, 0.18, (0, 0, 0), GOLD, Z, 6),
+        cyl(0.012, 0.07, (0, 0, 0.125), "#FFB020", Z, 6, top=0.045),
     ],
 }
 
@@ -257,7 +257,7 @@ def gun_template(key, name, fire_time, muzzle_z, pellets=1, spread=0):
     return {
         "_note": f"{name}: a held gun; the next touch grabs it and it fires until the "
                  "finger lifts (written by make_weapons.py).",
-        "name": key, "position": GUN_PLACE,
+        "name": key, "position": GUN_PLACE, "scale": [1.5, 1.5, 1.5],
         "components": [box_collider(key), {"type": "Guns", "fields": {
             "bulletTemplate": {"asset": "Weapons/Bullet"},
             "fireEffect": {"ref": "muzzle/flash", "component": "ParticleSystem"},
@@ -362,7 +362,12 @@ def bullet():
             {"type": "SphereCollider", "fields": {"radius": 0.05}},
             {"type": "BulleteAndKnife", "fields": {"speed": 10}},
         ],
-        "children": [{"name": "model", "components": [mesh_renderer("Bullet")]}],
+        "children": [
+            {"name": "model", "components": [mesh_renderer("Bullet")]},
+            {"name": "trail", "components": [{"type": "TrailRenderer", "fields": {
+                "time": 0.08, "startWidth": 0.09, "endWidth": 0.0,
+                "startColor": "#FFE27AE0", "endColor": "#FF8A2B00"}}]},
+        ],
     }
 
 

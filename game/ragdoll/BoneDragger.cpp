@@ -34,6 +34,14 @@ void BoneDragger::setConnectedRigidbody(eng::Rigidbody* rgd, eng::Vec3 pos) {
   if (jointObject) {
     jointObject->object().setActive(rgd != nullptr);
     jointObject->setConnectedBody(rgd);
+    // The joint is built at the next step, after this frame has moved the dragger on to
+    // the finger: pin the body's point at `pos` to the dragger now, or the body would
+    // hang off the finger by however far the dragger moved in between.
+    if (rgd) {
+      jointObject->autoConfigureConnectedAnchor = false;
+      jointObject->anchor = eng::Vec3(0.0f);
+      jointObject->connectedAnchor = rgd->transform().inverseTransformPoint(pos);
+    }
   }
   // A body at rest sleeps, and a sleeping body does not feel the joint pull.
   if (rgd) rgd->wakeUp();
