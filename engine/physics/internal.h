@@ -85,6 +85,11 @@ struct JointState {
   size_t signature = 0;
   bool inWorld = false;
   btTransform frameSelf = btTransform::getIdentity();  // joint frame in self's transform frame
+  // The drive as last applied to awake bodies; while both bodies sleep an unchanged
+  // drive is left alone, a changed one wakes them.
+  bool driveApplied = false;
+  Quat driveTarget = quatIdentity();
+  float driveSpring = 0.0f, driveDamper = 0.0f;
 };
 
 class Dispatcher : public btCollisionDispatcher {
@@ -167,6 +172,10 @@ struct PhysicsImpl {
   void syncBody(BodyState& b, float dt);
   void syncJoint(JointState& j, float dt);
   void removeColliderObject(ColliderState& s);
+  /// Wakes the sleeping dynamic bodies whose bounds overlap the box: what rested on
+  /// or against something that moved or went away.
+  void wakeBodiesIn(const btVector3& min, const btVector3& max);
+  void wakeAround(const btCollisionObject& o);
   void removeBodyFromWorld(BodyState& b);
   void removeConstraint(JointState& j);
   void endPairsOf(Collider* c);

@@ -169,16 +169,25 @@ void PhysicsImpl::syncJoint(JointState& j, float dt_) {
 
   auto& c = *j.constraint;
   if (cj && (cj->angularDrive.spring > 0.0f || cj->angularDrive.damper > 0.0f)) {
+    btRigidBody& b = *self->state_->body;
+    btRigidBody* a = connected ? connected->state_->body.get() : nullptr;
+    const bool asleep = !b.isActive() && (!a || !a->isActive());
+    const Quat target = glm::normalize(cj->targetRotation);
+    if (asleep && j.driveApplied && target == j.driveTarget &&
+        cj->angularDrive.spring == j.driveSpring && cj->angularDrive.damper == j.driveDamper)
+      return;  // at rest and asked for nothing new: the bodies stay asleep
+    j.driveApplied = true;
+    j.driveTarget = target;
+    j.driveSpring = cj->angularDrive.spring;
+    j.driveDamper = cj->angularDrive.damper;
     // An implicit spring-damper on the relative rotation, applied as equal and
     // opposite angular impulses before the step: stable at any stiffness, and free of
     // the Euler-angle decomposition the constraint uses for its limits.
-    btRigidBody& b = *self->state_->body;
-    btRigidBody* a = connected ? connected->state_->body.get() : nullptr;
     Quat selfRot = toQuat((b.getWorldTransform() * self->state_->comLocal.inverse()).getRotation());
     Quat baseRot =
         a ? toQuat((a->getWorldTransform() * connected->state_->comLocal.inverse()).getRotation())
           : quatIdentity();
-    Quat desired = baseRot * joint.restRelative_ * glm::normalize(cj->targetRotation);
+    Quat desired = baseRot * joint.restRelative_ * target;
     Quat err = desired * glm::inverse(selfRot);
     if (err.w < 0.0f) err = -err;
     float angle = 2.0f * std::acos(std::clamp(err.w, -1.0f, 1.0f));
@@ -228,11 +237,13 @@ void PhysicsImpl::syncJoint(JointState& j, float dt_) {
       btMatrix3x3 m = invI.scaled(btVector3(g, g, g)) + btMatrix3x3::getIdentity();
       btVector3 impulse = m.inverse() * (e * (h * k) - wRel * g);
       if (impulse.length2() > 0.0f) {
+        // Waking an awake body would restart its sleep countdown every step, so a
+        // drive holding still bodies would never let them rest: only sleepers wake.
         b.applyTorqueImpulse(impulse);
-        b.activate(true);
+        if (!b.isActive()) b.activate(true);
         if (a) {
           a->applyTorqueImpulse(-impulse);
-          a->activate(true);
+          if (!a->isActive()) a->activate(true);
         }
       }
     }

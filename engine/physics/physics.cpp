@@ -91,6 +91,9 @@ PhysicsImpl::PhysicsImpl(Physics& owner)
   dispatcher = std::make_unique<Dispatcher>(&config, owner);
   world = std::make_unique<DynamicsWorld>(dispatcher.get(), &broadphase, &solver, &config);
   world->getSolverInfo().m_numIterations = 15;
+  // Only what is awake gets its bounds refreshed each step; anything moved by game
+  // code refreshes its own (updateSingleAabb).
+  world->setForceUpdateAllAabbs(false);
   fixedBody.setMassProps(0.0f, btVector3(0, 0, 0));
   gContactAddedCallback = combineMaterials;
 }
@@ -125,13 +128,38 @@ btTransform PhysicsImpl::bodyWorldFromTransform(const BodyState& b) const {
   return toBt(t.position(), t.rotation()) * b.comLocal;
 }
 
+namespace {
+
+struct WakeCallback : btBroadphaseAabbCallback {
+  bool process(const btBroadphaseProxy* proxy) override {
+    auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+    if (o && !o->isStaticOrKinematicObject() && o->getActivationState() == ISLAND_SLEEPING)
+      o->activate();
+    return true;
+  }
+};
+
+}  // namespace
+
+void PhysicsImpl::wakeBodiesIn(const btVector3& min, const btVector3& max) {
+  WakeCallback wake;
+  broadphase.aabbTest(min, max, wake);
+}
+
+void PhysicsImpl::wakeAround(const btCollisionObject& o) {
+  if (const btBroadphaseProxy* p = o.getBroadphaseHandle())
+    wakeBodiesIn(p->m_aabbMin, p->m_aabbMax);
+}
+
 void PhysicsImpl::removeColliderObject(ColliderState& s) {
+  if (s.object && s.objectInWorld) wakeAround(*s.object);
   if (s.object && s.objectInWorld) world->removeCollisionObject(s.object.get());
   s.objectInWorld = false;
   s.object.reset();
 }
 
 void PhysicsImpl::removeBodyFromWorld(BodyState& b) {
+  if (b.inWorld) wakeAround(*b.body);
   if (b.inWorld) world->removeRigidBody(b.body.get());
   b.inWorld = false;
 }
@@ -221,6 +249,9 @@ void PhysicsImpl::syncCollider(ColliderState& s) {
         s.object->setActivationState(DISABLE_DEACTIVATION);
       } else {
         flags |= btCollisionObject::CF_STATIC_OBJECT;
+        // Asleep, as Bullet keeps its own static bodies: a pair of a sleeping body and
+        // a static collider is then not tested again until the body wakes.
+        s.object->setActivationState(ISLAND_SLEEPING);
         if (!c.isTrigger) {
           group = btBroadphaseProxy::StaticFilter;
           mask = btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter;
@@ -228,7 +259,13 @@ void PhysicsImpl::syncCollider(ColliderState& s) {
       }
       s.object->setCollisionFlags(flags);
       world->addCollisionObject(s.object.get(), group, mask);
+      // Bounds widened by the contact threshold, as a step would widen them: a
+      // sleeping static is never refreshed, and a pair that drops in and out of the
+      // broadphase loses its contact history and jitters.
+      world->updateSingleAabb(s.object.get());
       s.objectInWorld = true;
+      // Something appearing where a body sleeps wakes it.
+      if (!rb) wakeAround(*s.object);
     }
     s.version = ver;
     return;
@@ -236,9 +273,12 @@ void PhysicsImpl::syncCollider(ColliderState& s) {
   if (ver == s.version) return;
   s.version = ver;
   if (s.object) {
+    // A static collider moved by game code keeps the broadphase up to date, and wakes
+    // what slept where it was and where it is now.
+    if (!rb) wakeAround(*s.object);
     s.object->setWorldTransform(colliderWorldPose(c));
-    // A static collider moved by game code keeps the broadphase up to date.
     world->updateSingleAabb(s.object.get());
+    if (!rb) wakeAround(*s.object);
   } else if (s.body && s.body->state_) {
     const Transform& bt = s.body->transform();
     btTransform rel = toBt(bt.position(), bt.rotation()).inverse() * colliderWorldPose(c);
@@ -313,7 +353,9 @@ void PhysicsImpl::rebuildBody(BodyState& b) {
   if (kinematic) {
     b.body->setMassProps(0.0f, btVector3(0, 0, 0));
     b.body->setCollisionFlags(flags | btCollisionObject::CF_KINEMATIC_OBJECT);
-    b.body->setActivationState(DISABLE_DEACTIVATION);
+    // Awake while it moves (syncBody wakes it on every move); a kinematic body that
+    // stands still falls asleep and stops waking what rests against it.
+    b.body->forceActivationState(ACTIVE_TAG);
     linear = angular = btVector3(0, 0, 0);
   } else {
     b.body->setMassProps(mass, inertia);
@@ -354,6 +396,13 @@ void PhysicsImpl::syncBody(BodyState& b, float dt) {
       ver = t.worldVersion();
     }
     btTransform target = toBt(p, q) * b.comLocal;
+    const btTransform& current = body.getWorldTransform();
+    if (target.getOrigin() != current.getOrigin() ||
+        target.getRotation() != current.getRotation()) {
+      // A sleeping kinematic body is not moved by Bullet's step: wake it first.
+      if (body.getActivationState() == ISLAND_SLEEPING) body.activate(true);
+      body.setDeactivationTime(0.0f);
+    }
     // Bullet derives a kinematic body's velocity from the previous pose, so a body
     // following its transform pushes what it runs into; a long jump is a teleport.
     if ((target.getOrigin() - body.getWorldTransform().getOrigin()).length() > 5.0f)
