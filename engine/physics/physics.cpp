@@ -451,7 +451,15 @@ void PhysicsImpl::syncBody(BodyState& b, float dt) {
     if (rb.pendingForce_ != Vec3(0.0f) || rb.pendingTorque_ != Vec3(0.0f)) {
       body.applyCentralForce(toBt(rb.pendingForce_));
       body.applyTorque(toBt(rb.pendingTorque_));
-      body.activate(true);
+      // A push wakes a sleeper only when it would take it past its resting speed
+      // within the step, and it never restarts an awake body's countdown: a body held
+      // still by a steady push (friction against it) must still be let to rest.
+      if (!body.isActive()) {
+        const float dv = toBt(rb.pendingForce_).length() * body.getInvMass() * dt;
+        const float dw = (body.getInvInertiaTensorWorld() * toBt(rb.pendingTorque_)).length() * dt;
+        if (dv > body.getLinearSleepingThreshold() || dw > body.getAngularSleepingThreshold())
+          body.activate(true);
+      }
     }
   }
   rb.pendingForce_ = rb.pendingTorque_ = Vec3(0.0f);

@@ -108,6 +108,14 @@ class Rigidbody : public Component {
   Vec3 position() const;
   Quat rotation() const;
 
+  /// A dynamic body falls asleep after two seconds slower than 0.3 m/s and 0.3 rad/s
+  /// (with everything it touches or is jointed to) and costs no step while asleep; its
+  /// contacts stay as they were, so stay events go on. It wakes when a velocity, an
+  /// impulse or a teleport is set on it, when an awake body touches it, when a
+  /// collider appears, moves or goes where it lies, or when a joint drive asks for a
+  /// new target. A force or torque wakes it only when it would take it past those
+  /// speeds within one step, so a steady weak push it rests against lets it sleep.
+  /// A kinematic body sleeps when its transform has stood still for two seconds.
   bool isSleeping() const;
   void sleep();
   void wakeUp();
