@@ -6,10 +6,12 @@
 // every Ref to the object or its components reads as empty.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/core/math.h"
@@ -20,6 +22,29 @@ namespace eng {
 class World;
 class Object;
 class Component;
+
+namespace detail {
+/// `c` as a T, or nullptr when it is not one: dynamic_cast's answer, kept per dynamic
+/// type. A cast that fails compares type names all the way up the hierarchy, and
+/// frame code asks the same few questions of the same few types every frame.
+template <class T, class C>
+T* componentAs(C* c) {
+  if (c == nullptr) return nullptr;
+  struct Known {
+    const std::type_info* type;
+    bool is;
+    std::ptrdiff_t offset;  // of the T from `c` (negative when T comes first)
+  };
+  thread_local std::vector<Known> known;
+  const std::type_info* type = &typeid(*c);
+  char* base = reinterpret_cast<char*>(c);
+  for (const Known& k : known)
+    if (k.type == type) return k.is ? reinterpret_cast<T*>(base + k.offset) : nullptr;
+  T* t = dynamic_cast<T*>(c);
+  known.push_back({type, t != nullptr, t ? reinterpret_cast<char*>(t) - base : 0});
+  return t;
+}
+}  // namespace detail
 
 /// Position, rotation and scale relative to the parent (local) or the world.
 /// Lives inside its Object; get it with Object::transform().
@@ -151,15 +176,23 @@ class Object : public Lifetime {
   template <class T>
   T* getComponent() const {
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get()); t && !componentDying(c.get())) return t;
+      if (auto* t = detail::componentAs<T>(c.get()); t && !componentDying(c.get())) return t;
     return nullptr;
   }
   template <class T>
   std::vector<T*> getComponents() const {
     std::vector<T*> out;
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get()); t && !componentDying(c.get())) out.push_back(t);
+      if (auto* t = detail::componentAs<T>(c.get()); t && !componentDying(c.get()))
+        out.push_back(t);
     return out;
+  }
+  /// Calls fn(T&) for each of this object's components of type T, as getComponents
+  /// lists them, without building the list: fn must not add or remove components.
+  template <class T, class Fn>
+  void forEachComponent(Fn&& fn) const {
+    for (auto& c : components_)
+      if (auto* t = detail::componentAs<T>(c.get()); t && !componentDying(c.get())) fn(*t);
   }
   /// This object first, then descendants depth-first.
   template <class T>

@@ -119,7 +119,7 @@ PhysicsImpl::~PhysicsImpl() {
 Rigidbody* PhysicsImpl::findBody(const Collider& c) const {
   for (const Object* o = &c.object(); o; o = o->parent())
     for (auto& comp : o->components())
-      if (auto* rb = dynamic_cast<Rigidbody*>(comp.get()); rb && rb->state_) return rb;
+      if (auto* rb = detail::componentAs<Rigidbody>(comp.get()); rb && rb->state_) return rb;
   return nullptr;
 }
 
