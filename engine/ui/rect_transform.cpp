@@ -79,11 +79,32 @@ void RectTransform::setAnchoredPositionY(float y) {
   setAnchoredPosition(Vec2(anchoredPosition().x, y));
 }
 
+namespace {
+thread_local uint64_t gPass = 0;
+thread_local uint64_t gPassCount = 0;
+}  // namespace
+
+RectLayoutPass::RectLayoutPass() : previous_(gPass) {
+  gPass = ++gPassCount;
+}
+RectLayoutPass::~RectLayoutPass() {
+  gPass = previous_;
+}
+uint64_t RectLayoutPass::current() {
+  return gPass;
+}
+
 Rect RectTransform::rect() const {
+  if (gPass != 0 && rectPass_ == gPass) return rect_;
   const Vec2 parentSize = sync().size();
   const Vec2 size = parentSize * (anchorMax - anchorMin) + sizeDelta;
   const Vec2 min = -pivot * size;
-  return Rect{min, min + size};
+  const Rect r{min, min + size};
+  if (gPass != 0) {
+    rectPass_ = gPass;
+    rect_ = r;
+  }
+  return r;
 }
 
 void RectTransform::setSize(Vec2 size) {

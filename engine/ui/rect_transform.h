@@ -17,6 +17,8 @@
 // Screen points are window pixels like the pointer's: origin top-left, y down.
 #pragma once
 
+#include <cstdint>
+
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 #include "engine/ui/rect.h"
@@ -24,6 +26,22 @@
 namespace eng {
 
 class Canvas;
+
+/// While one is alive, each RectTransform works out its rectangle once and answers
+/// from that: for a pass (drawing, raycasts) in which nothing moves or resizes the
+/// interface, so that siblings do not each walk up to the canvas again.
+class RectLayoutPass {
+ public:
+  RectLayoutPass();
+  ~RectLayoutPass();
+  RectLayoutPass(const RectLayoutPass&) = delete;
+  RectLayoutPass& operator=(const RectLayoutPass&) = delete;
+  /// The pass in force, 0 when none.
+  static uint64_t current();
+
+ private:
+  uint64_t previous_;
+};
 
 class RectTransform : public Component {
   ENG_COMPONENT(RectTransform)
@@ -78,6 +96,8 @@ class RectTransform : public Component {
   mutable Vec2 lastReference_{0.0f};
   mutable Vec2 lastLocal_{0.0f};
   mutable bool synced_ = false;
+  mutable uint64_t rectPass_ = 0;  // the RectLayoutPass that rect_ was worked out in
+  mutable Rect rect_;
   mutable bool pendingPosition_ = false;  // reflect set anchoredPosition before any sync
 };
 

@@ -58,6 +58,7 @@ const TextLayout& Text::layout() const {
     size = static_cast<float>(best);
   }
   cache_.layout = layoutText(text, settings(size), key.rect);
+  ++layoutCount_;
   cache_.resolved = size;
   cache_.key = std::move(key);
   return cache_.layout;
@@ -82,11 +83,24 @@ void Text::buildQuads(const Rect& /*rect*/, Color finalColor, float pixelsPerUni
                       std::vector<Quad2D>& out) const {
   const TextLayout& l = layout();
   if (l.glyphs.empty()) return;
-  auto emit = [&](Vec2 offset, bool useOwnColors, Color overlay) {
-    for (const TextGlyph& g : l.glyphs) {
+  if (glyphsLayout_ != layoutCount_ || glyphsPixelsPerUnit_ != pixelsPerUnit) {
+    glyphs_.assign(l.glyphs.size(), Glyph{});
+    for (size_t i = 0; i < l.glyphs.size(); ++i) {
+      const TextGlyph& g = l.glyphs[i];
       const Font* f = Font::standard(g.bold ? FontStyle::Bold : FontStyle::Regular);
-      if (f == nullptr) return;
-      auto img = f->glyphImage(g.cp, g.size, g.size * pixelsPerUnit);
+      if (f == nullptr)
+        glyphs_[i].noFont = true;
+      else
+        glyphs_[i].image = f->glyphImage(g.cp, g.size, g.size * pixelsPerUnit);
+    }
+    glyphsLayout_ = layoutCount_;
+    glyphsPixelsPerUnit_ = pixelsPerUnit;
+  }
+  auto emit = [&](Vec2 offset, bool useOwnColors, Color overlay) {
+    for (size_t i = 0; i < l.glyphs.size(); ++i) {
+      const TextGlyph& g = l.glyphs[i];
+      if (glyphs_[i].noFont) return;
+      const std::optional<Font::GlyphImage>& img = glyphs_[i].image;
       if (!img) continue;
       Color c = overlay;
       // Tag colours replace the label's rgb; the label's alpha (and fades) still apply.

@@ -1,7 +1,10 @@
 // The rich-text label.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/ui/font.h"
 #include "engine/ui/graphic.h"
@@ -67,6 +70,16 @@ class Text : public Graphic {
   };
   Key currentKey() const;
   mutable Cache cache_;
+  // The baked image of each glyph of the cached layout at one pixel density: a glyph
+  // lookup per glyph per frame otherwise. Font bakes never change once made.
+  struct Glyph {
+    bool noFont = false;
+    std::optional<Font::GlyphImage> image;
+  };
+  mutable uint64_t layoutCount_ = 0;
+  mutable uint64_t glyphsLayout_ = 0;
+  mutable float glyphsPixelsPerUnit_ = -1.0f;
+  mutable std::vector<Glyph> glyphs_;
 };
 
 }  // namespace eng

@@ -11,23 +11,24 @@ namespace {
 
 void walk(Object& o, GroupState state, const std::function<void(Graphic&, const GroupState&)>& fn) {
   if (!o.activeSelf()) return;
-  for (auto* g : o.getComponents<CanvasGroup>()) {
-    if (!g->enabled()) continue;
-    if (g->ignoreParentGroups) state = GroupState{};
-    state.alpha *= g->alpha;
-    state.interactable = state.interactable && g->interactable;
-    state.blocksRaycasts = state.blocksRaycasts && g->blocksRaycasts;
-  }
-  for (auto* gr : o.getComponents<Graphic>())
-    if (gr->enabled()) fn(*gr, state);
-  for (auto* m : o.getComponents<RectMask>()) {
+  o.forEachComponent<CanvasGroup>([&](CanvasGroup& g) {
+    if (!g.enabled()) return;
+    if (g.ignoreParentGroups) state = GroupState{};
+    state.alpha *= g.alpha;
+    state.interactable = state.interactable && g.interactable;
+    state.blocksRaycasts = state.blocksRaycasts && g.blocksRaycasts;
+  });
+  o.forEachComponent<Graphic>([&](Graphic& gr) {
+    if (gr.enabled()) fn(gr, state);
+  });
+  o.forEachComponent<RectMask>([&](RectMask& m) {
     RectTransform* rt = o.getComponent<RectTransform>();
-    if (!m->enabled() || rt == nullptr) continue;
+    if (!m.enabled() || rt == nullptr) return;
     const Rect r = rt->screenRect();
     state.clip =
         state.clipped ? Rect{glm::max(state.clip.min, r.min), glm::min(state.clip.max, r.max)} : r;
     state.clipped = true;
-  }
+  });
   // Children may be re-parented by callbacks elsewhere, never during this walk.
   for (Object* ch : o.children()) walk(*ch, state, fn);
 }
@@ -36,7 +37,8 @@ void walk(Object& o, GroupState state, const std::function<void(Graphic&, const 
 Object* handlerFor(Object* o) {
   for (; o != nullptr; o = o->parent())
     for (auto& c : o->components())
-      if (c->isActiveAndEnabled() && dynamic_cast<PointerHandler*>(c.get()) != nullptr) return o;
+      if (c->isActiveAndEnabled() && detail::componentAs<PointerHandler>(c.get()) != nullptr)
+        return o;
   return nullptr;
 }
 
@@ -73,11 +75,11 @@ void send(Object* o, Fn&& fn) {
   if (o == nullptr) return;
   std::vector<Ref<Component>> targets;
   for (auto& c : o->components())
-    if (c->isActiveAndEnabled() && dynamic_cast<PointerHandler*>(c.get()) != nullptr)
+    if (c->isActiveAndEnabled() && detail::componentAs<PointerHandler>(c.get()) != nullptr)
       targets.emplace_back(c.get());
   for (auto& r : targets)
     if (Component* c = r.get(); c != nullptr && c->isActiveAndEnabled())
-      fn(*dynamic_cast<PointerHandler*>(c));
+      fn(*detail::componentAs<PointerHandler>(c));
 }
 
 }  // namespace
@@ -100,11 +102,17 @@ void UiSystem::forEachGraphic(const Canvas& canvas,
 DrawList2D UiSystem::build(World& world) {
   DrawList2D list;
   list.size = screenSize_;
-  std::vector<Quad2D> local;
+  // About as many quads as last frame: grown once, not doubled up to it every frame.
+  list.quads.reserve(last_.quads.size());
+  std::vector<Quad2D> local, quads;
   for (Canvas* canvas : rootCanvases(world)) {
     canvas->applyScreen();
     for (Selectable* s : canvas->object().getComponentsInChildren<Selectable>())
       if (s->isActiveAndEnabled()) s->refreshVisuals();
+    const bool overlay = canvas->renderMode == CanvasRenderMode::ScreenSpaceOverlay;
+    const float screenHeight = canvas->screenSize().y;
+    // Drawing moves and resizes nothing.
+    const RectLayoutPass pass;
     forEachGraphic(*canvas, [&](Graphic& g, const GroupState& state) {
       RectTransform* rt = g.rectTransform();
       if (rt == nullptr) return;
@@ -114,6 +122,14 @@ DrawList2D UiSystem::build(World& world) {
       const Rect r = rt->rect();
       const Mat4 m = g.transform().localToWorld();
       auto toScreen = [&](Vec2 p, Vec2& out) {
+        if (overlay) {
+          // Canvas::worldToScreen of an overlay, on the plane z = 0 of the graphic,
+          // summed in the order the full product sums: the same pixels, a quarter of
+          // the work for every corner of every glyph.
+          const Vec4 w = (m[0] * p.x + m[1] * p.y) + m[3];
+          out = Vec2(w.x, screenHeight - w.y);
+          return true;
+        }
         Vec3 s;
         if (!canvas->worldToScreen(Vec3(m * Vec4(p, 0.0f, 1.0f)), s)) return false;
         out = Vec2(s);
@@ -125,20 +141,21 @@ DrawList2D UiSystem::build(World& world) {
       local.clear();
       g.buildQuads(r, c, ppu, local);
       // Shadow and outline components draw recoloured copies behind the graphic.
-      std::vector<Quad2D> quads;
-      for (auto* fx : g.object().getComponents<Shadow>()) {
-        if (!fx->enabled()) continue;
-        for (Vec2 off : fx->offsets())
+      quads.clear();
+      g.object().forEachComponent<Shadow>([&](Shadow& fx) {
+        if (!fx.enabled()) return;
+        for (Vec2 off : fx.offsets())
           for (const Quad2D& q : local) {
             Quad2D copy = q;
             for (Vec2& p : copy.p) p += off;
-            copy.color = Color(Vec3(fx->effectColor),
-                               fx->effectColor.a * (fx->useGraphicAlpha ? q.color.a : state.alpha));
+            copy.color = Color(Vec3(fx.effectColor),
+                               fx.effectColor.a * (fx.useGraphicAlpha ? q.color.a : state.alpha));
             quads.push_back(std::move(copy));
           }
-      }
-      quads.insert(quads.end(), local.begin(), local.end());
-      for (Quad2D& q : quads) {
+      });
+      std::vector<Quad2D>& drawn = quads.empty() ? local : quads;
+      if (!quads.empty()) quads.insert(quads.end(), local.begin(), local.end());
+      for (Quad2D& q : drawn) {
         bool ok = true;
         for (Vec2& p : q.p) ok = ok && toScreen(p, p);
         if (ok && (!state.clipped || clipQuad(q, state.clip))) list.quads.push_back(std::move(q));
@@ -155,6 +172,8 @@ void UiSystem::render(World& world) {
 
 std::vector<Graphic*> UiSystem::raycastAll(const World& world, Vec2 point) const {
   std::vector<Graphic*> hits;
+  // A raycast moves and resizes nothing.
+  const RectLayoutPass pass;
   for (Canvas* canvas : rootCanvases(world))
     forEachGraphic(*canvas, [&](Graphic& g, const GroupState& state) {
       if (!g.raycastTarget || !state.blocksRaycasts) return;
@@ -198,7 +217,9 @@ void UiSystem::handOverToScrollView(const PointerEventData& e) {
 }
 
 void UiSystem::processPointer(World& world, const PointerState& p) {
-  Object* target = handlerObjectAt(world, p.position);
+  // One raycast serves the target and the hover chain.
+  Graphic* top = raycast(world, p.position);
+  Object* target = top ? handlerFor(&top->object()) : nullptr;
   PointerEventData e;
   e.position = p.position;
   e.pressPosition = pressPosition_;
@@ -210,7 +231,7 @@ void UiSystem::processPointer(World& world, const PointerState& p) {
   // pointer is over it or any of its descendants, so a panel's trigger keeps its
   // enter while the pointer moves between its children.
   std::vector<Ref<Object>> chain;
-  if (Graphic* top = raycast(world, p.position))
+  if (top)
     for (Object* o = &top->object(); o != nullptr; o = o->parent()) chain.emplace_back(o);
   auto contains = [](const std::vector<Ref<Object>>& v, const Ref<Object>& o) {
     return std::find(v.begin(), v.end(), o) != v.end();
