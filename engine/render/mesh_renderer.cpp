@@ -33,7 +33,17 @@ const std::shared_ptr<Material>& MeshRenderer::materialFor(size_t submesh) const
 
 Bounds MeshRenderer::worldBounds() const {
   if (!mesh) return {};
-  return mesh->bounds().transformed(transform().localToWorld());
+  WorldBoundsCache& c = boundsCache_;
+  const uint64_t tv = transform().worldVersion();
+  if (c.meshId != mesh->id() || c.meshVersion != mesh->version ||
+      c.meshVertices != mesh->positions.size() || c.transformVersion != tv) {
+    c.meshId = mesh->id();
+    c.meshVersion = mesh->version;
+    c.meshVertices = mesh->positions.size();
+    c.transformVersion = tv;
+    c.bounds = mesh->bounds().transformed(transform().localToWorld());
+  }
+  return c.bounds;
 }
 
 void MeshRenderer::reflect(FieldVisitor& v) {

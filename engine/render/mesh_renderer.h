@@ -35,13 +35,22 @@ class MeshRenderer : public Component {
   /// The material that draws submesh i, or null.
   const std::shared_ptr<Material>& materialFor(size_t submesh) const;
 
-  /// The mesh's bounds in world space (empty without a mesh).
+  /// The mesh's bounds in world space (empty without a mesh); kept until the mesh,
+  /// its version or the transform (or an ancestor's) changes.
   Bounds worldBounds() const;
 
   void reflect(FieldVisitor& v) override;
 
  private:
   std::vector<bool> instanced_;
+  struct WorldBoundsCache {
+    uint64_t meshId = 0;
+    uint64_t meshVersion = 0;
+    size_t meshVertices = 0;
+    uint64_t transformVersion = 0;
+    Bounds bounds;
+  };
+  mutable WorldBoundsCache boundsCache_;
 };
 
 /// A mesh renderer for pieces of an animated character's skin. It draws exactly
