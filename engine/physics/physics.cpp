@@ -91,9 +91,6 @@ PhysicsImpl::PhysicsImpl(Physics& owner)
   dispatcher = std::make_unique<Dispatcher>(&config, owner);
   world = std::make_unique<DynamicsWorld>(dispatcher.get(), &broadphase, &solver, &config);
   world->getSolverInfo().m_numIterations = 15;
-  // Only what is awake gets its bounds refreshed each step; anything moved by game
-  // code refreshes its own (updateSingleAabb).
-  world->setForceUpdateAllAabbs(false);
   fixedBody.setMassProps(0.0f, btVector3(0, 0, 0));
   gContactAddedCallback = combineMaterials;
 }
@@ -250,7 +247,9 @@ void PhysicsImpl::syncCollider(ColliderState& s) {
       } else {
         flags |= btCollisionObject::CF_STATIC_OBJECT;
         // Asleep, as Bullet keeps its own static bodies: a pair of a sleeping body and
-        // a static collider is then not tested again until the body wakes.
+        // a static collider is then not tested again until the body wakes. Bounds are
+        // still refreshed every step (Bullet's default), which keeps the broadphase's
+        // pair order, and so every awake simulation, exactly as it was.
         s.object->setActivationState(ISLAND_SLEEPING);
         if (!c.isTrigger) {
           group = btBroadphaseProxy::StaticFilter;
@@ -259,10 +258,6 @@ void PhysicsImpl::syncCollider(ColliderState& s) {
       }
       s.object->setCollisionFlags(flags);
       world->addCollisionObject(s.object.get(), group, mask);
-      // Bounds widened by the contact threshold, as a step would widen them: a
-      // sleeping static is never refreshed, and a pair that drops in and out of the
-      // broadphase loses its contact history and jitters.
-      world->updateSingleAabb(s.object.get());
       s.objectInWorld = true;
       // Something appearing where a body sleeps wakes it.
       if (!rb) wakeAround(*s.object);
