@@ -555,7 +555,12 @@ void PhysicsImpl::collectAndDispatch() {
     }
   for (auto& [key, e] : now) {
     e.phase = pairs.count(key) ? PendingEvent::Phase::Stay : PendingEvent::Phase::Enter;
+    // The contact points go with the event: what stays in `pairs` for a later exit
+    // never carries any.
+    std::vector<ContactPoint> contacts = std::move(e.data.contacts);
+    e.data.contacts.clear();
     events.push_back(e);
+    events.back().data.contacts = std::move(contacts);
   }
   pairs = std::move(now);
   for (const PendingEvent& e : events) dispatch(e);
@@ -593,7 +598,10 @@ void PhysicsImpl::dispatch(const PendingEvent& e) {
     for (const Ref<Object>& r : receivers) {
       Object* obj = r.get();
       if (!obj || !obj->activeInHierarchy()) continue;
-      std::vector<Ref<Component>> comps;
+      // Reused across events (a handler's own events run after this list is done).
+      thread_local std::vector<Ref<Component>> buffer;
+      std::vector<Ref<Component>> comps = std::move(buffer);
+      comps.clear();
       for (auto& c : obj->components()) comps.emplace_back(c.get());
       for (const Ref<Component>& rc : comps) {
         Component* c = rc.get();
@@ -633,6 +641,8 @@ void PhysicsImpl::dispatch(const PendingEvent& e) {
           }
         }
       }
+      comps.clear();
+      buffer = std::move(comps);
     }
   }
 }
