@@ -73,6 +73,9 @@ struct BodyState {
   float minHalfExtent = 0.1f;
   btVector3 preVelocity{0, 0, 0};
   btVector3 preAngular{0, 0, 0};
+  // Bullet's damping factors for the drags and step length they were worked out for.
+  float dampedDrag = -1.0f, dampedAngularDrag = -1.0f, dampedStep = -1.0f;
+  float linearDamping = 0.0f, angularDamping = 0.0f;
 };
 
 struct JointState {

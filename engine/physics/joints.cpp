@@ -29,7 +29,8 @@ size_t jointSignature(const Joint& j) {
   mix(h, j.autoConfigureConnectedAnchor);
   mixVec(h, j.axis);
   mix(h, j.enableCollision);
-  if (auto* c = dynamic_cast<const ConfigurableJoint*>(&j)) {
+  Joint* any = const_cast<Joint*>(&j);
+  if (const auto* c = componentAs<ConfigurableJoint>(any)) {
     mixVec(h, c->secondaryAxis);
     for (JointMotion m : {c->xMotion, c->yMotion, c->zMotion, c->angularXMotion, c->angularYMotion,
                           c->angularZMotion})
@@ -39,7 +40,7 @@ size_t jointSignature(const Joint& j) {
     mix(h, c->highAngularXLimit);
     mix(h, c->angularYLimit);
     mix(h, c->angularZLimit);
-  } else if (auto* hj = dynamic_cast<const HingeJoint*>(&j)) {
+  } else if (const auto* hj = componentAs<HingeJoint>(any)) {
     mix(h, hj->useLimits);
     mix(h, hj->minAngle);
     mix(h, hj->maxAngle);
@@ -91,8 +92,8 @@ void PhysicsImpl::syncJoint(JointState& j, float dt_) {
   bool rebuild = !j.constraint || sig != j.signature || j.self != self ||
                  j.connected != connected || j.selfBuild != self->state_->buildCount ||
                  (connected && j.connectedBuild != connected->state_->buildCount);
-  auto* cj = dynamic_cast<ConfigurableJoint*>(&joint);
-  auto* hj = dynamic_cast<HingeJoint*>(&joint);
+  auto* cj = componentAs<ConfigurableJoint>(&joint);
+  auto* hj = componentAs<HingeJoint>(&joint);
   if (rebuild) {
     removeConstraint(j);
     j.signature = sig;

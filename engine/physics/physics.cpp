@@ -421,14 +421,19 @@ void PhysicsImpl::syncBody(BodyState& b, float dt) {
     }
     float g = rb.useGravity ? 1.0f : 0.0f;
     body.setGravity(toBt(physics.gravity() * g));
-    {
+    if (rb.drag != b.dampedDrag || rb.angularDrag != b.dampedAngularDrag || dt != b.dampedStep) {
       auto damping = [dt](float drag) {
         if (drag <= 0.0f || dt <= 0.0f) return 0.0f;
         float perStep = 1.0f / (1.0f + drag * dt);
         return std::clamp(1.0f - std::pow(perStep, 1.0f / dt), 0.0f, 1.0f);
       };
-      body.setDamping(damping(rb.drag), damping(rb.angularDrag));
+      b.dampedDrag = rb.drag;
+      b.dampedAngularDrag = rb.angularDrag;
+      b.dampedStep = dt;
+      b.linearDamping = damping(rb.drag);
+      b.angularDamping = damping(rb.angularDrag);
     }
+    body.setDamping(b.linearDamping, b.angularDamping);
     uint32_t k = rb.constraints;
     body.setLinearFactor(btVector3((k & kFreezePositionX) ? 0 : 1, (k & kFreezePositionY) ? 0 : 1,
                                    (k & kFreezePositionZ) ? 0 : 1));
