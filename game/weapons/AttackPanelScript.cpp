@@ -1,6 +1,8 @@
 #include "game/weapons/AttackPanelScript.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "engine/content/template.h"
 #include "engine/core/world.h"
@@ -9,6 +11,7 @@
 #include "engine/puppet/animator.h"
 #include "engine/puppet/puppet.h"
 #include "engine/tween/tween.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/widgets.h"
 #include "game/ragdoll/Player.h"
 #include "game/ragdoll/ragdoll_host.h"
@@ -78,9 +81,29 @@ void AttackPanelScript::start() {
     }
   }
   // Every power but one is offered.
-  if (count > 0)
-    content->children()[static_cast<size_t>(eng::Random::shared().range(0, count))]->setActive(
-        false);
+  if (count == 0) return;
+  const std::vector<eng::Object*>& powers = content->children();
+  powers[static_cast<size_t>(eng::Random::shared().range(0, count))]->setActive(false);
+  closeRanks(powers);
+}
+
+void AttackPanelScript::closeRanks(const std::vector<eng::Object*>& powers) {
+  // The powers left keep their spacing and centre, so the hidden one leaves no hole.
+  std::vector<eng::RectTransform*> shown;
+  float top = 0.0f, bottom = 0.0f;
+  for (size_t i = 0; i < powers.size(); ++i) {
+    auto* rect = powers[i]->getComponent<eng::RectTransform>();
+    if (!rect) return;
+    const float y = rect->anchoredPosition().y;
+    top = i == 0 ? y : std::max(top, y);
+    bottom = i == 0 ? y : std::min(bottom, y);
+    if (powers[i]->activeSelf()) shown.push_back(rect);
+  }
+  if (shown.size() < 2 || powers.size() < 2) return;
+  const float step = (top - bottom) / static_cast<float>(powers.size() - 1);
+  const float first = (top + bottom) * 0.5f + step * static_cast<float>(shown.size() - 1) * 0.5f;
+  for (size_t k = 0; k < shown.size(); ++k)
+    shown[k]->setAnchoredPositionY(first - step * static_cast<float>(k));
 }
 
 void AttackPanelScript::DisableButtons() {

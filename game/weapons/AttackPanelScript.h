@@ -12,14 +12,16 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "engine/core/component.h"
 #include "engine/core/reflect.h"
 #include "engine/time/routine.h"
 
 namespace eng {
+class Object;
 class Template;
-}
+}  // namespace eng
 
 namespace game {
 
@@ -55,6 +57,7 @@ class AttackPanelScript : public eng::Component {
   eng::Routine burnInFlam();
   eng::Routine NukeExplossion();
   Player* player() const;
+  void closeRanks(const std::vector<eng::Object*>& powers);
   void startLevel();
 };
 
