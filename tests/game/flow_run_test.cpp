@@ -21,18 +21,6 @@ class FlowRun : public GameFixture {
     prefs->setInt("lastBonusPlayed", 6);
     openGame();
   }
-  // Screen centre (pixels, y down) of an interface object.
-  eng::Vec2 screenCentre(eng::Object& o) {
-    const eng::Rect r = o.getComponent<eng::RectTransform>()->screenRect();
-    return (r.min + r.max) * 0.5f;
-  }
-  // A press and, a frame later, its release.
-  void tap(eng::Vec2 p) {
-    const int64_t f = world->time().frameCount;
-    script->at(f + 1).down(p);
-    script->at(f + 2).up(p);
-    step(3);
-  }
 };
 
 TEST_F(FlowRun, TappingTheStartControlStartsTheRun) {

@@ -26,6 +26,7 @@
 #include "engine/platform/random.h"
 #include "engine/render/renderer.h"
 #include "engine/tween/tween.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_system.h"
 #include "game/flow/gameManager.h"
 #include "game/game.h"
@@ -97,6 +98,19 @@ class GameFixture : public ::testing::Test {
   }
 
   void step(int frames = 1) { world->run(frames, kFrame); }
+
+  /// Screen centre (pixels, y down) of an interface object.
+  eng::Vec2 screenCentre(eng::Object& o) const {
+    const eng::Rect r = o.getComponent<eng::RectTransform>()->screenRect();
+    return (r.min + r.max) * 0.5f;
+  }
+  /// A press on the next frame, its release on the one after, and a frame to act on it.
+  void tap(eng::Vec2 p) {
+    const int64_t f = world->time().frameCount;
+    script->at(f + 1).down(p);
+    script->at(f + 2).up(p);
+    step(3);
+  }
 
   /// Steps until a requested scene load has happened (at most `maxFrames`).
   void stepUntilReloaded(int maxFrames = 240) {

@@ -41,22 +41,13 @@ class SettingsTest : public GameFixture {
     EXPECT_NE(o, nullptr) << path;
     return *o;
   }
-  eng::Vec2 centre(eng::Object& o) {
-    const eng::Rect r = o.getComponent<eng::RectTransform>()->screenRect();
-    return (r.min + r.max) * 0.5f;
-  }
-  void tap(eng::Vec2 p) {
-    const int64_t f = world->time().frameCount;
-    script->at(f + 1).down(p);
-    script->at(f + 2).up(p);
-    step(3);
-  }
-  void tap(const std::string& path) { tap(centre(find(path))); }
+  using GameFixture::tap;
+  void tap(const std::string& path) { tap(screenCentre(find(path))); }
   /// A normal level with the run started through the start control.
   void play(int level) {
     prefs->setInt("level", level);
     openGame(30);
-    tap(centre(*gm()->welcomeScreen->object().find("StartButton")));
+    tap(screenCentre(*gm()->welcomeScreen->object().find("StartButton")));
     ASSERT_TRUE(state().gameStarted);
     step(10);
   }

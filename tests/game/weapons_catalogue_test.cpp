@@ -33,23 +33,13 @@ class WeaponCatalogue : public GameFixture {
     prefs->setInt("_coins", coins);
     openGame(30);
     gameManager* m = gm();
-    tap(centre(*m->welcomeScreen->object().find("StartButton")));
+    tap(screenCentre(*m->welcomeScreen->object().find("StartButton")));
     EXPECT_TRUE(state().gameStarted);
     step(40);
     return m;
   }
-  eng::Vec2 centre(eng::Object& o) {
-    const eng::Rect r = o.getComponent<eng::RectTransform>()->screenRect();
-    return (r.min + r.max) * 0.5f;
-  }
-  void tap(eng::Vec2 p) {
-    const int64_t f = world->time().frameCount;
-    script->at(f + 1).down(p);
-    script->at(f + 2).up(p);
-    step(3);
-  }
   void openPanel() {
-    tap(centre(gm()->weaponeCenterButton->object()));
+    tap(screenCentre(gm()->weaponeCenterButton->object()));
     ASSERT_TRUE(gm()->weaponePanel->activeSelf());
   }
   eng::Object& entry(int id) { return *gm()->weapon_list[static_cast<size_t>(id)]; }
@@ -185,7 +175,7 @@ TEST_F(WeaponCatalogue, BuyingChargesThePriceEachTimeAndTooFewCoinsDoNothing) {
   gameManager* m = play(5, 60);
   ASSERT_EQ(m->weaponPrice[kPistol], 60);
   openPanel();
-  tap(centre(*entry(kPistol).find("coin")));
+  tap(screenCentre(*entry(kPistol).find("coin")));
   EXPECT_EQ(m->COINS(), 0);
   EXPECT_EQ(m->currencyText->text, "0");
   EXPECT_EQ(m->selectedWeaponeId, kPistol);
@@ -217,11 +207,11 @@ TEST_F(WeaponCatalogue, TheAdButtonsRewardSelectsAndStillCharges) {
   gameManager* m = play(5, 100);
   tunables().isUaBuild = true;
   openPanel();
-  tap(centre(*entry(kPistol).find("AdButton")));
+  tap(screenCentre(*entry(kPistol).find("AdButton")));
   EXPECT_EQ(m->selectedWeaponeId, kPistol);
   EXPECT_EQ(m->COINS(), 100 - m->weaponPrice[kPistol]);
   openPanel();
-  tap(centre(*entry(kShotgun).find("AdButton")));
+  tap(screenCentre(*entry(kShotgun).find("AdButton")));
   EXPECT_EQ(m->selectedWeaponeId, kPistol);
   EXPECT_TRUE(m->weaponePanel->activeSelf());
 }
@@ -274,7 +264,7 @@ TEST_F(WeaponCatalogue, TheBadgeClearsWhenTheButtonIsTapped) {
   m->OpenCloseWeaponeMenu();
   m->weaponUnlockPanel->setActive(false);
   step(5);
-  tap(centre(m->weaponeCenterButton->object()));
+  tap(screenCentre(m->weaponeCenterButton->object()));
   EXPECT_FALSE(m->isNewInWeapon());
   EXPECT_FALSE(shown(m->weaponeCenterButton->object(), "New"));
   EXPECT_TRUE(m->weaponePanel->activeSelf());
@@ -287,7 +277,7 @@ TEST_F(WeaponCatalogue, EachAnnouncementPageClosesOnItsButton) {
   ASSERT_EQ(pagesShown().size(), 4u);
   for (int left = 3; left >= 0; --left) {
     eng::Object* top = m->weaponUnlockPanel->find(pagesShown().back());
-    tap(centre(*top->find("Ok")));
+    tap(screenCentre(*top->find("Ok")));
     EXPECT_EQ(pagesShown().size(), static_cast<size_t>(left));
   }
   EXPECT_FALSE(m->weaponUnlockPanel->activeSelf());
@@ -303,7 +293,7 @@ TEST_F(WeaponCatalogue, DraggingTheListScrollsItWithoutBuyingOrFlinging) {
   ASSERT_NE(scroll, nullptr);
   ASSERT_GT(scroll->maxScroll(), 0.0f);
   const eng::Vec3 before = player()->spine->transform().position();
-  const eng::Vec2 from = centre(*entry(kShotgun).find("coin"));
+  const eng::Vec2 from = screenCentre(*entry(kShotgun).find("coin"));
   const int64_t f = world->time().frameCount;
   script->at(f + 1).swipe(from, from - eng::Vec2(0.0f, 500.0f), 10);
   step(14);
