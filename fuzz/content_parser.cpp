@@ -16,6 +16,7 @@
 #include "engine/core/world.h"
 #include "engine/physics/physics.h"
 #include "engine/platform/log.h"
+#include "scratch_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -23,24 +24,12 @@ namespace {
 
 fs::path gRoot;
 
-void removeRoot() {
-  std::error_code ec;
-  fs::remove_all(gRoot, ec);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   eng::Log::get().setEcho(false);
-  // Memory-backed when there is one: every input is written as a file.
-  std::error_code ec;
-  fs::path base =
-      fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
-  std::string dir = (base / "bonecrux-fuzz-content-XXXXXX").string();
-  if (!mkdtemp(dir.data())) abort();
-  gRoot = dir;
+  gRoot = fuzz::makeScratchDir("content");
   fs::copy(fs::path(BONECRUX_SOURCE_DIR) / "fuzz/content", gRoot, fs::copy_options::recursive);
-  atexit(removeRoot);
   return 0;
 }
 

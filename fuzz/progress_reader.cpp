@@ -10,17 +10,13 @@
 
 #include "engine/platform/log.h"
 #include "engine/platform/sqlite_preference_store.h"
+#include "scratch_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 fs::path gDir;
-
-void removeDir() {
-  std::error_code ec;
-  fs::remove_all(gDir, ec);
-}
 
 void readEverything(const fs::path& file) {
   eng::SqlitePreferenceStore store(file);
@@ -40,13 +36,7 @@ void readEverything(const fs::path& file) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   eng::Log::get().setEcho(false);
   // Memory-backed when there is one: the store syncs every write to disk.
-  std::error_code ec;
-  fs::path base =
-      fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
-  std::string dir = (base / "bonecrux-fuzz-progress-XXXXXX").string();
-  if (!mkdtemp(dir.data())) abort();
-  gDir = dir;
-  atexit(removeDir);
+  gDir = fuzz::makeScratchDir("progress");
   return 0;
 }
 

@@ -24,6 +24,7 @@
 #include "engine/platform/log.h"
 #include "engine/platform/preference_store.h"
 #include "engine/platform/random.h"
+#include "engine/render/camera.h"
 #include "engine/render/renderer.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/rect_transform.h"
@@ -103,6 +104,19 @@ class GameFixture : public ::testing::Test {
   eng::Vec2 screenCentre(eng::Object& o) const {
     const eng::Rect r = o.getComponent<eng::RectTransform>()->screenRect();
     return (r.min + r.max) * 0.5f;
+  }
+  /// Press on the controlled character's spine, drag `d` world units in the screen plane, release
+  /// (a fling when longer than a unit).
+  void fling(eng::Vec2 d) {
+    eng::Camera* cam = gm()->cam.get();
+    const eng::Vec3 spine = player()->spine->transform().position();
+    const eng::Vec2 from(cam->worldToScreenPoint(spine));
+    const eng::Vec2 to(cam->worldToScreenPoint(spine + eng::Vec3(d, 0.0f)));
+    const int64_t f = world->time().frameCount;
+    script->at(f + 1).down(from);
+    script->at(f + 2).move(to);
+    script->at(f + 3).up(to);
+    step(3);
   }
   /// A press on the next frame, its release on the one after, and a frame to act on it.
   void tap(eng::Vec2 p) {

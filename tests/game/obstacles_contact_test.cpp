@@ -233,19 +233,6 @@ class RestingOnSpikes : public ObstacleContact {
     body->setVelocity(eng::Vec3(0.0f));
     return piece;
   }
-
-  // Press on the spine, drag `d` world units in the screen plane, release.
-  void fling(eng::Vec2 d) {
-    eng::Camera* cam = gm()->cam.get();
-    const eng::Vec3 spine = player()->spine->transform().position();
-    const eng::Vec2 from(cam->worldToScreenPoint(spine));
-    const eng::Vec2 to(cam->worldToScreenPoint(spine + eng::Vec3(d, 0.0f)));
-    const int64_t f = world->time().frameCount;
-    script->at(f + 1).down(from);
-    script->at(f + 2).move(to);
-    script->at(f + 3).up(to);
-    step(3);
-  }
 };
 
 TEST_F(RestingOnSpikes, ALoosePieceLyingOnThemDisarmsThemOnLandingAndNeverShakes) {
