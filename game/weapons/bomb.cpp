@@ -1,5 +1,7 @@
 #include "game/weapons/bomb.h"
 
+#include <algorithm>
+
 #include "engine/core/world.h"
 #include "engine/platform/log.h"
 #include "engine/puppet/puppet.h"
@@ -83,11 +85,17 @@ void bomb::pushColumn(eng::Vec3 centre) {
   if (!physics) return;
   const std::vector<eng::RaycastHit> hits = physics->sphereCastAll(
       centre, kSweepRadius, eng::Vec3(0.0f, 1.0f, 0.0f), eng::kMaxQueryDistance);
+  // A body built of several colliders is touched once per collider, but it is one body
+  // and takes one push: how it was assembled must not make it fly further.
+  std::vector<const eng::Rigidbody*> pushed;
   for (const eng::RaycastHit& hit : hits) {
     if (!hit.collider) continue;
-    if (hit.rigidbody && &hit.rigidbody->object() != &object() && !taggedPlayer(hit))
+    if (hit.rigidbody && &hit.rigidbody->object() != &object() && !taggedPlayer(hit) &&
+        std::find(pushed.begin(), pushed.end(), hit.rigidbody) == pushed.end()) {
+      pushed.push_back(hit.rigidbody);
       hit.rigidbody->addExplosionForce(explosionForce, centre, explossionRadius, 0.0f,
                                        eng::ForceMode::Force);
+    }
     if (auto* mini = hit.collider->object().root()->getComponent<MiniRagdollPlayer>()) {
       // Each of its colliders in the sweep is a hit of its own, while it lives.
       const bool alive = mini->object().activeInHierarchy();

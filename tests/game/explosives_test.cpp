@@ -136,6 +136,29 @@ TEST_F(Explosives, AtThreeUnitsOnlyTheMolotovAndNukeBreakBones) {
   }
 }
 
+// The sweep meets a body once per collider; a crate built of two boxes is still one body
+// and flies off exactly like its one-box twin on the other side of the blast.
+TEST_F(Explosives, ABodyOfTwoCollidersTakesOnePush) {
+  const eng::Vec3 at = spinePos() + eng::Vec3(3.0f, 0.0f, 0.0f);
+  eng::Rigidbody* single = crateAt(at + eng::Vec3(1.0f, 1.0f, -1.0f));
+  eng::Rigidbody* twoBoxes = crateAt(at + eng::Vec3(1.0f, 1.0f, 1.0f));
+  twoBoxes->object().getComponent<eng::BoxCollider>()->setEnabled(false);
+  for (const float dx : {-0.1f, 0.1f}) {
+    eng::Object* half = world->createObject("test-crate-half", &twoBoxes->object());
+    half->transform().setLocalPosition(eng::Vec3(dx, 0.0f, 0.0f));
+    half->addComponent<eng::BoxCollider>()->size = {0.15f, 0.3f, 0.3f};
+  }
+  game::bomb* b = placeBomb("Explosives/Grenade", at);
+  ASSERT_NE(b, nullptr);
+  ASSERT_TRUE(stepUntilExploded(b));
+  step(2);
+  const eng::Vec3 v1 = single->velocity(), v2 = twoBoxes->velocity();
+  ASSERT_GT(glm::length(v1), 0.1f) << "the blast pushed nothing";
+  EXPECT_NEAR(v2.x, v1.x, 1e-3f * glm::length(v1));
+  EXPECT_NEAR(v2.y, v1.y, 1e-3f * glm::length(v1));
+  EXPECT_NEAR(v2.z, -v1.z, 1e-3f * glm::length(v1));
+}
+
 TEST_F(Explosives, TheKickIsStraightUpFromBelowAndAwayFromTheSide) {
   struct Case {
     float dx;
