@@ -438,10 +438,15 @@ def entry(i, key, name):
                          {"type": "Button", "fields": {}}], [
             obj("Label", [rect(size=(120, 80)), text("AD", 44, "#FFFFFF", 1, True)]),
         ]),
+        # A locked entry veils its picture, so the weapon to come shows as a shadow behind
+        # the padlock, and lays a solid plate over the name and the buttons: the level to
+        # reach is the only text there, with nothing ghosting through it.
         obj("Lock", [rect((0, 0), (1, 1)), image("#2B1B4AD9", "Rounded", True, True)], [
-            obj("Shackle", [rect(pos=(0, 80), size=(110, 120)), image(GOLD, "Ring")]),
-            obj("Body", [rect(pos=(0, 20), size=(150, 110)), image(GOLD, "Rounded", False, True)]),
-            obj("lock-text", [rect(pos=(0, -110), size=(380, 90)),
+            obj("Shackle", [rect(pos=(0, 125), size=(110, 120)), image(GOLD, "Ring")]),
+            obj("Body", [rect(pos=(0, 65), size=(150, 110)), image(GOLD, "Rounded", False, True)]),
+            obj("Plate", [rect((0, 0), (1, 0), (0.5, 0), (0, 10), (-20, 180)),
+                          image("#3A2766", "Rounded", False, True)]),
+            obj("lock-text", [rect(pos=(0, -130), size=(380, 90)),
                               text("LVL 1", 64, "#FFFFFF", 1, True)]),
         ], active=False),
     ]
