@@ -183,8 +183,10 @@ def tongues(xs, heights):
         h *= 1.5
         outer.append({"shape": "sphere", "radius": 0.5, "segments": 8, "rings": 6,
                       "position": [x, h * 0.5, 0], "scale": [1.0, h, 0.5], "color": "#FFFFFF"})
+        # The heart sits in the middle of its tongue, not at the foot: a row is shown up
+        # to a unit sunk into the floor, and the floor in front hides the foot of it.
         inner.append({"shape": "sphere", "radius": 0.3, "segments": 8, "rings": 6,
-                      "position": [x, h * 0.3, -0.3], "scale": [1.1, h * 0.9, 0.5],
+                      "position": [x, h * 0.55, -0.3], "scale": [1.1, h, 0.5],
                       "color": "#FFFFFF"})
     return outer, inner
 
