@@ -48,6 +48,9 @@ material("Effects/Materials/BlastCore", "particleAdditive", "#FFFFFF",
          "the white-hot core of a blast")
 material("Effects/Materials/BlastFire", "particleAdditive", "#FFFFFF",
          "the fireball of a blast and its sparks: additive, so it glows")
+material("Effects/Materials/BlastFlame", "particle", "#FFFFFF",
+         "the billows of a blast's fireball: alpha blended, so their orange holds on a pale "
+         "wall instead of adding up to white")
 material("Effects/Materials/BlastSmoke", "particle", "#FFFFFF",
          "smoke puffs: alpha blended, so they darken what is behind")
 material("Explosives/Materials/GrenadeBody", "lit", "#4E6B3A", "grenade: olive",
@@ -161,6 +164,8 @@ write("Explosives/AtomicBomb", bomb_template(
 
 
 # ---- Blasts ----------------------------------------------------------------------------
+# The light flash is kept small: the rooms are pale, and a bright one washes the whole room
+# white, the fireball with it.
 def blast(name, note, size, sound, boost):
     s = size
     return {
@@ -168,7 +173,7 @@ def blast(name, note, size, sound, boost):
         "_note": note,
         "components": [
             particles(duration=0.05, startLifetimeMin=0.12, startLifetimeMax=0.16,
-                      startSpeedMin=0, startSpeedMax=0, startSizeMin=2.6 * s, startSizeMax=3.0 * s,
+                      startSpeedMin=0, startSpeedMax=0, startSizeMin=1.4 * s, startSizeMax=1.7 * s,
                       startColorMin="#FFFFFF", startColorMax="#FFF4C0", rateOverTime=60,
                       maxParticles=2, shapeType=0, colorStart="#FFFFFFFF", colorEnd="#FFD06000",
                       sizeStart=0.6, sizeEnd=1.4, material=asset("Effects/Materials/BlastCore")),
@@ -179,11 +184,11 @@ def blast(name, note, size, sound, boost):
             {"name": "Fireball", "components": [particles(
                 duration=0.1, startLifetimeMin=0.5, startLifetimeMax=0.85,
                 startSpeedMin=2.5 * s, startSpeedMax=5.0 * s, startSizeMin=0.7 * s,
-                startSizeMax=1.2 * s, startColorMin="#FFE070", startColorMax="#FF6A10",
+                startSizeMax=1.2 * s, startColorMin="#FFB838", startColorMax="#FF4E0C",
                 gravityModifier=-0.25, rateOverTime=500, maxParticles=int(40 * s),
                 shapeType=1, shapeRadius=0.3 * s, colorStart="#FFFFFFFF",
-                colorEnd="#C0200000", sizeStart=0.8, sizeEnd=1.5, drag=3.5,
-                material=asset("Effects/Materials/BlastFire"))]},
+                colorEnd="#9A180000", sizeStart=0.8, sizeEnd=1.5, drag=3.5,
+                material=asset("Effects/Materials/BlastFlame"))]},
             {"name": "Sparks", "components": [particles(
                 duration=0.05, startLifetimeMin=0.4, startLifetimeMax=0.9,
                 startSpeedMin=6 * s, startSpeedMax=11 * s, startSizeMin=0.06,
@@ -205,10 +210,10 @@ def blast(name, note, size, sound, boost):
 
 write("Effects/GrenadeExplosion", blast(
     "GrenadeExplosion", "A grenade's blast: core, fireball, sparks, smoke, a light flash "
-    "and the bang; destroyed after 2 s", 1.0, "Sounds/Explosion", 1.6))
+    "and the bang; destroyed after 2 s", 1.0, "Sounds/Explosion", 0.6))
 write("Effects/NukeExplosion", blast(
     "NukeExplosion", "A nuke's blast: the grenade's, twice the size, with a deeper roar; "
-    "destroyed after 2 s", 2.0, "Sounds/NukeExplosion", 2.4))
+    "destroyed after 2 s", 2.0, "Sounds/NukeExplosion", 1.0))
 
 
 def flames(box, rate, life, size):
