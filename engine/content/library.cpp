@@ -87,27 +87,29 @@ fs::path ContentLibrary::file(std::string_view path, std::string_view extension,
   return p;
 }
 
+ContentLibrary::CachedDocument ContentLibrary::readDocument(std::string_view path) const {
+  CachedDocument cd;
+  std::string fileName = std::string(path) + ".json";
+  std::string why;
+  fs::path p = file(path, ".json", &why);
+  if (p.empty()) {
+    cd.errors.push_back({fileName, "", 0, why});
+  } else {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    auto doc = std::make_unique<Document>();
+    if (!in.good() && !in.eof())
+      cd.errors.push_back({fileName, "", 0, "cannot read the file"});
+    else if (parseDocument(text.str(), std::string(path), fileName, *doc, &cd.errors))
+      cd.doc = std::move(doc);
+  }
+  return cd;
+}
+
 const Document* ContentLibrary::document(std::string_view path, ContentErrors* errors) {
   auto it = documents_.find(path);
-  if (it == documents_.end()) {
-    CachedDocument cd;
-    std::string fileName = std::string(path) + ".json";
-    std::string why;
-    fs::path p = file(path, ".json", &why);
-    if (p.empty()) {
-      cd.errors.push_back({fileName, "", 0, why});
-    } else {
-      std::ifstream in(p, std::ios::binary);
-      std::ostringstream text;
-      text << in.rdbuf();
-      auto doc = std::make_unique<Document>();
-      if (!in.good() && !in.eof())
-        cd.errors.push_back({fileName, "", 0, "cannot read the file"});
-      else if (parseDocument(text.str(), std::string(path), fileName, *doc, &cd.errors))
-        cd.doc = std::move(doc);
-    }
-    it = documents_.emplace(std::string(path), std::move(cd)).first;
-  }
+  if (it == documents_.end()) it = documents_.emplace(std::string(path), readDocument(path)).first;
   if (errors) errors->insert(errors->end(), it->second.errors.begin(), it->second.errors.end());
   return it->second.doc.get();
 }

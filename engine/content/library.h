@@ -7,6 +7,8 @@
 // and the file must lie inside the root (symbolic links included).
 //
 // Everything is cached after the first load, failures included, until clearCache().
+// A template keeps its compiled form, not its parse tree: compiling reads the
+// document afresh unless document() has already cached it.
 // One library serves one thread (the main thread); nothing here locks.
 #pragma once
 
@@ -160,6 +162,8 @@ class ContentLibrary {
   };
 
   void registerAssetLoader(std::type_index type, std::string name, ErasedLoader loader);
+  /// Reads and parses the document at `path`, without caching it.
+  CachedDocument readDocument(std::string_view path) const;
   /// `nesting`: the caller copies the template into itself, so a template that is
   /// still being compiled is a cycle. Otherwise (an asset field) the unfinished
   /// template is handed out and completes before anyone can instantiate it.

@@ -2,12 +2,12 @@
 //
 // Compiling one document: its tree is built node by node; a nested template (a child
 // with "template", or the document's own "base") is compiled on its own first, then
-// copied in, node indices shifted, and the outer document's overrides are applied to
-// the copy. Fields written in this document are checked last, once the whole tree is
-// known, against a scratch instance of their component type; references are resolved
-// against the tree of the document they are written in and stored as node indices,
-// so they survive renames by outer overrides and point into each copy at
-// instantiation.
+// copied in (its component lists shared, not copied) and the outer document's
+// overrides are applied to the copy. Fields written in this document are checked
+// last, once the whole tree is known, against a scratch instance of their component
+// type; references are resolved against the tree of the document they are written in
+// and stored as node offsets from the field's own node, so they survive renames by
+// outer overrides and point into each copy at instantiation.
 #include "engine/content/template.h"
 
 #include <algorithm>
@@ -54,20 +54,6 @@ bool parseComponentKey(std::string_view key, std::string& type, size_t& index) {
   return !type.empty();
 }
 
-// Shifts the node indices inside a checked value when its template is copied at `offset`.
-void shiftNodes(json& j, int offset) {
-  if (j.is_object()) {
-    auto it = j.find("$node");
-    if (it != j.end()) {
-      *it = it->get<int>() + offset;
-      return;
-    }
-    for (auto& [k, v] : j.items()) shiftNodes(v, offset);
-  } else if (j.is_array()) {
-    for (auto& v : j) shiftNodes(v, offset);
-  }
-}
-
 const std::set<std::string, std::less<>> kNodeKeys = {
     "name",       "tag",      "layer", "active",
     "position",   "rotation", "scale", "dontDestroyOnLoad",
@@ -88,12 +74,14 @@ bool isNote(std::string_view key) {
 // apply mode it writes the resolved values into a live component.
 class FieldReader final : public FieldVisitor {
  public:
-  // Check mode.
-  FieldReader(ComponentDef& def, TemplateCompiler& compiler) : def_(def), compiler_(&compiler) {}
+  // Check mode; `owner` is the index of the node holding the component.
+  FieldReader(ComponentDef& def, int owner, TemplateCompiler& compiler)
+      : def_(def), owner_(owner), compiler_(&compiler) {}
   // Apply mode.
-  FieldReader(const ComponentDef& def, const std::vector<Object*>& objects,
+  FieldReader(const ComponentDef& def, int owner, const std::vector<Object*>& objects,
               const std::vector<std::vector<Component*>>& components)
       : def_(const_cast<ComponentDef&>(def)),  // apply mode only reads the definition
+        owner_(owner),
         objects_(&objects),
         components_(&components) {}
 
@@ -131,7 +119,13 @@ class FieldReader final : public FieldVisitor {
     if (!readValue(*t.value, v, err) && checking()) error(t.place, err);
   }
 
+  // The node a stored reference points to.
+  size_t target(const json& ref) const {
+    return static_cast<size_t>(owner_ + ref["$node"].get<int>());
+  }
+
   ComponentDef& def_;
+  int owner_ = 0;
   TemplateCompiler* compiler_ = nullptr;
   const std::vector<Object*>* objects_ = nullptr;
   const std::vector<std::vector<Component*>>* components_ = nullptr;
@@ -175,6 +169,7 @@ class TemplateCompiler {
       compileNode(j, "", -1, true);
     }
     checkFields();
+    nodes_.shrink_to_fit();
     out.nodes_ = std::move(nodes_);
   }
 
@@ -332,12 +327,11 @@ class TemplateCompiler {
       return -1;
     }
     int offset = static_cast<int>(nodes_.size());
+    nodes_.reserve(nodes_.size() + t->nodes().size());
     for (const NodeDef& n : t->nodes()) {
       NodeDef copy = n;
       copy.parent = n.parent < 0 ? parent : n.parent + offset;
       for (int& c : copy.children) c += offset;
-      for (ComponentDef& cd : copy.components)
-        for (FieldDef& f : cd.fields) shiftNodes(f.value, offset);
       nodes_.push_back(std::move(copy));
     }
     if (parent >= 0) nodes_[parent].children.push_back(offset);
@@ -368,11 +362,11 @@ class TemplateCompiler {
       std::string place = jsonPointerAppend(ptr, "layer");
       if (it->is_string()) {
         n.layerName = it->get<std::string>();
-        n.file = doc_.file;
-        n.layerPlace = place;
-        n.layerLine = doc_.lineOf(place);
+        n.layerSource =
+            std::make_shared<const LayerSource>(LayerSource{doc_.file, place, doc_.lineOf(place)});
       } else if (it->is_number_integer() && it->get<int64_t>() >= 0 && it->get<int64_t>() < 32) {
         n.layerName.clear();
+        n.layerSource.reset();
         n.layer = static_cast<int>(it->get<int64_t>());
       } else {
         error(place, "expected a layer name or a layer number 0..31, found " + describe(*it));
@@ -426,7 +420,7 @@ class TemplateCompiler {
     }
     if (auto f = j.find("fields"); f != j.end())
       readFields(*f, jsonPointerAppend(ptr, "fields"), def);
-    nodes_[idx].components.push_back(std::move(def));
+    nodes_[idx].components.edit().push_back(std::move(def));
   }
 
   void applyOverrides(const json& ov, const std::string& ptr, int root) {
@@ -473,31 +467,39 @@ class TemplateCompiler {
           error(kplace, fmt::format("expected a component type or 'Type[n]', found '{}'", key));
           continue;
         }
-        ComponentDef* def = nullptr;
+        const ComponentList& list = nodes_[target].components;
+        size_t found = list.size();
         size_t seen = 0;
-        for (ComponentDef& cd : nodes_[target].components)
-          if (cd.type == type && seen++ == index) {
-            def = &cd;
+        for (size_t k = 0; k < list.size(); ++k)
+          if (list[k].type == type && seen++ == index) {
+            found = k;
             break;
           }
-        if (!def) {
+        if (found == list.size()) {
           error(kplace, fmt::format("no component '{}' on '{}' in template '{}'", key,
                                     path.empty() ? "." : path, tmplPath));
           continue;
         }
-        readFields(fields, kplace, *def);
+        readFields(fields, kplace, nodes_[target].components.edit()[found]);
       }
     }
   }
 
   void checkFields() {
-    for (NodeDef& n : nodes_) {
-      for (ComponentDef& def : n.components) {
-        bool any = std::any_of(def.fields.begin(), def.fields.end(),
-                               [](const FieldDef& f) { return !f.checked; });
-        if (!any) continue;
+    for (size_t i = 0; i < nodes_.size(); ++i) {
+      // Only lists this document wrote to hold unchecked fields, and those are its own.
+      bool any = std::any_of(nodes_[i].components.begin(), nodes_[i].components.end(),
+                             [](const ComponentDef& def) {
+                               return std::any_of(def.fields.begin(), def.fields.end(),
+                                                  [](const FieldDef& f) { return !f.checked; });
+                             });
+      if (!any) continue;
+      for (ComponentDef& def : nodes_[i].components.edit()) {
+        bool unchecked = std::any_of(def.fields.begin(), def.fields.end(),
+                                     [](const FieldDef& f) { return !f.checked; });
+        if (!unchecked) continue;
         std::unique_ptr<Component> scratch = (*def.factory)();
-        FieldReader reader(def, *this);
+        FieldReader reader(def, static_cast<int>(i), *this);
         scratch->reflect(reader);
         for (FieldDef& f : def.fields) {
           if (!f.checked && !reader.visited(f)) {
@@ -508,6 +510,7 @@ class TemplateCompiler {
                                                      : "; its fields are " + known));
           }
           f.checked = true;
+          std::string().swap(f.place);
         }
       }
     }
@@ -554,7 +557,7 @@ void FieldReader::visitList(const char* name, const ListSlot& slot) {
   json& arr = *t.value;
   slot.resize(arr.size());
   for (size_t i = 0; i < arr.size(); ++i) {
-    element_ = {&arr[i], t.place + "/" + std::to_string(i)};
+    element_ = {&arr[i], checking() ? t.place + "/" + std::to_string(i) : std::string()};
     inElement_ = true;
     slot.visitElement(*this, i, name);
     inElement_ = false;
@@ -566,7 +569,7 @@ void FieldReader::visitObject(const char* name, Ref<Object>& v) {
   if (!begin(name, t)) return;
   json& j = *t.value;
   if (!checking()) {
-    v = j.is_null() ? Ref<Object>() : Ref<Object>((*objects_)[j["$node"].get<size_t>()]);
+    v = j.is_null() ? Ref<Object>() : Ref<Object>((*objects_)[target(j)]);
     return;
   }
   if (j.is_null()) return;
@@ -582,7 +585,7 @@ void FieldReader::visitObject(const char* name, Ref<Object>& v) {
     error(jsonPointerAppend(t.place, "ref"), why);
     return;
   }
-  j = json{{"$node", node}};
+  j = json{{"$node", node - owner_}};
 }
 
 void FieldReader::visitComponent(const char* name, const ComponentSlot& slot) {
@@ -593,7 +596,7 @@ void FieldReader::visitComponent(const char* name, const ComponentSlot& slot) {
     if (j.is_null())
       slot.set(nullptr);
     else
-      slot.set((*components_)[j["$node"].get<size_t>()][j["$comp"].get<size_t>()]);
+      slot.set((*components_)[target(j)][j["$comp"].get<size_t>()]);
     return;
   }
   if (j.is_null()) return;
@@ -616,7 +619,7 @@ void FieldReader::visitComponent(const char* name, const ComponentSlot& slot) {
     error(jsonPointerAppend(t.place, "ref"), why);
     return;
   }
-  const std::vector<ComponentDef>& comps = compiler_->node(node).components;
+  const ComponentList& comps = compiler_->node(node).components;
   auto fits = [&](size_t k) {
     std::unique_ptr<Component> probe = (*comps[k].factory)();
     bool ok = slot.set(probe.get());
@@ -653,7 +656,7 @@ void FieldReader::visitComponent(const char* name, const ComponentSlot& slot) {
       return;
     }
   }
-  j = json{{"$node", node}, {"$comp", chosen}};
+  j = json{{"$node", node - owner_}, {"$comp", chosen}};
 }
 
 void FieldReader::visitAsset(const char* name, const AssetSlot& slot) {
@@ -704,6 +707,16 @@ void FieldReader::visitAsset(const char* name, const AssetSlot& slot) {
   j = json{{"$asset", current_->assets.size() - 1}};
 }
 
+// ---- ComponentList ---------------------------------------------------------------
+
+std::vector<ComponentDef>& ComponentList::edit() {
+  if (!list_)
+    list_ = std::make_shared<std::vector<ComponentDef>>();
+  else if (list_.use_count() > 1)
+    list_ = std::make_shared<std::vector<ComponentDef>>(*list_);
+  return *list_;
+}
+
 // ---- ContentLibrary::compile -----------------------------------------------------
 
 std::shared_ptr<Template> ContentLibrary::compile(std::string_view path, ContentErrors* errors,
@@ -717,7 +730,19 @@ std::shared_ptr<Template> ContentLibrary::compile(std::string_view path, Content
 
   ContentErrors errs;
   std::shared_ptr<Template> t;
-  if (const Document* doc = document(path, &errs)) {
+  // The compiled template (or its errors) is what stays cached; the parse tree, the
+  // larger of the two, is only held while compiling, unless someone asked for it.
+  CachedDocument transient;
+  const Document* doc = nullptr;
+  if (auto it = documents_.find(path); it != documents_.end()) {
+    errs = it->second.errors;
+    doc = it->second.doc.get();
+  } else {
+    transient = readDocument(path);
+    errs = std::move(transient.errors);
+    doc = transient.doc.get();
+  }
+  if (doc) {
     std::string kind = doc->kind();
     if (kind != "Template" && kind != "Scene") {
       errs.push_back(doc->error("/kind", fmt::format("'{}' is a {}, not a template", path, kind)));
@@ -764,8 +789,8 @@ bool Template::instantiateRoots(World& world, Object* parent, std::vector<Object
     if (layers[i] < 0) {
       ok = false;
       if (errors)
-        errors->push_back(
-            {d.file, d.layerPlace, d.layerLine, fmt::format("unknown layer '{}'", d.layerName)});
+        errors->push_back({d.layerSource->file, d.layerSource->place, d.layerSource->line,
+                           fmt::format("unknown layer '{}'", d.layerName)});
     }
   }
   if (!ok) return false;
@@ -804,7 +829,7 @@ bool Template::instantiateRoots(World& world, Object* parent, std::vector<Object
   // Fields last, so references can point anywhere in the tree.
   for (size_t i = 0; i < n; ++i) {
     for (size_t k = 0; k < components[i].size(); ++k) {
-      FieldReader reader(nodes_[i].components[k], objects, components);
+      FieldReader reader(nodes_[i].components[k], static_cast<int>(i), objects, components);
       components[i][k]->reflect(reader);
     }
   }

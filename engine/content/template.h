@@ -33,14 +33,17 @@ struct AssetHold {
 };
 
 /// A designer field after checking. References inside `value` are rewritten to
-/// {"$node": i} / {"$node": i, "$comp": k} (indices into the template's nodes) and
-/// assets to {"$asset": j} (index into `assets`).
+/// {"$node": d} / {"$node": d, "$comp": k} and assets to {"$asset": j} (index into
+/// `assets`). `d` is the target's node index minus the index of the node holding the
+/// field: a nested template is copied in as one contiguous run of nodes, so the
+/// difference holds in every template that nests it and the definition can be shared.
 struct FieldDef {
   std::string name;
   nlohmann::json value;
   std::vector<AssetHold> assets;
   bool checked = false;
-  /// Where the value was written, for errors found when the fields are checked.
+  /// Where the value was written, for errors found when the fields are checked; freed
+  /// once they are.
   std::string place;
 };
 
@@ -51,14 +54,38 @@ struct ComponentDef {
   std::vector<FieldDef> fields;
 };
 
+/// The components of a node. The nodes a template gets from a nested template share
+/// their lists with it, so a level that nests a character holds one copy of the
+/// character's fields, however many templates nest it; `edit` copies a shared list
+/// before an override or an added component changes it.
+class ComponentList {
+ public:
+  using const_iterator = std::vector<ComponentDef>::const_iterator;
+  const_iterator begin() const { return list_ ? list_->begin() : const_iterator(); }
+  const_iterator end() const { return list_ ? list_->end() : const_iterator(); }
+  size_t size() const { return list_ ? list_->size() : 0; }
+  bool empty() const { return size() == 0; }
+  const ComponentDef& operator[](size_t i) const { return (*list_)[i]; }
+  /// The list, for this node alone.
+  std::vector<ComponentDef>& edit();
+
+ private:
+  std::shared_ptr<std::vector<ComponentDef>> list_;
+};
+
+/// Where a layer name was written, for the one check left to instantiation.
+struct LayerSource {
+  std::string file;
+  std::string place;
+  int line = 0;
+};
+
 struct NodeDef {
   std::string name;
   std::string tag;        // empty: leave the default
   std::string layerName;  // empty: use `layer`
   int layer = 0;
-  std::string file;  // where the layer was written, for the one instantiation-time check
-  std::string layerPlace;
-  int layerLine = 0;
+  std::shared_ptr<const LayerSource> layerSource;  // set with `layerName`
   bool active = true;
   Vec3 position{0.0f};
   Vec3 rotation{0.0f};  // Euler degrees
@@ -67,7 +94,7 @@ struct NodeDef {
   bool sceneRoot = false;  // the invisible root of a scene; its children are the roots
   int parent = -1;
   std::vector<int> children;
-  std::vector<ComponentDef> components;
+  ComponentList components;
 };
 
 }  // namespace content_detail

@@ -122,6 +122,41 @@ TEST_F(Templates, ReferencesPointIntoTheirOwnCopy) {
   }
 }
 
+// A nested template's component definitions are held once, by every template that
+// nests it, until an override changes them for one copy.
+TEST_F(Templates, NestedCopiesShareTheirDefinitionsUntilOverridden) {
+  auto room = lib.loadTemplate("Levels/Room");
+  auto base = lib.loadTemplate("Characters/Base");
+  ASSERT_NE(room, nullptr);
+  ASSERT_NE(base, nullptr);
+  auto child = [](const Template& t, int from, const std::string& name) {
+    for (int c : t.nodes()[static_cast<size_t>(from)].children)
+      if (t.nodes()[static_cast<size_t>(c)].name == name) return c;
+    return -1;
+  };
+  auto probe = [](const Template& t, int node) -> const content_detail::ComponentDef* {
+    if (node < 0) return nullptr;
+    for (const auto& cd : t.nodes()[static_cast<size_t>(node)].components)
+      if (cd.type == "Probe") return &cd;
+    return nullptr;
+  };
+  const auto* original = probe(*base, child(*base, 0, "brain"));
+  const auto* hero = probe(*room, child(*room, child(*room, 0, "hero"), "brain"));
+  const auto* villain = probe(*room, child(*room, child(*room, 0, "villain"), "brain"));
+  ASSERT_NE(original, nullptr);
+  ASSERT_NE(hero, nullptr);
+  ASSERT_NE(villain, nullptr);
+  EXPECT_EQ(villain, original);
+  EXPECT_NE(hero, original);
+  auto force = [](const content_detail::ComponentDef& cd) {
+    for (const auto& f : cd.fields)
+      if (f.name == "force") return f.value.get<float>();
+    return -1.0f;
+  };
+  EXPECT_EQ(force(*hero), 9.0f);
+  EXPECT_EQ(force(*original), 2.5f);
+}
+
 TEST_F(Templates, AwakeSeesEveryFieldAndReferenceAlreadySet) {
   Object* room = make("Levels/Room");
   ASSERT_NE(room, nullptr);
