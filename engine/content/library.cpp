@@ -157,7 +157,11 @@ std::shared_ptr<void> ContentLibrary::loadAsset(std::type_index type, std::strin
     } else {
       // Copy the loader: a loader may register more types, which rehashes loaders_.
       ErasedLoader loader = lt->second.loader;
+      const bool documentCached = documents_.count(key.second) != 0;
       ca.asset = loader(*this, key.second, ca.error);
+      // The asset (or its error) is what stays cached; the document its loader read
+      // goes with the load, unless someone had asked for the document itself.
+      if (!documentCached) documents_.erase(key.second);
       if (!ca.asset && ca.error.empty())
         ca.error = fmt::format("the {} loader found nothing at '{}'", lt->second.name, path);
     }

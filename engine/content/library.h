@@ -7,8 +7,9 @@
 // and the file must lie inside the root (symbolic links included).
 //
 // Everything is cached after the first load, failures included, until clearCache().
-// A template keeps its compiled form, not its parse tree: compiling reads the
-// document afresh unless document() has already cached it.
+// A template or an asset keeps its built form, not its parse tree: compiling reads
+// the document afresh unless document() has already cached it, and a document an
+// asset loader reads for the asset it is loading is dropped when the loader returns.
 // One library serves one thread (the main thread); nothing here locks.
 #pragma once
 

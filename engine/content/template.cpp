@@ -512,6 +512,7 @@ class TemplateCompiler {
           f.checked = true;
           std::string().swap(f.place);
         }
+        def.fields.shrink_to_fit();
       }
     }
   }
