@@ -451,6 +451,13 @@ std::shared_ptr<Mesh> loadMesh(ContentLibrary& lib, const std::string& path, std
   if (!r.ok()) return finish<Mesh>(r, nullptr, error);
   mesh->name = baseName(path);
   mesh->completeAttributes();
+  // Built by appending, the arrays have up to twice the room they need, and a loaded
+  // mesh lives as long as the content cache.
+  mesh->positions.shrink_to_fit();
+  mesh->normals.shrink_to_fit();
+  mesh->uvs.shrink_to_fit();
+  mesh->colors.shrink_to_fit();
+  mesh->indices.shrink_to_fit();
   return mesh;
 }
 
