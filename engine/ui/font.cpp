@@ -76,6 +76,15 @@ struct Font::Impl {
       stbtt_PackEnd(&pc);
       if (ok) break;
     }
+    // The packer fills rows from the top; the rows below the lowest glyph (and one row
+    // of padding, so filtering at its edge still reads blank) are never sampled.
+    int used = 0;
+    for (const stbtt_packedchar& c : chars) used = std::max(used, static_cast<int>(c.y1) + 1);
+    if (used > 0 && used < h) {
+      h = used;
+      pixels.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+      pixels.shrink_to_fit();
+    }
     auto tex = std::make_shared<Texture>();
     tex->width = w;
     tex->height = h;
