@@ -137,10 +137,18 @@ struct PairKey {
 };
 
 struct PendingEvent {
-  enum class Phase { Enter, Stay, Exit } phase;
+  enum class Phase { Enter, Stay, Exit } phase = Phase::Stay;
   Ref<Collider> a, b;
   Ref<Rigidbody> bodyA, bodyB;
   PairData data;
+};
+
+/// A touching pair as last seen. The record lives as long as the pair touches, so a
+/// pair that goes on touching (and every pair at rest) costs no allocation per step.
+struct PairRecord {
+  PendingEvent event;
+  uint64_t seenInStep = 0;  // the last step it was found touching in
+  bool entered = false;     // that step was its first
 };
 
 struct PhysicsImpl {
@@ -160,8 +168,13 @@ struct PhysicsImpl {
   uint64_t nextColliderSeq = 1;
   std::vector<BodyState*> bodies;
   std::vector<JointState*> joints;
-  std::map<PairKey, PendingEvent> pairs;  // touching after the last step
+  std::map<PairKey, PairRecord> pairs;  // touching after the last step
+  uint64_t contactStep = 0;
   std::vector<PendingEvent> pendingExits;
+  // This step's events; the slots (and their contact lists) are reused step to step.
+  std::vector<PendingEvent> events;
+  size_t eventCount = 0;
+  std::vector<ContactPoint> contactScratch;  // a handler's Collision::contacts
 
   // Steps.
   void syncIn(float dt);
@@ -184,7 +197,8 @@ struct PhysicsImpl {
   void endPairsOf(Collider* c);
   Collider* colliderOf(const btCollisionObject* obj, int childIndex) const;
   btTransform bodyWorldFromTransform(const BodyState& b) const;
-  static void dispatch(const PendingEvent& e);
+  PendingEvent& nextEventSlot();
+  void dispatch(const PendingEvent& e);
 };
 
 /// Builds the Bullet shape of a collider at the given world scale (unowned result).

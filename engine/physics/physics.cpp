@@ -180,7 +180,7 @@ Collider* PhysicsImpl::colliderOf(const btCollisionObject* obj, int childIndex) 
 void PhysicsImpl::endPairsOf(Collider* c) {
   for (auto it = pairs.begin(); it != pairs.end();) {
     if (it->first.first == c || it->first.second == c) {
-      PendingEvent e = std::move(it->second);
+      PendingEvent e = std::move(it->second.event);
       e.phase = PendingEvent::Phase::Exit;
       e.data.contacts.clear();
       pendingExits.push_back(std::move(e));
@@ -505,8 +505,27 @@ void PhysicsImpl::syncOut() {
     }
 }
 
+namespace {
+
+// Copying a Ref touches its shared life token; most steps hand on the same target.
+template <class T>
+void assignRef(Ref<T>& to, T* target) {
+  if (to.get() != target) to = Ref<T>(target);
+}
+template <class T>
+void assignRef(Ref<T>& to, const Ref<T>& from) {
+  if (to.get() != from.get()) to = from;
+}
+
+}  // namespace
+
+PendingEvent& PhysicsImpl::nextEventSlot() {
+  if (eventCount == events.size()) events.emplace_back();
+  return events[eventCount++];
+}
+
 void PhysicsImpl::collectAndDispatch() {
-  std::map<PairKey, PendingEvent> now;
+  const uint64_t step = ++contactStep;
   btDispatcher* d = world->getDispatcher();
   for (int i = 0; i < d->getNumManifolds(); ++i) {
     btPersistentManifold* m = d->getManifoldByIndexInternal(i);
@@ -524,16 +543,22 @@ void PhysicsImpl::collectAndDispatch() {
       const uint64_t sa = ca->state_->seq, sb = cb->state_->seq;
       bool swap = sb < sa;
       PairKey key = swap ? PairKey(cb, sb, ca, sa) : PairKey(ca, sa, cb, sb);
-      auto [it, fresh] = now.try_emplace(key);
-      PendingEvent& e = it->second;
+      auto [it, fresh] = pairs.try_emplace(key);
+      PairRecord& rec = it->second;
+      PendingEvent& e = rec.event;
       Vec3 n = toVec(pt.m_normalWorldOnB);  // from b towards a
       if (swap) n = -n;
       Vec3 point = toVec((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f);
-      if (fresh) {
-        e.a = Ref<Collider>(key.first);
-        e.b = Ref<Collider>(key.second);
-        e.bodyA = Ref<Rigidbody>(key.first->state_->body);
-        e.bodyB = Ref<Rigidbody>(key.second->state_->body);
+      if (rec.seenInStep != step) {
+        // The pair's first point this step: what it carries is this step's.
+        rec.seenInStep = step;
+        rec.entered = fresh;
+        if (fresh) {
+          e.a = Ref<Collider>(key.first);
+          e.b = Ref<Collider>(key.second);
+        }
+        assignRef(e.bodyA, key.first->state_->body);
+        assignRef(e.bodyB, key.second->state_->body);
         e.data.trigger = key.first->isTrigger || key.second->isTrigger;
         auto pointVelocity = [&](Rigidbody* r) {
           if (!r || !r->state_ || !r->state_->inWorld) return Vec3(0.0f);
@@ -543,32 +568,54 @@ void PhysicsImpl::collectAndDispatch() {
         };
         e.data.relativeVelocity =
             pointVelocity(key.first->state_->body) - pointVelocity(key.second->state_->body);
+        e.data.contacts.clear();
+        e.data.impulse = Vec3(0.0f);
       }
       e.data.contacts.push_back(ContactPoint{point, n, pt.getDistance(), key.first, key.second});
       e.data.impulse += n * pt.getAppliedImpulse();
     }
   }
 
-  std::vector<PendingEvent> events = std::move(pendingExits);
+  // Exits raised between steps come first, then the pairs that stopped touching, then
+  // the touching ones, each in pair order.
+  eventCount = 0;
+  for (PendingEvent& e : pendingExits) nextEventSlot() = std::move(e);
   pendingExits.clear();
-  for (auto& [key, rec] : pairs)
-    if (!now.count(key)) {
-      PendingEvent e = rec;
-      e.phase = PendingEvent::Phase::Exit;
-      e.data.contacts.clear();
-      events.push_back(std::move(e));
+  for (auto it = pairs.begin(); it != pairs.end();) {
+    if (it->second.seenInStep == step) {
+      ++it;
+      continue;
     }
-  for (auto& [key, e] : now) {
-    e.phase = pairs.count(key) ? PendingEvent::Phase::Stay : PendingEvent::Phase::Enter;
-    // The contact points go with the event: what stays in `pairs` for a later exit
-    // never carries any.
-    std::vector<ContactPoint> contacts = std::move(e.data.contacts);
+    PendingEvent& e = nextEventSlot();
+    PendingEvent& last = it->second.event;
+    e.phase = PendingEvent::Phase::Exit;
+    e.a = std::move(last.a);
+    e.b = std::move(last.b);
+    e.bodyA = std::move(last.bodyA);
+    e.bodyB = std::move(last.bodyB);
+    e.data.trigger = last.data.trigger;
+    e.data.impulse = last.data.impulse;
+    e.data.relativeVelocity = last.data.relativeVelocity;
     e.data.contacts.clear();
-    events.push_back(e);
-    events.back().data.contacts = std::move(contacts);
+    it = pairs.erase(it);
   }
-  pairs = std::move(now);
-  for (const PendingEvent& e : events) dispatch(e);
+  for (auto& [key, rec] : pairs) {
+    PendingEvent& e = nextEventSlot();
+    const PendingEvent& now = rec.event;
+    e.phase = rec.entered ? PendingEvent::Phase::Enter : PendingEvent::Phase::Stay;
+    assignRef(e.a, now.a);
+    assignRef(e.b, now.b);
+    assignRef(e.bodyA, now.bodyA);
+    assignRef(e.bodyB, now.bodyB);
+    e.data.trigger = now.data.trigger;
+    e.data.impulse = now.data.impulse;
+    e.data.relativeVelocity = now.data.relativeVelocity;
+    // The points go with the event; the record keeps a list to fill next step.
+    std::swap(e.data.contacts, rec.event.data.contacts);
+  }
+  // Handlers may end pairs (a disabled collider): `pairs` changes under them, the
+  // events already taken do not.
+  for (size_t i = 0; i < eventCount; ++i) dispatch(events[i]);
 }
 
 void PhysicsImpl::dispatch(const PendingEvent& e) {
@@ -578,11 +625,13 @@ void PhysicsImpl::dispatch(const PendingEvent& e) {
     Rigidbody* selfBody = side == 0 ? e.bodyA.get() : e.bodyB.get();
     Rigidbody* otherBody = side == 0 ? e.bodyB.get() : e.bodyA.get();
     if (!self || (e.data.trigger && !other)) continue;
-    std::vector<Ref<Object>> receivers{Ref<Object>(&self->object())};
+    Ref<Object> receivers[2] = {Ref<Object>(&self->object()), Ref<Object>()};
     if (selfBody && &selfBody->object() != &self->object())
-      receivers.emplace_back(&selfBody->object());
+      receivers[1] = Ref<Object>(&selfBody->object());
 
     Collision col;
+    col.contacts = std::move(contactScratch);
+    col.contacts.clear();
     if (!e.data.trigger) {
       col.collider = other;
       col.rigidbody = other ? otherBody : nullptr;
@@ -649,6 +698,7 @@ void PhysicsImpl::dispatch(const PendingEvent& e) {
       comps.clear();
       buffer = std::move(comps);
     }
+    contactScratch = std::move(col.contacts);
   }
 }
 
