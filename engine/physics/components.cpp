@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <functional>
 #include <map>
 #include <string>
 
@@ -22,16 +21,6 @@ Physics* physicsOf(Component& c) {
   if (p == nullptr)
     logWarning("{} on '{}' enabled without a Physics system", c.typeName(), c.object().name());
   return p;
-}
-
-template <class T>
-void hashIn(size_t& h, const T& v) {
-  h ^= std::hash<T>{}(v) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
-}
-void hashVec(size_t& h, Vec3 v) {
-  hashIn(h, v.x);
-  hashIn(h, v.y);
-  hashIn(h, v.z);
 }
 
 }  // namespace
@@ -98,30 +87,30 @@ namespace detail {
 
 size_t colliderSignature(const Collider& c) {
   size_t h = 0;
-  hashIn(h, static_cast<int>(c.shapeKind()));
-  hashIn(h, c.isTrigger);
-  hashVec(h, c.center);
-  hashIn(h, static_cast<const void*>(c.material.get()));
+  mixSignature(h, static_cast<int>(c.shapeKind()));
+  mixSignature(h, c.isTrigger);
+  mixSignature(h, c.center);
+  mixSignature(h, static_cast<const void*>(c.material.get()));
   if (c.material) {
-    hashIn(h, c.material->friction);
-    hashIn(h, c.material->bounciness);
+    mixSignature(h, c.material->friction);
+    mixSignature(h, c.material->bounciness);
   }
   switch (c.shapeKind()) {
     case ShapeKind::Box:
-      hashVec(h, static_cast<const BoxCollider&>(c).size);
+      mixSignature(h, static_cast<const BoxCollider&>(c).size);
       break;
     case ShapeKind::Sphere:
-      hashIn(h, static_cast<const SphereCollider&>(c).radius);
+      mixSignature(h, static_cast<const SphereCollider&>(c).radius);
       break;
     case ShapeKind::Capsule: {
       auto& cc = static_cast<const CapsuleCollider&>(c);
-      hashIn(h, cc.radius);
-      hashIn(h, cc.height);
-      hashIn(h, cc.direction);
+      mixSignature(h, cc.radius);
+      mixSignature(h, cc.height);
+      mixSignature(h, cc.direction);
       break;
     }
     case ShapeKind::ConvexHull:
-      for (Vec3 p : static_cast<const MeshCollider&>(c).points) hashVec(h, p);
+      for (Vec3 p : static_cast<const MeshCollider&>(c).points) mixSignature(h, p);
       break;
   }
   return h;

@@ -3,8 +3,12 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include <cstdint>
+#include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
+#include <type_traits>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -29,6 +33,27 @@ inline btTransform toBt(Vec3 p, Quat q) {
   return btTransform(toBt(q), toBt(p));
 }
 
+/// Mixes a field into a change signature. Every collider, body and joint is checked
+/// each step, so a float goes in by its bits (0 and -0 alike, as equal values must)
+/// rather than through std::hash, which runs a byte hash over it.
+template <class T>
+void mixSignature(size_t& h, const T& v) {
+  size_t x;
+  if constexpr (std::is_same_v<T, float>) {
+    uint32_t bits = 0;
+    if (v != 0.0f) std::memcpy(&bits, &v, sizeof bits);
+    x = bits;
+  } else {
+    x = std::hash<T>{}(v);
+  }
+  h ^= x + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+}
+inline void mixSignature(size_t& h, Vec3 v) {
+  mixSignature(h, v.x);
+  mixSignature(h, v.y);
+  mixSignature(h, v.z);
+}
+
 /// What a Bullet collision object stands for (its user pointer).
 struct ObjectInfo {
   enum class Kind { Body, Static, Trigger } kind = Kind::Static;
@@ -42,6 +67,10 @@ struct ColliderState {
   Collider* owner = nullptr;
   uint64_t seq = 0;           // registration order: a stable identity for event ordering
   Rigidbody* body = nullptr;  // attached body at the last sync
+  // The object and its ancestors when `body` was looked up, and the body registrations
+  // it was looked up under: while both stand, the lookup would find the same body.
+  std::vector<const Object*> lineage;
+  uint64_t lineageBodies = 0;
   std::unique_ptr<btCollisionShape> shape;
   std::unique_ptr<btCollisionObject> object;  // own object (static or trigger)
   ObjectInfo info;
@@ -167,6 +196,7 @@ struct PhysicsImpl {
   std::vector<ColliderState*> colliders;
   uint64_t nextColliderSeq = 1;
   std::vector<BodyState*> bodies;
+  uint64_t bodyRegistrations = 1;  // changes whenever a body joins or leaves
   std::vector<JointState*> joints;
   std::map<PairKey, PairRecord> pairs;  // touching after the last step
   uint64_t contactStep = 0;
@@ -183,6 +213,8 @@ struct PhysicsImpl {
 
   // Pieces.
   Rigidbody* findBody(const Collider& c) const;
+  /// findBody, answered from the collider's last lookup while nothing it rests on changed.
+  Rigidbody* attachedBody(ColliderState& s) const;
   void syncCollider(ColliderState& s);
   void rebuildBody(BodyState& b);
   void syncBody(BodyState& b, float dt);

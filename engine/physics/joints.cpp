@@ -2,7 +2,6 @@
 // directly, the hinge is the same constraint with one free angular axis.
 #include <algorithm>
 #include <cmath>
-#include <functional>
 
 #include "engine/physics/internal.h"
 
@@ -10,40 +9,30 @@ namespace eng::detail {
 
 namespace {
 
-template <class T>
-void mix(size_t& h, const T& v) {
-  h ^= std::hash<T>{}(v) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
-}
-void mixVec(size_t& h, Vec3 v) {
-  mix(h, v.x);
-  mix(h, v.y);
-  mix(h, v.z);
-}
-
 // Fields whose change needs a new constraint (drives and targets are set every step).
 size_t jointSignature(const Joint& j) {
   size_t h = 0;
-  mix(h, static_cast<const void*>(j.connectedBody.get()));
-  mixVec(h, j.anchor);
-  mixVec(h, j.connectedAnchor);
-  mix(h, j.autoConfigureConnectedAnchor);
-  mixVec(h, j.axis);
-  mix(h, j.enableCollision);
+  mixSignature(h, static_cast<const void*>(j.connectedBody.get()));
+  mixSignature(h, j.anchor);
+  mixSignature(h, j.connectedAnchor);
+  mixSignature(h, j.autoConfigureConnectedAnchor);
+  mixSignature(h, j.axis);
+  mixSignature(h, j.enableCollision);
   Joint* any = const_cast<Joint*>(&j);
   if (const auto* c = componentAs<ConfigurableJoint>(any)) {
-    mixVec(h, c->secondaryAxis);
+    mixSignature(h, c->secondaryAxis);
     for (JointMotion m : {c->xMotion, c->yMotion, c->zMotion, c->angularXMotion, c->angularYMotion,
                           c->angularZMotion})
-      mix(h, static_cast<int>(m));
-    mix(h, c->linearLimit);
-    mix(h, c->lowAngularXLimit);
-    mix(h, c->highAngularXLimit);
-    mix(h, c->angularYLimit);
-    mix(h, c->angularZLimit);
+      mixSignature(h, static_cast<int>(m));
+    mixSignature(h, c->linearLimit);
+    mixSignature(h, c->lowAngularXLimit);
+    mixSignature(h, c->highAngularXLimit);
+    mixSignature(h, c->angularYLimit);
+    mixSignature(h, c->angularZLimit);
   } else if (const auto* hj = componentAs<HingeJoint>(any)) {
-    mix(h, hj->useLimits);
-    mix(h, hj->minAngle);
-    mix(h, hj->maxAngle);
+    mixSignature(h, hj->useLimits);
+    mixSignature(h, hj->minAngle);
+    mixSignature(h, hj->maxAngle);
   }
   return h;
 }

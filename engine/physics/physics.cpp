@@ -120,6 +120,21 @@ Rigidbody* PhysicsImpl::findBody(const Collider& c) const {
   return nullptr;
 }
 
+Rigidbody* PhysicsImpl::attachedBody(ColliderState& s) const {
+  const Object& own = s.owner->object();
+  // Its own object's body (one body to an object).
+  if (s.body && &s.body->object() == &own) return s.body;
+  bool same = s.lineageBodies == bodyRegistrations;
+  size_t depth = 0;
+  for (const Object* o = &own; o && same; o = o->parent(), ++depth)
+    same = depth < s.lineage.size() && s.lineage[depth] == o;
+  if (same && depth == s.lineage.size()) return s.body;
+  s.lineage.clear();
+  for (const Object* o = &own; o; o = o->parent()) s.lineage.push_back(o);
+  s.lineageBodies = bodyRegistrations;
+  return findBody(*s.owner);
+}
+
 btTransform PhysicsImpl::bodyWorldFromTransform(const BodyState& b) const {
   const Transform& t = b.owner->transform();
   return toBt(t.position(), t.rotation()) * b.comLocal;
@@ -198,7 +213,7 @@ thread_local std::vector<std::unique_ptr<btCollisionShape>> gRetiredShapes;
 
 void PhysicsImpl::syncCollider(ColliderState& s) {
   Collider& c = *s.owner;
-  Rigidbody* rb = findBody(c);
+  Rigidbody* rb = attachedBody(s);
   size_t sig = colliderSignature(c);
   Vec3 scale = c.transform().lossyScale();
   uint64_t ver = c.transform().worldVersion();
@@ -274,7 +289,10 @@ void PhysicsImpl::syncCollider(ColliderState& s) {
     s.object->setWorldTransform(colliderWorldPose(c));
     world->updateSingleAabb(s.object.get());
     if (!rb) wakeAround(*s.object);
-  } else if (s.body && s.body->state_) {
+  } else if (s.body && s.body->state_ && &s.body->object() != &c.object()) {
+    // A collider on a child object may move within its body. On the body's own object
+    // its pose in the body follows from its centre and scale alone, which are part of
+    // its signature.
     const Transform& bt = s.body->transform();
     btTransform rel = toBt(bt.position(), bt.rotation()).inverse() * colliderWorldPose(c);
     btTransform& old = s.inBody;
@@ -373,7 +391,8 @@ void PhysicsImpl::rebuildBody(BodyState& b) {
 
 void PhysicsImpl::syncBody(BodyState& b, float dt) {
   Rigidbody& rb = *b.owner;
-  size_t sig = std::hash<float>{}(rb.mass);
+  size_t sig = 0;
+  mixSignature(sig, rb.mass);
   if (sig != b.signature || rb.isKinematic != b.kinematicInWorld) b.dirty = true;
   b.signature = sig;
   b.depth = depthOf(rb.object());
@@ -765,6 +784,7 @@ void Physics::addBody(Rigidbody& rb) {
   b->depth = depthOf(rb.object());
   rb.state_ = b;
   impl_->bodies.push_back(b);
+  ++impl_->bodyRegistrations;
   // Colliders re-home at the next sync; the body exists in the world from now so
   // queries and joints see it.
   impl_->rebuildBody(*b);
@@ -786,6 +806,7 @@ void Physics::removeBody(Rigidbody& rb) {
     }
   impl_->removeBodyFromWorld(*b);
   eraseValue(impl_->bodies, b);
+  ++impl_->bodyRegistrations;
   rb.state_ = nullptr;
   delete b;
 }
