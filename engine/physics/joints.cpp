@@ -173,10 +173,14 @@ void PhysicsImpl::syncJoint(JointState& j, float dt_) {
     // An implicit spring-damper on the relative rotation, applied as equal and
     // opposite angular impulses before the step: stable at any stiffness, and free of
     // the Euler-angle decomposition the constraint uses for its limits.
-    Quat selfRot = toQuat((b.getWorldTransform() * self->state_->comLocal.inverse()).getRotation());
-    Quat baseRot =
-        a ? toQuat((a->getWorldTransform() * connected->state_->comLocal.inverse()).getRotation())
-          : quatIdentity();
+    // Only the rotations are needed: the bases alone, as the full poses would give them.
+    auto bodyRotation = [](const btRigidBody& r, const BodyState& s) {
+      btQuaternion q;
+      (r.getWorldTransform().getBasis() * s.comLocal.getBasis().transpose()).getRotation(q);
+      return toQuat(q);
+    };
+    Quat selfRot = bodyRotation(b, *self->state_);
+    Quat baseRot = a ? bodyRotation(*a, *connected->state_) : quatIdentity();
     Quat desired = baseRot * joint.restRelative_ * target;
     Quat err = desired * glm::inverse(selfRot);
     if (err.w < 0.0f) err = -err;
@@ -193,6 +197,7 @@ void PhysicsImpl::syncJoint(JointState& j, float dt_) {
     auto invInertia = [&zero](const btRigidBody* r) {
       if (!r) return zero;
       btVector3 f = r->getAngularFactor();
+      if (f == btVector3(1, 1, 1)) return r->getInvInertiaTensorWorld();
       btMatrix3x3 fm(f.x(), 0, 0, 0, f.y(), 0, 0, 0, f.z());
       return fm * r->getInvInertiaTensorWorld() * fm;
     };
