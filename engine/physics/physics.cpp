@@ -671,14 +671,14 @@ void PhysicsImpl::dispatch(const PendingEvent& e) {
     for (const Ref<Object>& r : receivers) {
       Object* obj = r.get();
       if (!obj || !obj->activeInHierarchy()) continue;
-      // Reused across events (a handler's own events run after this list is done).
-      thread_local std::vector<Ref<Component>> buffer;
-      std::vector<Ref<Component>> comps = std::move(buffer);
-      comps.clear();
-      for (auto& c : obj->components()) comps.emplace_back(c.get());
-      for (const Ref<Component>& rc : comps) {
-        Component* c = rc.get();
-        if (!c) continue;
+      // The components the object has now. Handlers may add more (not called here) or
+      // free the whole object at once; a component on its own leaves the list only at
+      // the end of the frame, so the ones counted keep their places.
+      const size_t count = obj->components().size();
+      for (size_t i = 0; i < count; ++i) {
+        Object* live = r.get();
+        if (!live) break;
+        Component* c = live->components()[i].get();
         if (e.data.trigger) {
           Collider* o = side == 0 ? e.b.get() : e.a.get();
           if (!o) break;
@@ -714,8 +714,6 @@ void PhysicsImpl::dispatch(const PendingEvent& e) {
           }
         }
       }
-      comps.clear();
-      buffer = std::move(comps);
     }
     contactScratch = std::move(col.contacts);
   }
