@@ -148,6 +148,47 @@ TEST_F(PhysicsTest, HandlersMayDestroyAndDisableDuringDispatch) {
     EXPECT_NE(b->name(), "box") << "every box touching the smasher is gone";
 }
 
+/// Frees its own object at once from the handler.
+class Freer : public Component {
+  ENG_COMPONENT(Freer)
+ public:
+  void onCollisionEnter(const Collision&) override { world().destroyImmediate(&object()); }
+};
+/// Counts the contact calls it gets, in a tally that outlives it.
+class Tally : public Component {
+  ENG_COMPONENT(Tally)
+ public:
+  static inline int calls = 0;
+  void onCollisionEnter(const Collision&) override { ++calls; }
+  void onCollisionStay(const Collision&) override { ++calls; }
+};
+/// Adds a recorder to its own object from its first handler.
+class Grower : public Component {
+  ENG_COMPONENT(Grower)
+ public:
+  EventRecorder* added = nullptr;
+  void onCollisionEnter(const Collision&) override {
+    if (!added) added = object().addComponent<EventRecorder>();
+  }
+};
+
+TEST_F(PhysicsTest, HandlersMayFreeTheirObjectOrAddComponentsDuringDispatch) {
+  Object* fl = floor();
+  auto* floorRec = fl->addComponent<EventRecorder>();
+  Object* doomed = dynamicBox("doomed", Vec3(-2, 0.5f, 0));
+  doomed->addComponent<Freer>();
+  doomed->addComponent<Tally>();  // after the Freer: its object is gone before its turn
+  Tally::calls = 0;
+  auto* grower = dynamicBox("grower", Vec3(2, 0.5f, 0))->addComponent<Grower>();
+  steps(3);
+  EXPECT_EQ(world.find("doomed"), nullptr);
+  EXPECT_EQ(Tally::calls, 0) << "nothing is called on an object freed by an earlier handler";
+  EXPECT_EQ(floorRec->count("enter"), 2) << "the other pairs go on";
+  ASSERT_NE(grower->added, nullptr);
+  EXPECT_EQ(grower->added->count("enter"), 0) << "added during an event: not called for it";
+  EXPECT_EQ(grower->added->count("stay"), 2);
+}
+
 TEST_F(PhysicsTest, InactiveReceiverGetsNothing) {
   floor();
   Object* box = dynamicBox("box", Vec3(0, 0.5f, 0));
