@@ -338,14 +338,14 @@ Vec3 Rigidbody::worldCenterOfMass() const {
 }
 Vec3 Rigidbody::position() const {
   if (state_ && state_->inWorld) {
-    btTransform t = state_->body->getWorldTransform() * state_->comLocal.inverse();
+    btTransform t = state_->body->getWorldTransform() * state_->comLocalInverse;
     return toVec(t.getOrigin());
   }
   return transform().position();
 }
 Quat Rigidbody::rotation() const {
   if (state_ && state_->inWorld) {
-    btTransform t = state_->body->getWorldTransform() * state_->comLocal.inverse();
+    btTransform t = state_->body->getWorldTransform() * state_->comLocalInverse;
     return detail::toQuat(t.getRotation());
   }
   return transform().rotation();

@@ -91,7 +91,8 @@ struct BodyState {
   ObjectInfo info;
   std::vector<Collider*> colliders;                   // solid colliders, by compound child index
   btTransform comLocal = btTransform::getIdentity();  // body frame in the transform frame
-  bool dirty = true;                                  // shape and mass to rebuild
+  btTransform comLocalInverse = btTransform::getIdentity();
+  bool dirty = true;    // shape and mass to rebuild
   bool direct = false;  // the single collider's shape is the body's shape
   bool inWorld = false;
   bool kinematicInWorld = false;

@@ -176,7 +176,7 @@ void PhysicsImpl::syncJoint(JointState& j, float dt_) {
     // Only the rotations are needed: the bases alone, as the full poses would give them.
     auto bodyRotation = [](const btRigidBody& r, const BodyState& s) {
       btQuaternion q;
-      (r.getWorldTransform().getBasis() * s.comLocal.getBasis().transpose()).getRotation(q);
+      (r.getWorldTransform().getBasis() * s.comLocalInverse.getBasis()).getRotation(q);
       return toQuat(q);
     };
     Quat selfRot = bodyRotation(b, *self->state_);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <tuple>
 
 #include "engine/physics/internal.h"
 #include "engine/platform/log.h"
@@ -347,6 +348,7 @@ void PhysicsImpl::rebuildBody(BodyState& b) {
     inertia = btVector3(1, 1, 1) * (0.01f * mass);
     b.minHalfExtent = 0.1f;
   }
+  b.comLocalInverse = b.comLocal.inverse();
   bool kinematic = rb.isKinematic;
   btVector3 linear = toBt(rb.velocity_);
   btVector3 angular = toBt(rb.angularVelocity_);
@@ -511,7 +513,7 @@ void PhysicsImpl::syncOut() {
     if (w.length() > rb.maxAngularVelocity)
       body.setAngularVelocity(w.normalized() * rb.maxAngularVelocity);
     if (body.getActivationState() == ISLAND_SLEEPING) continue;
-    btTransform t = body.getWorldTransform() * b->comLocal.inverse();
+    btTransform t = body.getWorldTransform() * b->comLocalInverse;
     rb.transform().setPositionAndRotation(toVec(t.getOrigin()), toQuat(t.getRotation()));
   }
   for (BodyState* b : bodies) b->version = b->owner->transform().worldVersion();
@@ -545,6 +547,8 @@ PendingEvent& PhysicsImpl::nextEventSlot() {
 
 void PhysicsImpl::collectAndDispatch() {
   const uint64_t step = ++contactStep;
+  // The points of a manifold mostly belong to one pair: the last one found is tried first.
+  auto found = pairs.end();
   btDispatcher* d = world->getDispatcher();
   for (int i = 0; i < d->getNumManifolds(); ++i) {
     btPersistentManifold* m = d->getManifoldByIndexInternal(i);
@@ -562,8 +566,11 @@ void PhysicsImpl::collectAndDispatch() {
       const uint64_t sa = ca->state_->seq, sb = cb->state_->seq;
       bool swap = sb < sa;
       PairKey key = swap ? PairKey(cb, sb, ca, sa) : PairKey(ca, sa, cb, sb);
-      auto [it, fresh] = pairs.try_emplace(key);
-      PairRecord& rec = it->second;
+      bool fresh = false;
+      if (found == pairs.end() || found->first.seqFirst != key.seqFirst ||
+          found->first.seqSecond != key.seqSecond)
+        std::tie(found, fresh) = pairs.try_emplace(key);
+      PairRecord& rec = found->second;
       PendingEvent& e = rec.event;
       Vec3 n = toVec(pt.m_normalWorldOnB);  // from b towards a
       if (swap) n = -n;
