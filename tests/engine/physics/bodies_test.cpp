@@ -165,6 +165,38 @@ TEST_F(PhysicsTest, CollidersOnChildrenBelongToTheBody) {
   EXPECT_GT(arm->transform().position().y, 0.1f);
 }
 
+TEST_F(PhysicsTest, AColliderJoinsItsNearestBodyAsBodiesAndParentsChange) {
+  floor();
+  Object* a = dynamicBox("a", Vec3(0, 0.25f, 0), Vec3(0.5f));
+  Object* holder = world.createObject("holder");
+  Object* piece = world.createObject("piece", holder);
+  piece->transform().setPosition(Vec3(0, 0.75f, 0));
+  piece->addComponent<BoxCollider>()->size = Vec3(0.5f);
+  Object* probe = dynamicBox("probe", Vec3(0, 1.1f, 0), Vec3(0.2f), 0.1f);
+  auto* rec = probe->addComponent<EventRecorder>();
+  // The body physics reports for the piece in the probe's latest contact with it.
+  auto pieceBody = [&]() -> Rigidbody* {
+    rec->log.clear();
+    steps(3);
+    for (auto it = rec->log.rbegin(); it != rec->log.rend(); ++it)
+      if (it->other == "piece") return it->collision.rigidbody;
+    ADD_FAILURE() << "the probe no longer rests on the piece";
+    return nullptr;
+  };
+  Rigidbody* bodyA = a->getComponent<Rigidbody>();
+  EXPECT_EQ(pieceBody(), nullptr) << "under a plain object: static";
+  piece->setParent(a);
+  EXPECT_EQ(pieceBody(), bodyA) << "moved under a body";
+  bodyA->setEnabled(false);
+  EXPECT_EQ(pieceBody(), nullptr) << "its body switched off";
+  bodyA->setEnabled(true);
+  EXPECT_EQ(pieceBody(), bodyA) << "its body back, the parents as they were";
+  auto* held = holder->addComponent<Rigidbody>();
+  held->isKinematic = true;
+  piece->setParent(holder);
+  EXPECT_EQ(pieceBody(), held) << "moved under a body that came later";
+}
+
 TEST_F(PhysicsTest, LayersThatDoNotCollidePassThrough) {
   floor();
   Object* ghost = dynamicBox("ghost", Vec3(0, 2, 0));
