@@ -110,6 +110,9 @@ struct BodyState {
 
 struct JointState {
   Joint* owner = nullptr;
+  // The owner as its kind (a component's type never changes), one of them set.
+  ConfigurableJoint* configurable = nullptr;
+  HingeJoint* hinge = nullptr;
   std::unique_ptr<btGeneric6DofSpring2Constraint> constraint;
   Rigidbody* self = nullptr;
   Rigidbody* connected = nullptr;

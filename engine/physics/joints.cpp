@@ -10,7 +10,8 @@ namespace eng::detail {
 namespace {
 
 // Fields whose change needs a new constraint (drives and targets are set every step).
-size_t jointSignature(const Joint& j) {
+size_t jointSignature(const JointState& s) {
+  const Joint& j = *s.owner;
   size_t h = 0;
   mixSignature(h, static_cast<const void*>(j.connectedBody.get()));
   mixSignature(h, j.anchor);
@@ -18,8 +19,7 @@ size_t jointSignature(const Joint& j) {
   mixSignature(h, j.autoConfigureConnectedAnchor);
   mixSignature(h, j.axis);
   mixSignature(h, j.enableCollision);
-  Joint* any = const_cast<Joint*>(&j);
-  if (const auto* c = componentAs<ConfigurableJoint>(any)) {
+  if (const ConfigurableJoint* c = s.configurable) {
     mixSignature(h, c->secondaryAxis);
     for (JointMotion m : {c->xMotion, c->yMotion, c->zMotion, c->angularXMotion, c->angularYMotion,
                           c->angularZMotion})
@@ -29,7 +29,7 @@ size_t jointSignature(const Joint& j) {
     mixSignature(h, c->highAngularXLimit);
     mixSignature(h, c->angularYLimit);
     mixSignature(h, c->angularZLimit);
-  } else if (const auto* hj = componentAs<HingeJoint>(any)) {
+  } else if (const HingeJoint* hj = s.hinge) {
     mixSignature(h, hj->useLimits);
     mixSignature(h, hj->minAngle);
     mixSignature(h, hj->maxAngle);
@@ -77,12 +77,12 @@ void PhysicsImpl::syncJoint(JointState& j, float dt_) {
     removeConstraint(j);
     return;
   }
-  size_t sig = jointSignature(joint);
+  size_t sig = jointSignature(j);
   bool rebuild = !j.constraint || sig != j.signature || j.self != self ||
                  j.connected != connected || j.selfBuild != self->state_->buildCount ||
                  (connected && j.connectedBuild != connected->state_->buildCount);
-  auto* cj = componentAs<ConfigurableJoint>(&joint);
-  auto* hj = componentAs<HingeJoint>(&joint);
+  ConfigurableJoint* cj = j.configurable;
+  HingeJoint* hj = j.hinge;
   if (rebuild) {
     removeConstraint(j);
     j.signature = sig;
@@ -104,7 +104,7 @@ void PhysicsImpl::syncJoint(JointState& j, float dt_) {
       connectedAnchorWorld = anchorWorld;
       joint.connectedAnchor =
           connected ? connected->transform().inverseTransformPoint(anchorWorld) : anchorWorld;
-      j.signature = jointSignature(joint);
+      j.signature = jointSignature(j);
     } else {
       connectedAnchorWorld = connected
                                  ? connected->transform().transformPoint(joint.connectedAnchor)

@@ -849,6 +849,8 @@ void Physics::addJoint(Joint& j) {
   if (j.state_) return;
   auto* s = new JointState;
   s->owner = &j;
+  s->configurable = detail::componentAs<ConfigurableJoint>(&j);
+  s->hinge = detail::componentAs<HingeJoint>(&j);
   j.state_ = s;
   impl_->joints.push_back(s);
 }
