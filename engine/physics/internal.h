@@ -46,7 +46,7 @@ void mixSignature(size_t& h, const T& v) {
   } else {
     x = std::hash<T>{}(v);
   }
-  h ^= x + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+  h = (h ^ x) * 0x9e3779b97f4a7c15ull;
 }
 inline void mixSignature(size_t& h, Vec3 v) {
   mixSignature(h, v.x);
