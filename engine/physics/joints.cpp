@@ -64,7 +64,9 @@ void setAxis(btGeneric6DofSpring2Constraint& c, int index, JointMotion m, float 
 
 }  // namespace
 
-void PhysicsImpl::syncJoint(JointState& j, float dt_) {
+// Flattened: the drive's small matrix products are Bullet inlines the compiler would
+// otherwise leave as calls, and they run for every joint in every step.
+[[gnu::flatten]] void PhysicsImpl::syncJoint(JointState& j, float dt_) {
   Joint& joint = *j.owner;
   if (joint.broken_) return;
   Rigidbody* self = joint.object().getComponent<Rigidbody>();
