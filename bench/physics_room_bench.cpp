@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -284,5 +285,54 @@ BENCHMARK(BM_RoomOurs)->ROOM_ARGS->Args({44, 0});
 BENCHMARK(BM_RoomRawBullet)->ROOM_ARGS->Args({44, 0});
 BENCHMARK(BM_RoomOurs)->ROOM_ARGS->Args({44, 1});
 BENCHMARK(BM_RoomRawBullet)->ROOM_ARGS->Args({44, 1});
+
+// Our step and raw Bullet's on a shared machine: the two worlds are stepped in turn,
+// phase by phase, on this thread's CPU clock, so both see the same load. Counters:
+// `awake` and `asleep`, ours over raw Bullet in each phase; `asleep_of_awake`, our
+// asleep step over our awake step; `ours_*_us`, our steps in microseconds.
+double threadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+template <class W>
+double timeSteps(W& w, int n) {
+  const double t0 = threadSeconds();
+  for (int i = 0; i < n; ++i) w.step();
+  return threadSeconds() - t0;
+}
+void BM_RoomSideBySide(benchmark::State& state) {
+  const int extra = static_cast<int>(state.range(0));
+  constexpr int kAsleepSteps = 300;
+  double oursAwake = 0, rawAwake = 0, oursAsleep = 0, rawAsleep = 0;
+  for (auto _ : state) {
+    Ours ours(extra);
+    Raw raw(extra);
+    oursAwake += timeSteps(ours, kAwakeSteps);
+    rawAwake += timeSteps(raw, kAwakeSteps);
+    for (int i = kAwakeSteps; i < kSettleSteps; ++i) {
+      ours.step();
+      raw.step();
+    }
+    oursAsleep += timeSteps(ours, kAsleepSteps);
+    rawAsleep += timeSteps(raw, kAsleepSteps);
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["awake"] = oursAwake / rawAwake;
+  state.counters["asleep"] = oursAsleep / rawAsleep;
+  state.counters["asleep_of_awake"] = (oursAsleep / kAsleepSteps) / (oursAwake / kAwakeSteps);
+  state.counters["ours_awake_us"] = oursAwake / (n * kAwakeSteps) * 1e6;
+  state.counters["ours_asleep_us"] = oursAsleep / (n * kAsleepSteps) * 1e6;
+}
+BENCHMARK(BM_RoomSideBySide)
+    ->ArgName("extra")
+    ->Arg(0)
+    ->Iterations(30)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RoomSideBySide)
+    ->ArgName("extra")
+    ->Arg(44)
+    ->Iterations(12)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
