@@ -7,6 +7,11 @@
 #include <fstream>
 #include <unordered_map>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "engine/platform/log.h"
 
 #define STBTT_STATIC
@@ -35,6 +40,76 @@ std::vector<int> bakedCodepoints() {
   return cps;
 }
 
+// The bytes of a font file. Mapped read-only where the system allows, so only the
+// pages text actually reads (the metrics and the outlines of the baked glyphs, a
+// small part of a font with thousands of glyphs) take memory; read in otherwise.
+class FontBytes {
+ public:
+  FontBytes() = default;
+  FontBytes(const FontBytes&) = delete;
+  FontBytes& operator=(const FontBytes&) = delete;
+  ~FontBytes() {
+    if (mapped_ != nullptr) munmap(mapped_, size_);
+  }
+
+  bool open(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+      struct stat st {};
+      if (fstat(fd, &st) == 0 && st.st_size > 0) {
+        void* m = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+        if (m != MAP_FAILED) {
+          mapped_ = m;
+          size_ = static_cast<size_t>(st.st_size);
+        }
+      }
+      ::close(fd);
+      if (mapped_ != nullptr) return true;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    // Read at its size: grown a character at a time, the buffer ends up with up to
+    // twice the file's size reserved for as long as the font lives.
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    in.seekg(0, std::ios::beg);
+    if (size > 0) {
+      copy_.resize(static_cast<size_t>(size));
+      in.read(reinterpret_cast<char*>(copy_.data()), size);
+      if (in.gcount() != size) copy_.clear();
+    }
+    size_ = copy_.size();
+    return true;
+  }
+  const unsigned char* data() const {
+    return mapped_ != nullptr ? static_cast<const unsigned char*>(mapped_) : copy_.data();
+  }
+  size_t size() const { return size_; }
+
+ private:
+  void* mapped_ = nullptr;
+  size_t size_ = 0;
+  std::vector<unsigned char> copy_;
+};
+
+// stb_truetype trusts the file: it follows the table directory without bounds checks.
+// A truncated or foreign file is turned away here instead of read past its end.
+bool tablesInside(const unsigned char* d, size_t size) {
+  auto u16 = [d](size_t at) { return static_cast<size_t>(d[at]) << 8 | d[at + 1]; };
+  auto u32 = [&](size_t at) { return u16(at) << 16 | u16(at + 2); };
+  if (size < 16) return false;
+  const int start = stbtt_GetFontOffsetForIndex(d, 0);
+  if (start < 0 || static_cast<size_t>(start) + 12 > size) return false;
+  const size_t tables = u16(static_cast<size_t>(start) + 4);
+  const size_t dir = static_cast<size_t>(start) + 12;
+  if (tables == 0 || dir + 16 * tables > size) return false;
+  for (size_t i = 0; i < tables; ++i) {
+    const size_t offset = u32(dir + 16 * i + 8), length = u32(dir + 16 * i + 12);
+    if (offset > size || length > size - offset) return false;
+  }
+  return true;
+}
+
 struct Bake {
   int pixelSize = 0;
   std::shared_ptr<Texture> atlas;
@@ -44,7 +119,7 @@ struct Bake {
 }  // namespace
 
 struct Font::Impl {
-  std::vector<unsigned char> data;
+  FontBytes data;
   stbtt_fontinfo info{};
   int ascent = 0, descent = 0, lineGap = 0;
   std::array<std::unique_ptr<Bake>, kBakeSizes.size()> bakes;
@@ -101,24 +176,14 @@ Font::Font(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Font::~Font() = default;
 
 std::shared_ptr<Font> Font::load(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  auto impl = std::make_unique<Impl>();
+  if (!impl->data.open(path)) {
     logLine("Font: cannot open {}", path);
     return nullptr;
   }
-  auto impl = std::make_unique<Impl>();
-  // Read at its size: grown a character at a time, the buffer ends up with up to
-  // twice the file's size reserved for as long as the font lives.
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  in.seekg(0, std::ios::beg);
-  if (size > 0) {
-    impl->data.resize(static_cast<size_t>(size));
-    in.read(reinterpret_cast<char*>(impl->data.data()), size);
-    if (in.gcount() != size) impl->data.clear();
-  }
-  if (impl->data.empty() || !stbtt_InitFont(&impl->info, impl->data.data(),
-                                            stbtt_GetFontOffsetForIndex(impl->data.data(), 0))) {
+  if (!tablesInside(impl->data.data(), impl->data.size()) ||
+      !stbtt_InitFont(&impl->info, impl->data.data(),
+                      stbtt_GetFontOffsetForIndex(impl->data.data(), 0))) {
     logLine("Font: {} is not a TrueType font", path);
     return nullptr;
   }

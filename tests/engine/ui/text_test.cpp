@@ -1,4 +1,6 @@
 // Rich-text parsing, wrapping, alignment, best fit and measurement.
+#include <cstdio>
+#include <fstream>
 #include <numeric>
 
 #include "tests/engine/ui/ui_fixture.h"
@@ -138,6 +140,63 @@ TEST(Utf8, RoundTripAndStrayBytes) {
   EXPECT_EQ(decodeUtf8("a\xff"
                        "b"),
             std::u32string(U"a\uFFFDb"));
+}
+
+// ---- Fonts ----------------------------------------------------------------------------
+
+TEST(Fonts, AMissingOrBrokenFileLoadsAsNothing) {
+  EXPECT_EQ(Font::load(::testing::TempDir() + "no-such-font.ttf"), nullptr);
+  const std::string junk = ::testing::TempDir() + "junk-font.ttf";
+  std::ofstream(junk) << "not a font at all";
+  EXPECT_EQ(Font::load(junk), nullptr);
+  std::ofstream(junk, std::ios::trunc).close();
+  EXPECT_EQ(Font::load(junk), nullptr);
+  const Font* standard = Font::standard(FontStyle::Regular);
+  if (standard == nullptr) GTEST_SKIP() << "DejaVu fonts missing";
+  const std::string real = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  {
+    // A cut-off copy: a good header whose tables lie past the end of the file.
+    std::ifstream in(real, std::ios::binary);
+    std::string head(4096, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    std::ofstream(junk, std::ios::binary | std::ios::trunc) << head;
+  }
+  EXPECT_EQ(Font::load(junk), nullptr);
+  std::remove(junk.c_str());
+  auto again = Font::load(real);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->lineHeight(40), standard->lineHeight(40));
+  EXPECT_EQ(again->advance(U'A', U'V', 40), standard->advance(U'A', U'V', 40));
+}
+
+TEST(Fonts, EveryBakedGlyphLiesInsideItsAtlas) {
+  // The whole baked set: whichever glyph was packed lowest must still be in the atlas.
+  std::u32string cps;
+  for (char32_t c = 33; c < 127; ++c) cps += c;
+  for (char32_t c = 161; c < 256; ++c) cps += c;
+  cps +=
+      U"\u2013\u2014\u2018\u2019\u201C\u201D\u2022\u2026\u20AC\u2190\u2191\u2192\u2193"
+      U"\u2605\u2606\u2665\u2713\u2714\u221E\u25B6";
+  for (FontStyle style : {FontStyle::Regular, FontStyle::Bold}) {
+    const Font* f = Font::standard(style);
+    if (f == nullptr) GTEST_SKIP() << "DejaVu fonts missing";
+    for (int px : Font::kBakeSizes) {
+      size_t inked = 0;
+      float lowest = 0.0f;
+      for (char32_t cp : cps) {
+        auto g = f->glyphImage(cp, 40.0f, static_cast<float>(px));
+        if (!g) continue;
+        ++inked;
+        lowest = std::max(lowest, g->uvMax.y);
+        EXPECT_GE(g->uvMin.y, 0.0f);
+        EXPECT_LE(g->uvMax.x, 1.0f);
+        const Texture& atlas = *g->atlas;
+        EXPECT_EQ(atlas.rgba.size(), static_cast<size_t>(atlas.width) * atlas.height);
+      }
+      EXPECT_GT(inked, cps.size() - 4) << px;
+      EXPECT_LT(lowest, 1.0f) << px;
+    }
+  }
 }
 
 // ---- Layout ---------------------------------------------------------------------------
