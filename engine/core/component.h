@@ -28,6 +28,8 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <typeinfo>
 #include <unordered_map>
 
 #include "engine/core/object.h"
@@ -51,6 +53,14 @@ using MethodTable = std::unordered_map<std::string_view, void (*)(Component&)>;
   {                                                                   \
 #name, [](::eng::Component & c) { static_cast<Type&>(c).name(); } \
   }
+
+/// The per-frame hooks a component type overrides (bits of Component::frameHooks).
+enum FrameHook : unsigned {
+  kFixedUpdateHook = 1u,
+  kUpdateHook = 2u,
+  kLateUpdateHook = 4u,
+  kAllFrameHooks = 7u,
+};
 
 class Component : public Lifetime {
  public:
@@ -93,6 +103,10 @@ class Component : public Lifetime {
   virtual std::unique_ptr<Component> clone() const { return nullptr; }
   /// The registered type name (content and reports use it).
   virtual const char* typeName() const { return "Component"; }
+  /// Which of fixedUpdate, update and lateUpdate this type overrides (FrameHook
+  /// bits): the frame loop walks only the components that have one to run.
+  /// ENG_COMPONENT works it out; a type without it is walked for all three.
+  virtual unsigned frameHooks() const { return kAllFrameHooks; }
 
   // Scheduled calls by method name, on scaled time. A class lists its callable
   // methods in methods() (see MethodTable); names not in the table are refused
@@ -128,20 +142,30 @@ class Component : public Lifetime {
   void* kind_ = nullptr;  // the World's record of this component's dynamic type
 };
 
-/// Declares typeName() and clone() for a component type. Use inside the class body.
-#define ENG_COMPONENT(Type)                                  \
- public:                                                     \
-  static constexpr const char* kTypeName = #Type;            \
-  const char* typeName() const override {                    \
-    return kTypeName;                                        \
-  }                                                          \
-  std::unique_ptr<::eng::Component> clone() const override { \
-    if constexpr (std::is_copy_constructible_v<Type>)        \
-      return std::make_unique<Type>(*this);                  \
-    else                                                     \
-      return nullptr;                                        \
-  }                                                          \
-                                                             \
+/// Declares typeName(), clone() and frameHooks() for a component type. Use inside
+/// the class body. A hook counts as overridden when Type or a base between it and
+/// Component declares it; a subclass that does not use the macro itself is walked
+/// for every hook.
+#define ENG_COMPONENT(Type)                                                                      \
+ public:                                                                                         \
+  static constexpr const char* kTypeName = #Type;                                                \
+  const char* typeName() const override {                                                        \
+    return kTypeName;                                                                            \
+  }                                                                                              \
+  unsigned frameHooks() const override {                                                         \
+    if (typeid(*this) != typeid(Type)) return ::eng::kAllFrameHooks;                             \
+    using Hook = void (::eng::Component::*)();                                                   \
+    return (std::is_same_v<decltype(&Type::fixedUpdate), Hook> ? 0u : ::eng::kFixedUpdateHook) | \
+           (std::is_same_v<decltype(&Type::update), Hook> ? 0u : ::eng::kUpdateHook) |           \
+           (std::is_same_v<decltype(&Type::lateUpdate), Hook> ? 0u : ::eng::kLateUpdateHook);    \
+  }                                                                                              \
+  std::unique_ptr<::eng::Component> clone() const override {                                     \
+    if constexpr (std::is_copy_constructible_v<Type>)                                            \
+      return std::make_unique<Type>(*this);                                                      \
+    else                                                                                         \
+      return nullptr;                                                                            \
+  }                                                                                              \
+                                                                                                 \
  private:
 
 }  // namespace eng

@@ -428,11 +428,31 @@ void World::runStarts() {
   pendingStart_ = std::move(keep);
 }
 
-void World::forEachActiveComponent(const std::function<void(Component&)>& fn) {
+namespace {
+
+template <unsigned Hook>
+struct HookList {
+  static bool matches(const Component& c) { return (c.frameHooks() & Hook) != 0; }
+};
+
+}  // namespace
+
+void World::forEachActiveComponent(unsigned hook, const std::function<void(Component&)>& fn) {
+  // Only the types that override the hook: most components have nothing to do per
+  // frame, and the others keep their order (the lists share active_'s).
+  const std::vector<Component*>* items = &active_;
+  if (hook == kFixedUpdateHook)
+    items = &activeList(detail::typeSlot<HookList<kFixedUpdateHook>>(),
+                        &HookList<kFixedUpdateHook>::matches);
+  else if (hook == kUpdateHook)
+    items = &activeList(detail::typeSlot<HookList<kUpdateHook>>(), &HookList<kUpdateHook>::matches);
+  else if (hook == kLateUpdateHook)
+    items = &activeList(detail::typeSlot<HookList<kLateUpdateHook>>(),
+                        &HookList<kLateUpdateHook>::matches);
   // Snapshot: components added during the walk are not ticked until the next one.
   std::vector<Ref<Component>> list;
-  list.reserve(active_.size());
-  for (Component* c : active_)
+  list.reserve(items->size());
+  for (Component* c : *items)
     if (c->started_ && c->enabled_ && !c->dying_ && !c->object_->pendingDestroy_)
       list.emplace_back(c);
   for (auto& r : list)
@@ -702,7 +722,7 @@ void World::fixedPhase() {
     time_.deltaTime = fdt;
     time_.fixedTime += fdt;
     runStarts();
-    forEachActiveComponent([](Component& c) { c.fixedUpdate(); });
+    forEachActiveComponent(kFixedUpdateHook, [](Component& c) { c.fixedUpdate(); });
     for (System* s : systems_) s->fixedStep(*this, fdt);
     runRoutines(true);
     time_.inFixedStep = false;
@@ -726,11 +746,11 @@ void World::step(float realSeconds) {
   runStarts();
   fixedPhase();
   runStarts();
-  forEachActiveComponent([](Component& c) { c.update(); });
+  forEachActiveComponent(kUpdateHook, [](Component& c) { c.update(); });
   runScheduled();
   runRoutines(false);
   for (System* s : systems_) s->afterUpdate(*this);
-  forEachActiveComponent([](Component& c) { c.lateUpdate(); });
+  forEachActiveComponent(kLateUpdateHook, [](Component& c) { c.lateUpdate(); });
   for (System* s : systems_) s->lateUpdate(*this);
   flushDestroys(false);
   if (requestedScene_ >= 0) {

@@ -251,7 +251,8 @@ class World {
 
   std::vector<Object*> orderedObjects() const;
   void runStarts();
-  void forEachActiveComponent(const std::function<void(Component&)>& fn);
+  // Walks the active components whose type overrides `hook` (a FrameHook bit).
+  void forEachActiveComponent(unsigned hook, const std::function<void(Component&)>& fn);
   void fixedPhase();
   void runScheduled();
   void runRoutines(bool fixedStepOnly);

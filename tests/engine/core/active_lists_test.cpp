@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,70 @@ TEST(ActiveLists, FrameTicksFollowWorldOrderAndSwitching) {
   b->getComponent<Ticker>()->setEnabled(false);
   w.step(0.01f);
   EXPECT_EQ(log, (std::vector<std::string>{"a", "c"}));
+}
+
+// Each frame hook walks only the types that override it, so a type must count as
+// overriding a hook it inherits from a base of its own, or declares without the macro.
+class Logger : public Component {
+ public:
+  std::vector<std::string>* log = nullptr;
+  void note(const char* hook) { log->push_back(object().name() + "." + hook); }
+};
+class Quiet : public Logger {
+  ENG_COMPONENT(Quiet)
+};
+class Steps : public Logger {
+  ENG_COMPONENT(Steps)
+ public:
+  void fixedUpdate() override { note("fixed"); }
+};
+class Ticks : public Logger {
+  ENG_COMPONENT(Ticks)
+ public:
+  void update() override { note("update"); }
+  void lateUpdate() override { note("late"); }
+};
+class InheritsTicks : public Ticks {  // overrides nothing itself
+  ENG_COMPONENT(InheritsTicks)
+};
+class Unmarked : public Quiet {  // no macro: Quiet's answer must not stand for it
+ public:
+  void update() override { note("update"); }
+};
+
+TEST(ActiveLists, EachFrameHookReachesEveryTypeThatHasIt) {
+  const struct {
+    unsigned hooks, expected;
+  } types[] = {
+      {Quiet().frameHooks(), 0u},
+      {Steps().frameHooks(), eng::kFixedUpdateHook},
+      {Ticks().frameHooks(), eng::kUpdateHook | eng::kLateUpdateHook},
+      {InheritsTicks().frameHooks(), eng::kUpdateHook | eng::kLateUpdateHook},
+      {Unmarked().frameHooks(), eng::kAllFrameHooks},
+      {Component().frameHooks(), eng::kAllFrameHooks},
+  };
+  for (size_t i = 0; i < std::size(types); ++i) EXPECT_EQ(types[i].hooks, types[i].expected) << i;
+
+  World w;
+  w.time().fixedDeltaTime = 0.01f;
+  std::vector<std::string> log;
+  Object* a = w.createObject("a");
+  Object* b = w.createObject("b");
+  b->addComponent<Quiet>()->log = &log;
+  b->addComponent<Unmarked>()->log = &log;
+  a->addComponent<InheritsTicks>()->log = &log;
+  a->addComponent<Steps>()->log = &log;
+  Ticks* late = b->addComponent<Ticks>();
+  late->log = &log;
+  late->setEnabled(false);
+  w.step(0.01f);
+  EXPECT_EQ(log, (std::vector<std::string>{"a.fixed", "a.update", "b.update", "a.late"}));
+  // Enabled later, it joins each of its hooks' walks in its place in the world's order.
+  log.clear();
+  late->setEnabled(true);
+  w.step(0.01f);
+  EXPECT_EQ(log, (std::vector<std::string>{"a.fixed", "a.update", "b.update", "b.update", "a.late",
+                                           "b.late"}));
 }
 
 // A cached world pose must follow every change above it, after it has been read.
