@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include "engine/core/reflect.h"
 
@@ -199,6 +200,40 @@ void Image::buildQuads(const Rect& rect, Color finalColor, float /*pixelsPerUnit
       return;
     }
   }
+}
+
+bool Image::lookUnchanged() const {
+  // A subclass may draw from fields of its own.
+  if (typeid(*this) != typeid(Image)) return false;
+  Look now;
+  if (sprite) {
+    now.sprite = sprite.get();
+    now.texture = sprite->texture.get();
+    if (now.texture != nullptr) {
+      now.textureWidth = now.texture->width;
+      now.textureHeight = now.texture->height;
+    }
+    now.uv = sprite->uv;
+    now.border = sprite->border;
+  }
+  now.type = type;
+  now.fillMethod = fillMethod;
+  now.fillOrigin = fillOrigin;
+  now.fillAmount = fillAmount;
+  now.fillClockwise = fillClockwise;
+  now.preserveAspect = preserveAspect;
+  now.fillCenter = fillCenter;
+  now.pixelsPerUnitMultiplier = pixelsPerUnitMultiplier;
+  if (look_ && *look_ == now) return true;
+  look_ = now;
+  return false;
+}
+
+bool Image::recolor(std::vector<Quad2D>& quads, Color finalColor) const {
+  if (typeid(*this) != typeid(Image)) return false;
+  // Every quad of an image takes the final colour as it is.
+  for (Quad2D& q : quads) q.color = finalColor;
+  return true;
 }
 
 void Image::setNativeSize() {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,11 +61,44 @@ class Graphic : public Component {
   virtual void buildQuads(const Rect& rect, Color finalColor, float pixelsPerUnit,
                           std::vector<Quad2D>& out) const = 0;
 
+  /// Compares the fields buildQuads reads (beyond its arguments) with those of the
+  /// last call, and remembers the current ones. False when they may differ, which
+  /// is always the answer of a type that does not keep them.
+  virtual bool lookUnchanged() const { return false; }
+  /// Gives quads this graphic built (with the same look, rectangle and pixel density)
+  /// the final colour `finalColor` instead of the one they were built with, exactly
+  /// as buildQuads would. False when the type cannot: the quads must be built again.
+  virtual bool recolor(std::vector<Quad2D>& /*quads*/, Color /*finalColor*/) const { return false; }
+
   void reflect(FieldVisitor& v) override;
+
+  /// What the interface drew for this graphic last frame (in its local space with
+  /// shadows added, and in window pixels) and the state it was drawn from: reused
+  /// while nothing of it changes. Copies start empty.
+  struct DrawCache {
+    DrawCache() = default;
+    DrawCache(const DrawCache&) {}
+    DrawCache& operator=(const DrawCache&) { return *this; }
+    bool valid = false;
+    Mat4 model{1.0f};
+    Rect rect;
+    Color color{0.0f};
+    Color tint{0.0f};
+    float groupAlpha = 0.0f;
+    float pixelsPerUnit = 0.0f;
+    float screenHeight = 0.0f;
+    bool clipped = false;
+    Rect clip;
+    std::vector<Vec4> effects;  // the Shadow and Outline components, flattened
+    std::vector<Quad2D> local;
+    std::vector<Quad2D> screen;
+  };
+  DrawCache& drawCache() const { return drawCache_; }
 
  private:
   Color tint_{1.0f};
   float renderAlpha_ = 1.0f;
+  mutable DrawCache drawCache_;
 };
 
 enum class ImageType { Simple, Sliced, Filled };
@@ -112,6 +146,25 @@ class Image : public Graphic {
   /// Sizes the rectangle to the sprite's pixels (one unit per pixel over
   /// pixelsPerUnitMultiplier). Nothing without a sprite or a RectTransform.
   void setNativeSize();
+
+  bool lookUnchanged() const override;
+  bool recolor(std::vector<Quad2D>& quads, Color finalColor) const override;
+
+ private:
+  struct Look {
+    const Sprite* sprite = nullptr;
+    const Texture* texture = nullptr;
+    int textureWidth = 0, textureHeight = 0;
+    Vec4 uv{0.0f}, border{0.0f};
+    ImageType type = ImageType::Simple;
+    FillMethod fillMethod = FillMethod::Radial360;
+    int fillOrigin = 0;
+    float fillAmount = 0.0f;
+    bool fillClockwise = false, preserveAspect = false, fillCenter = false;
+    float pixelsPerUnitMultiplier = 0.0f;
+    bool operator==(const Look&) const = default;
+  };
+  mutable std::optional<Look> look_;
 };
 
 /// Draws copies of the Graphics on its object behind them, offset and recoloured: one

@@ -52,9 +52,28 @@ class Text : public Graphic {
 
   void buildQuads(const Rect& rect, Color finalColor, float pixelsPerUnit,
                   std::vector<Quad2D>& out) const override;
+  bool lookUnchanged() const override;
+  bool recolor(std::vector<Quad2D>& quads, Color finalColor) const override;
   void reflect(FieldVisitor& v) override;
 
  private:
+  // The fields buildQuads reads besides the layout key's rectangle.
+  struct Look {
+    std::string text;
+    float fontSize = -1.0f, minSize = 0.0f, maxSize = 0.0f, lineSpacing = 0.0f;
+    int flags = -1;
+    bool outline = false, shadow = false;
+    Color outlineColor{0.0f}, shadowColor{0.0f};
+    float outlineDistance = 0.0f;
+    Vec2 shadowOffset{0.0f};
+  };
+  int flags() const;
+  // Calls fn(glyph, image, offset, colour) for each quad of the cached layout and
+  // glyph images, in the order buildQuads draws them.
+  template <class Fn>
+  void forEachGlyphQuad(Color finalColor, Fn&& fn) const;
+  mutable std::optional<Look> look_;
+
   TextSettings settings(float size) const;
   struct Key {
     std::string text;

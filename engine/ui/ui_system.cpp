@@ -104,7 +104,8 @@ DrawList2D UiSystem::build(World& world) {
   list.size = screenSize_;
   // About as many quads as last frame: grown once, not doubled up to it every frame.
   list.quads.reserve(last_.quads.size());
-  std::vector<Quad2D> local, quads;
+  std::vector<Quad2D> quads;
+  std::vector<Vec4> effects;
   for (Canvas* canvas : rootCanvases(world)) {
     canvas->applyScreen();
     for (Selectable* s : canvas->object().getComponentsInChildren<Selectable>())
@@ -121,6 +122,15 @@ DrawList2D UiSystem::build(World& world) {
       if (c.a <= 0.0f) return;
       const Rect r = rt->rect();
       const Mat4 m = g.transform().localToWorld();
+      effects.clear();
+      g.object().forEachComponent<Shadow>([&](Shadow& fx) {
+        if (!fx.enabled()) return;
+        const std::vector<Vec2> offsets = fx.offsets();
+        effects.push_back(fx.effectColor);
+        effects.emplace_back(fx.useGraphicAlpha ? 1.0f : 0.0f, static_cast<float>(offsets.size()),
+                             0.0f, 0.0f);
+        for (Vec2 off : offsets) effects.emplace_back(off, 0.0f, 0.0f);
+      });
       auto toScreen = [&](Vec2 p, Vec2& out) {
         if (overlay) {
           // Canvas::worldToScreen of an overlay, on the plane z = 0 of the graphic,
@@ -138,28 +148,69 @@ DrawList2D UiSystem::build(World& world) {
       Vec2 o, ux;
       const float ppu =
           toScreen(Vec2(0.0f), o) && toScreen(Vec2(1.0f, 0.0f), ux) ? glm::length(ux - o) : 1.0f;
-      local.clear();
-      g.buildQuads(r, c, ppu, local);
-      // Shadow and outline components draw recoloured copies behind the graphic.
-      quads.clear();
-      g.object().forEachComponent<Shadow>([&](Shadow& fx) {
-        if (!fx.enabled()) return;
-        for (Vec2 off : fx.offsets())
-          for (const Quad2D& q : local) {
-            Quad2D copy = q;
-            for (Vec2& p : copy.p) p += off;
-            copy.color = Color(Vec3(fx.effectColor),
-                               fx.effectColor.a * (fx.useGraphicAlpha ? q.color.a : state.alpha));
-            quads.push_back(std::move(copy));
-          }
-      });
-      std::vector<Quad2D>& drawn = quads.empty() ? local : quads;
-      if (!quads.empty()) quads.insert(quads.end(), local.begin(), local.end());
-      for (Quad2D& q : drawn) {
+      // Most of an interface stands still, and what moves mostly slides or fades: an
+      // overlay graphic whose look, rectangle and colour are those of last frame keeps
+      // last frame's quads, and maps them to the screen again only when it moved. The
+      // look is checked first, so the graphic's record of it stays current either way.
+      Graphic::DrawCache& cache = g.drawCache();
+      const bool sameLook = g.lookUnchanged();
+      bool keepLocal = false, keepScreen = false;
+      if (sameLook && overlay && cache.valid && cache.rect == r && cache.tint == g.tint() &&
+          cache.pixelsPerUnit == ppu && cache.effects == effects) {
+        if (cache.color == c && cache.groupAlpha == state.alpha) {
+          keepLocal = true;
+          keepScreen = cache.model == m && cache.screenHeight == screenHeight &&
+                       cache.clipped == state.clipped &&
+                       (!state.clipped || cache.clip == state.clip);
+        } else {
+          keepLocal = effects.empty() && g.recolor(cache.local, c);
+        }
+      }
+      if (keepScreen) {
+        list.quads.insert(list.quads.end(), cache.screen.begin(), cache.screen.end());
+        return;
+      }
+      if (!keepLocal) {
+        cache.local.clear();
+        g.buildQuads(r, c, ppu, cache.local);
+        // Shadow and outline components draw recoloured copies behind the graphic.
+        quads.clear();
+        g.object().forEachComponent<Shadow>([&](Shadow& fx) {
+          if (!fx.enabled()) return;
+          for (Vec2 off : fx.offsets())
+            for (const Quad2D& q : cache.local) {
+              Quad2D copy = q;
+              for (Vec2& p : copy.p) p += off;
+              copy.color = Color(Vec3(fx.effectColor),
+                                 fx.effectColor.a * (fx.useGraphicAlpha ? q.color.a : state.alpha));
+              quads.push_back(std::move(copy));
+            }
+        });
+        if (!quads.empty()) {
+          quads.insert(quads.end(), cache.local.begin(), cache.local.end());
+          std::swap(quads, cache.local);
+        }
+      }
+      const size_t first = list.quads.size();
+      for (const Quad2D& from : cache.local) {
+        Quad2D q = from;
         bool ok = true;
         for (Vec2& p : q.p) ok = ok && toScreen(p, p);
         if (ok && (!state.clipped || clipQuad(q, state.clip))) list.quads.push_back(std::move(q));
       }
+      cache.valid = overlay;
+      cache.model = m;
+      cache.rect = r;
+      cache.color = c;
+      cache.tint = g.tint();
+      cache.groupAlpha = state.alpha;
+      cache.pixelsPerUnit = ppu;
+      cache.screenHeight = screenHeight;
+      cache.clipped = state.clipped;
+      cache.clip = state.clip;
+      cache.effects = effects;
+      cache.screen.assign(list.quads.begin() + static_cast<std::ptrdiff_t>(first),
+                          list.quads.end());
     });
   }
   return list;

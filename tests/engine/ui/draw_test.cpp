@@ -1,5 +1,8 @@
 // What the interface hands to the renderer: order, colours, fills, transforms.
 #include <cmath>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include "engine/ui/ui_tween.h"
 #include "tests/engine/ui/ui_fixture.h"
@@ -274,6 +277,63 @@ TEST_F(DrawTest, ColourTweensOnImagesAndLabels) {
   frame();
   frame();
   EXPECT_FALSE(h.active());
+}
+
+// Graphics keep last frame's quads while nothing of them changes, recolour them on a
+// fade and map them again when they slide: after every kind of change the list must be
+// exactly the one a graphic built from nothing gives.
+TEST_F(DrawTest, KeptQuadsMatchAFreshBuildThroughEveryChange) {
+  RectTransform* panel = centred("panel", {0, 0}, {800, 800});
+  auto* group = panel->object().addComponent<CanvasGroup>();
+  Image* plain = image(centred("plain", {-100, 100}, {200, 100}, &panel->object()));
+  Image* fill = image(centred("fill", {100, 100}, {200, 200}, &panel->object()));
+  fill->type = ImageType::Filled;
+  fill->fillAmount = 0.3f;
+  Text* label =
+      centred("label", {0, -200}, {600, 200}, &panel->object())->object().addComponent<Text>();
+  label->text = "ab<color=#00ff00>cd</color>";
+  label->outline = true;
+  label->shadow = true;
+  auto* fx = plain->object().addComponent<Shadow>();
+  auto all = [&] { return std::vector<Graphic*>{plain, fill, label}; };
+  auto same = [](const Quad2D& a, const Quad2D& b) {
+    for (int i = 0; i < 4; ++i)
+      if (a.p[i] != b.p[i] || a.uv[i] != b.uv[i]) return false;
+    return a.color == b.color && a.texture == b.texture && a.alphaIsCoverage == b.alphaIsCoverage;
+  };
+  const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+      {"nothing", [] {}},
+      {"slide", [&] { panel->setAnchoredPosition(Vec2(30.0f, -20.0f)); }},
+      {"fade", [&] { group->alpha = 0.5f; }},
+      {"fade and slide", [&] { group->alpha = 0.25f, panel->setAnchoredPosition(Vec2(0.0f)); }},
+      {"colour", [&] { label->color = Color(1, 0, 0, 1), plain->color = Color(0, 0, 1, 0.5f); }},
+      {"tint", [&] { label->setTint(Color(0.5f, 0.5f, 0.5f, 1.0f)); }},
+      {"text", [&] { label->text = "abc"; }},
+      {"outline", [&] { label->outline = false, label->shadowOffset = Vec2(4.0f, -4.0f); }},
+      {"fill", [&] { fill->fillAmount = 0.8f; }},
+      {"sprite", [&] { fill->sprite = Sprite::solid(4, 4, Color(1.0f)); }},
+      {"scale", [&] { panel->transform().setLocalScale(Vec3(1.5f)); }},
+      {"shadow", [&] { fx->effectColor = Color(1, 0, 0, 1), fx->effectDistance = Vec2(5, 5); }},
+      {"shadow off", [&] { fx->setEnabled(false); }},
+      {"mask", [&] { panel->object().addComponent<RectMask>(); }},
+      {"mask moved", [&] { panel->sizeDelta = Vec2(300.0f, 300.0f); }},
+      {"screen",
+       [&] {
+         ui->setScreenSize({600.0f, 1000.0f});
+       }},
+  };
+  frame();
+  for (const auto& [name, change] : changes) {
+    SCOPED_TRACE(name);
+    change();
+    frame();
+    const std::vector<Quad2D> kept = ui->lastDrawList().quads;
+    for (Graphic* g : all()) g->drawCache().valid = false;
+    const std::vector<Quad2D> fresh = ui->build(world).quads;
+    ASSERT_FALSE(fresh.empty());
+    ASSERT_EQ(kept.size(), fresh.size());
+    for (size_t i = 0; i < kept.size(); ++i) ASSERT_TRUE(same(kept[i], fresh[i])) << "quad " << i;
+  }
 }
 
 }  // namespace
