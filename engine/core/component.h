@@ -107,6 +107,11 @@ class Component : public Lifetime {
   /// bits): the frame loop walks only the components that have one to run.
   /// ENG_COMPONENT works it out; a type without it is walked for all three.
   virtual unsigned frameHooks() const { return kAllFrameHooks; }
+  /// detail::dynamicTypeIndex of this component's type, looked up once.
+  size_t dynamicTypeIndex() const {
+    if (typeIndex_ == 0) typeIndex_ = detail::dynamicTypeIndex(typeid(*this)) + 1;
+    return typeIndex_ - 1;
+  }
 
   // Scheduled calls by method name, on scaled time. A class lists its callable
   // methods in methods() (see MethodTable); names not in the table are refused
@@ -138,8 +143,9 @@ class Component : public Lifetime {
   bool started_ = false;
   bool enabledCalled_ = false;  // onEnable ran and onDisable has not
   bool dying_ = false;
-  uint64_t seq_ = 0;      // order of attachment, world-wide
-  void* kind_ = nullptr;  // the World's record of this component's dynamic type
+  uint64_t seq_ = 0;              // order of attachment, world-wide
+  void* kind_ = nullptr;          // the World's record of this component's dynamic type
+  mutable size_t typeIndex_ = 0;  // dynamicTypeIndex + 1; 0 not looked up yet
 };
 
 /// Declares typeName(), clone() and frameHooks() for a component type. Use inside

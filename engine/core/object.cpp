@@ -1,11 +1,22 @@
 #include "engine/core/object.h"
 
 #include <algorithm>
+#include <mutex>
+#include <typeindex>
+#include <unordered_map>
 
 #include "engine/core/component.h"
 #include "engine/core/world.h"
 
 namespace eng {
+
+size_t detail::dynamicTypeIndex(const std::type_info& type) {
+  // Each component asks once; the lock keeps the numbers one sequence for all threads.
+  static std::mutex mutex;
+  static std::unordered_map<std::type_index, size_t> numbers;
+  const std::lock_guard<std::mutex> lock(mutex);
+  return numbers.emplace(type, numbers.size()).first->second;
+}
 
 // ---- Transform -------------------------------------------------------------------
 

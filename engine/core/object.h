@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeinfo>
 #include <vector>
 
@@ -24,24 +25,29 @@ class Object;
 class Component;
 
 namespace detail {
+/// A small dense number for a dynamic type, the same on every thread.
+size_t dynamicTypeIndex(const std::type_info& type);
+
 /// `c` as a T, or nullptr when it is not one: dynamic_cast's answer, kept per dynamic
-/// type. A cast that fails compares type names all the way up the hierarchy, and
-/// frame code asks the same few questions of the same few types every frame.
+/// type (found by the component's own type number, not by a search). A cast that
+/// fails compares type names all the way up the hierarchy, and frame code asks the
+/// same few questions of the same few types every frame.
 template <class T, class C>
 T* componentAs(C* c) {
   if (c == nullptr) return nullptr;
   struct Known {
-    const std::type_info* type;
-    bool is;
+    signed char is = -1;    // -1 not asked yet
     std::ptrdiff_t offset;  // of the T from `c` (negative when T comes first)
   };
   thread_local std::vector<Known> known;
-  const std::type_info* type = &typeid(*c);
-  char* base = reinterpret_cast<char*>(c);
-  for (const Known& k : known)
-    if (k.type == type) return k.is ? reinterpret_cast<T*>(base + k.offset) : nullptr;
+  const size_t index = c->dynamicTypeIndex();
+  if (index >= known.size()) known.resize(index + 1, Known{-1, 0});
+  Known& k = known[index];
+  char* base = reinterpret_cast<char*>(const_cast<std::remove_const_t<C>*>(c));
+  if (k.is >= 0) return k.is ? reinterpret_cast<T*>(base + k.offset) : nullptr;
   T* t = dynamic_cast<T*>(c);
-  known.push_back({type, t != nullptr, t ? reinterpret_cast<char*>(t) - base : 0});
+  k.is = t != nullptr ? 1 : 0;
+  k.offset = t ? reinterpret_cast<const char*>(t) - base : 0;
   return t;
 }
 }  // namespace detail
