@@ -56,7 +56,11 @@ vec3 toSrgb(vec3 c) {
 // rasteriser runs every line of a fragment shader for every pixel, branches on
 // uniforms included, so each variant holds only what its look needs. Meshes are
 // flat-shaded, so lighting is the same at every point of a face and is worked out per
-// vertex; what changes across a face (texture, fog, the x-ray rim) stays per pixel.
+// vertex; what changes across a face (texture, the x-ray rim) stays per pixel. Fog on an
+// untextured face is worked out per vertex too: it is a faint haze that grows slowly
+// with distance (a few per cent across a room), so a face's fog read off its corners
+// is within a step or two of an 8-bit channel of the exact one, and it saved the
+// biggest per-pixel cost of the room's walls and floor.
 // Colours that come from uniforms alone arrive already in linear light (the *Lin
 // uniforms), converted once per draw on the CPU instead of per vertex or pixel.
 constexpr const char* kMeshVs = R"(
@@ -78,6 +82,9 @@ uniform vec3 uLightDir;
 uniform vec3 uLightLin;
 uniform vec3 uSkyLin;
 uniform vec3 uGroundLin;
+uniform vec3 uEye;
+uniform vec3 uFogLin;
+uniform vec3 uFog;  // start, end, density
 out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUv;
@@ -106,7 +113,11 @@ void main() {
   vLight = ambient + uLightLin * ndl;
   vEmit = uEmissionLin;
   vLit = vec4(toLinear(base.rgb) * vLight + vEmit, base.a);
-#if defined(LIT)
+#if defined(LIT) && defined(FOG) && !defined(TEXTURED)
+  float d = length(w.xyz - uEye);
+  float f = clamp((d - uFog.x) / max(uFog.y - uFog.x, 1e-3), 0.0, 1.0) * uFog.z;
+  vOut = vec4(toSrgb(mix(vLit.rgb, uFogLin, f)), base.a);
+#elif defined(LIT)
   vOut = vec4(toSrgb(vLit.rgb), base.a);
 #elif defined(FLAT)
   vOut = uColor;
@@ -143,19 +154,12 @@ void main() {
   float rim = pow(1.0 - abs(dot(n, toEye)), uRimPower);
   vec3 glow = uColorLin * 0.35 + uRimLin * rim * 1.2;
   oColor = vec4(toSrgb(glow) * uColor.a, 1.0);
-#elif defined(FLAT) || !(defined(TEXTURED) || defined(FOG))
+#elif defined(FLAT) || !defined(TEXTURED)
   oColor = vOut;
 #elif defined(LIT)
-  // Each triangle's varyings are set up one by one on the driver's main thread, so an
-  // untextured face reads its colour and alpha from vLit alone.
-#if defined(TEXTURED)
   vec4 base = vBase * texture(uTex, vec2(vUv.x, mix(vUv.y, 1.0 - vUv.y, uFlipV)));
   vec3 c = toLinear(base.rgb) * vLight + vEmit;
   float alpha = base.a;
-#else
-  vec3 c = vLit.rgb;
-  float alpha = vLit.a;
-#endif
 #if defined(FOG)
   float d = length(vWorld - uEye);
   float f = clamp((d - uFog.x) / max(uFog.y - uFog.x, 1e-3), 0.0, 1.0) * uFog.z;
@@ -216,6 +220,8 @@ void main() {
 }
 )";
 
+// FLAT: quads without a texture (panels, dimmers, the ad banner), which would otherwise
+// sample a white texel at every pixel they cover.
 constexpr const char* kOverlayFs = R"(
 in vec2 vUv;
 in vec4 vColor;
@@ -224,8 +230,12 @@ uniform float uCoverage;
 uniform float uFlipV;
 out vec4 oColor;
 void main() {
+#if defined(FLAT)
+  oColor = vColor;
+#else
   vec4 t = texture(uTex, vec2(vUv.x, mix(vUv.y, 1.0 - vUv.y, uFlipV)));
   oColor = uCoverage > 0.5 ? vec4(vColor.rgb, vColor.a * t.a) : vColor * t;
+#endif
 }
 )";
 
@@ -415,8 +425,9 @@ GlRenderer::GlRenderer() {
   ok_ = meshProgram(static_cast<int>(MeshLook::Lit), false, true) != 0;
   looseProgram_ = link(kLooseVs, kLooseFs);
   overlayProgram_ = link(kOverlayVs, kOverlayFs);
+  overlayFlatProgram_ = link(kOverlayVs, kOverlayFs, "#define FLAT\n");
   fxaaProgram_ = link(kFxaaVs, kFxaaFs);
-  ok_ = ok_ && looseProgram_ && overlayProgram_ && fxaaProgram_;
+  ok_ = ok_ && looseProgram_ && overlayProgram_ && overlayFlatProgram_ && fxaaProgram_;
   glGenVertexArrays(1, &fxaaVao_);
 
   glGenVertexArrays(1, &looseVao_);
@@ -479,6 +490,7 @@ GlRenderer::~GlRenderer() {
   for (uint32_t p : meshPrograms_) glDeleteProgram(p);
   glDeleteProgram(looseProgram_);
   glDeleteProgram(overlayProgram_);
+  glDeleteProgram(overlayFlatProgram_);
   glDeleteProgram(fxaaProgram_);
   uniformCache().clear();
 }
@@ -916,12 +928,16 @@ void GlRenderer::drawOverlay() {
   glDisable(GL_CULL_FACE);
   glDepthMask(GL_FALSE);
   setBlend(BlendMode::Alpha);
-  const GLuint p = overlayProgram_;
-  glUseProgram(p);
   // The list is laid out for its own canvas size; stretch it over the drawable.
   const Vec2 canvas = (list.size.x > 0 && list.size.y > 0)
                           ? list.size
                           : Vec2(static_cast<float>(width()), static_cast<float>(height()));
+  const GLuint flat = overlayFlatProgram_;
+  glUseProgram(flat);
+  glUniform2f(loc(flat, "uScreen"), canvas.x, canvas.y);
+  const GLuint p = overlayProgram_;
+  glUseProgram(p);
+  GLuint inUse = p;
   glUniform2f(loc(p, "uScreen"), canvas.x, canvas.y);
   glUniform1i(loc(p, "uTex"), 0);
   glActiveTexture(GL_TEXTURE0);
@@ -934,9 +950,13 @@ void GlRenderer::drawOverlay() {
   auto flush = [&](const std::shared_ptr<Texture>& tex) {
     if (batch.empty()) return;
     GpuTexture* g = textureFor(tex);
-    glBindTexture(GL_TEXTURE_2D, g ? g->tex : whiteTex_);
-    setFloat(p, "uCoverage", batchCoverage ? 1.0f : 0.0f);
-    setFloat(p, "uFlipV", (g && tex->renderTarget) ? 1.0f : 0.0f);
+    const GLuint want = g ? p : flat;
+    if (want != inUse) glUseProgram(inUse = want);
+    if (want == p) {
+      glBindTexture(GL_TEXTURE_2D, g ? g->tex : whiteTex_);
+      setFloat(p, "uCoverage", batchCoverage ? 1.0f : 0.0f);
+      setFloat(p, "uFlipV", (g && tex->renderTarget) ? 1.0f : 0.0f);
+    }
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch.size() * sizeof(float)),
                  batch.data(), GL_STREAM_DRAW);
     glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(batch.size() / 8));

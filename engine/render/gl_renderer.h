@@ -99,7 +99,7 @@ class GlRenderer : public Renderer {
   /// By meshVariant() index; 0 until first drawn (or where it failed to build).
   std::array<uint32_t, 16> meshPrograms_{};
   std::array<bool, 16> meshProgramFailed_{};
-  uint32_t looseProgram_ = 0, overlayProgram_ = 0, fxaaProgram_ = 0;
+  uint32_t looseProgram_ = 0, overlayProgram_ = 0, overlayFlatProgram_ = 0, fxaaProgram_ = 0;
   uint32_t fxaaVao_ = 0;
   SceneTarget scene_;
   bool intoScene_ = false;  // this frame's screen passes go to scene_

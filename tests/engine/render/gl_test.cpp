@@ -323,7 +323,7 @@ TEST_F(GlRenderTest, FogPullsFarSurfacesTowardsTheFogColour) {
 
 TEST_F(GlRenderTest, LitColoursComeBackFromLinearLightAsTheyWereWithAndWithoutFog) {
   // No light and no ambient: a lit face shows its emission alone, taken to linear light
-  // and encoded back, per vertex without fog and per pixel with it.
+  // and encoded back, with and without fog.
   for (Light* l : world.activeComponents<Light>()) l->intensity = 0.0f;
   renderer->settings.ambientSky = renderer->settings.ambientGround = {0, 0, 0, 1};
   struct Case {
@@ -349,8 +349,9 @@ TEST_F(GlRenderTest, LitColoursComeBackFromLinearLightAsTheyWereWithAndWithoutFo
   }
 }
 
-TEST_F(GlRenderTest, CoverageTexturesTakeTheQuadColourAndOtherTexturesKeepTheirOwn) {
-  // A one-byte coverage texture (full, half, none) and an RGBA one drawn in one frame.
+TEST_F(GlRenderTest, OverlayQuadsTakeCoverageTheirTextureOrTheirFlatColour) {
+  // A one-byte coverage texture (full, half, none), an RGBA one and a half-transparent
+  // flat quad between them, drawn in one frame.
   auto coverage = std::make_shared<Texture>();
   coverage->width = 3;
   coverage->height = 1;
@@ -380,12 +381,13 @@ TEST_F(GlRenderTest, CoverageTexturesTakeTheQuadColourAndOtherTexturesKeepTheirO
     list.quads.push_back(q);
   };
   quad(0, 100, coverage, {1.0f, 0.5f, 0.0f, 1.0f}, true);
+  quad(300, 320, nullptr, {1.0f, 0.0f, 0.5f, 0.5f}, false);
   quad(100, 200, image, {1, 1, 1, 1}, false);
   // An RGBA texture read as coverage: its colour is ignored, its alpha covers.
   quad(200, 300, image, {0.0f, 1.0f, 0.0f, 1.0f}, true);
   renderer->submitOverlay(list);
   const auto px = frame();
-  const Rgb bg = at(px, kW, kW / 2, kH - 5);
+  const Rgb bg{26, 26, 51};  // the camera's background
   const Rgb full = at(px, kW, kW / 6, 50), half = at(px, kW, kW / 2, 50);
   const Rgb none = at(px, kW, kW * 5 / 6, 50);
   EXPECT_NEAR(full.r, 255, 2);
@@ -401,6 +403,10 @@ TEST_F(GlRenderTest, CoverageTexturesTakeTheQuadColourAndOtherTexturesKeepTheirO
   EXPECT_NEAR(rgba.b, 40, 2);
   EXPECT_NEAR(covered.r, 0, 2);
   EXPECT_NEAR(covered.g, 255, 2);
+  const Rgb flat = at(px, kW, kW / 2, 310);
+  EXPECT_NEAR(flat.r, (255 + bg.r) / 2, 2);
+  EXPECT_NEAR(flat.g, bg.g / 2, 2);
+  EXPECT_NEAR(flat.b, (128 + bg.b) / 2, 2);
 }
 
 TEST_F(GlRenderTest, ScreenshotWritesAPng) {
