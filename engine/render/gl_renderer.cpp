@@ -253,16 +253,19 @@ void main() {
 constexpr const char* kFxaaFs = R"(
 uniform sampler2D uScene;
 uniform vec2 uTexel;  // 1 / texture size
+// The first and last rows drawn (GL's, from the bottom): rows the interface hides
+// were not drawn this frame, so nothing reads them.
+uniform ivec2 uRows;
 out vec4 oColor;
 float luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
 void main() {
   ivec2 p = ivec2(gl_FragCoord.xy);
-  ivec2 hi = textureSize(uScene, 0) - 1;
+  ivec2 first = ivec2(0, uRows.x), last = ivec2(textureSize(uScene, 0).x - 1, uRows.y);
   vec3 m = texelFetch(uScene, p, 0).rgb;
-  vec3 nw = texelFetch(uScene, clamp(p + ivec2(-1, -1), ivec2(0), hi), 0).rgb;
-  vec3 ne = texelFetch(uScene, clamp(p + ivec2(1, -1), ivec2(0), hi), 0).rgb;
-  vec3 sw = texelFetch(uScene, clamp(p + ivec2(-1, 1), ivec2(0), hi), 0).rgb;
-  vec3 se = texelFetch(uScene, clamp(p + ivec2(1, 1), ivec2(0), hi), 0).rgb;
+  vec3 nw = texelFetch(uScene, clamp(p + ivec2(-1, -1), first, last), 0).rgb;
+  vec3 ne = texelFetch(uScene, clamp(p + ivec2(1, -1), first, last), 0).rgb;
+  vec3 sw = texelFetch(uScene, clamp(p + ivec2(-1, 1), first, last), 0).rgb;
+  vec3 se = texelFetch(uScene, clamp(p + ivec2(1, 1), first, last), 0).rgb;
   float lm = luma(m), lnw = luma(nw), lne = luma(ne), lsw = luma(sw), lse = luma(se);
   float lo = min(lm, min(min(lnw, lne), min(lsw, lse)));
   float hiL = max(lm, max(max(lnw, lne), max(lsw, lse)));
@@ -273,8 +276,11 @@ void main() {
   float scale = 1.0 / (min(abs(dir.x), abs(dir.y)) + reduce);
   dir = clamp(dir * scale, vec2(-8.0), vec2(8.0)) * uTexel;
   vec2 uv = gl_FragCoord.xy * uTexel;
-  vec3 a = 0.5 * (texture(uScene, uv - dir / 6.0).rgb + texture(uScene, uv + dir / 6.0).rgb);
-  vec3 b = a * 0.5 + 0.25 * (texture(uScene, uv - dir * 0.5).rgb + texture(uScene, uv + dir * 0.5).rgb);
+  vec2 uvLo = (vec2(first) + 0.5) * uTexel, uvHi = (vec2(last) + 0.5) * uTexel;
+  vec3 a = 0.5 * (texture(uScene, clamp(uv - dir / 6.0, uvLo, uvHi)).rgb +
+                  texture(uScene, clamp(uv + dir / 6.0, uvLo, uvHi)).rgb);
+  vec3 b = a * 0.5 + 0.25 * (texture(uScene, clamp(uv - dir * 0.5, uvLo, uvHi)).rgb +
+                             texture(uScene, clamp(uv + dir * 0.5, uvLo, uvHi)).rgb);
   float lb = luma(b);
   oColor = vec4((lb < lo || lb > hiL) ? a : b, 1.0);
 }
@@ -649,6 +655,7 @@ void GlRenderer::draw(World& world, const std::vector<CameraPass>& passes) {
 
   bool screenPass = false;
   for (const CameraPass& p : passes) screenPass |= !p.target;
+  hiddenRows_ = rowsHiddenByOverlay();
   intoScene_ = screenPass && samples == 0 && postAntialias && bindSceneTarget();
   // With no screen camera the screen still starts clean every frame.
   if (!screenPass) {
@@ -706,13 +713,16 @@ bool GlRenderer::bindSceneTarget() {
 
 void GlRenderer::resolveSceneTarget() {
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  setViewport({0, 0, static_cast<float>(width()), static_cast<float>(height())}, height());
+  const PixelRect screen{0, 0, static_cast<float>(width()), static_cast<float>(height())};
+  setViewport(screen, height());
+  scissorHiddenRows(screen);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
   glDisable(GL_BLEND);
   glDepthMask(GL_FALSE);
   const GLuint p = fxaaProgram_;
   glUseProgram(p);
+  glUniform2i(loc(p, "uRows"), hiddenRows_.bottom, height() - 1 - hiddenRows_.top);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, scene_.tex);
   glUniform1i(loc(p, "uScene"), 0);
@@ -722,6 +732,43 @@ void GlRenderer::resolveSceneTarget() {
   glDrawArrays(GL_TRIANGLES, 0, 3);
   glDepthMask(GL_TRUE);
   glEnable(GL_DEPTH_TEST);
+}
+
+GlRenderer::HiddenRows GlRenderer::rowsHiddenByOverlay() const {
+  HiddenRows rows;
+  const DrawList2D& list = overlay();
+  const Vec2 canvas = (list.size.x > 0 && list.size.y > 0)
+                          ? list.size
+                          : Vec2(static_cast<float>(width()), static_cast<float>(height()));
+  const float toPixels = static_cast<float>(height()) / canvas.y;
+  for (const Quad2D& q : list.quads) {
+    // Only a flat colour drawn fully opaque leaves nothing of what is under it; a
+    // texture may have holes. It must also be an upright rectangle across the screen.
+    if (q.texture || q.color.a < 1.0f) continue;
+    const bool upright = q.p[0].y == q.p[1].y && q.p[2].y == q.p[3].y && q.p[0].x == q.p[3].x &&
+                         q.p[1].x == q.p[2].x && q.p[0].y < q.p[2].y && q.p[0].x < q.p[1].x;
+    if (!upright || q.p[0].x > 0.0f || q.p[1].x < canvas.x) continue;
+    // Whole rows only: a row the quad's edge runs through is drawn.
+    if (q.p[0].y <= 0.0f)
+      rows.top = std::max(rows.top, static_cast<int>(std::floor(q.p[2].y * toPixels)));
+    if (q.p[2].y >= canvas.y)
+      rows.bottom =
+          std::max(rows.bottom, height() - static_cast<int>(std::ceil(q.p[0].y * toPixels)));
+  }
+  rows.top = std::clamp(rows.top, 0, height());
+  rows.bottom = std::clamp(rows.bottom, 0, height());
+  if (rows.top + rows.bottom >= height()) rows = {};  // nothing of the 3D shows; keep it simple
+  return rows;
+}
+
+void GlRenderer::scissorHiddenRows(const PixelRect& viewport) {
+  if (hiddenRows_.top == 0 && hiddenRows_.bottom == 0) return;
+  // The viewport's own scissor (GL rows from the bottom), narrowed to the rows that show.
+  const auto x = static_cast<GLint>(viewport.x), w = static_cast<GLsizei>(viewport.width);
+  const auto y0 = static_cast<GLint>(static_cast<float>(height()) - viewport.y - viewport.height);
+  const GLint y1 = y0 + static_cast<GLint>(viewport.height);
+  const GLint lo = std::max(y0, hiddenRows_.bottom), hi = std::min(y1, height() - hiddenRows_.top);
+  glScissor(x, lo, w, std::max(hi - lo, 0));
 }
 
 void GlRenderer::freeSceneTarget() {
@@ -742,6 +789,7 @@ void GlRenderer::drawPass(World& world, const CameraPass& pass) {
     glBindFramebuffer(GL_FRAMEBUFFER, intoScene_ ? scene_.fbo : 0);
   }
   setViewport(pass.viewport, surfaceHeight);
+  if (!pass.target) scissorHiddenRows(pass.viewport);
   glDepthMask(GL_TRUE);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   switch (pass.camera->clearFlags) {

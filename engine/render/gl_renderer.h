@@ -90,6 +90,13 @@ class GlRenderer : public Renderer {
     int width = 0, height = 0;
   };
   bool bindSceneTarget();
+  // Whole pixel rows at the top and bottom of the screen that the interface covers with
+  // solid colour this frame (the ad banner): the screen's 3D passes skip them.
+  struct HiddenRows {
+    int top = 0, bottom = 0;
+  };
+  HiddenRows rowsHiddenByOverlay() const;
+  void scissorHiddenRows(const PixelRect& viewport);
   void resolveSceneTarget();
   void freeSceneTarget();
 
@@ -103,6 +110,7 @@ class GlRenderer : public Renderer {
   uint32_t fxaaVao_ = 0;
   SceneTarget scene_;
   bool intoScene_ = false;  // this frame's screen passes go to scene_
+  HiddenRows hiddenRows_;
   uint32_t looseVao_ = 0, looseVbo_ = 0;
   uint32_t overlayVao_ = 0, overlayVbo_ = 0;
   uint32_t whiteTex_ = 0;
