@@ -198,6 +198,41 @@ TEST_F(GlRenderTest, EdgesOfThe3dPictureAreSmoothedAndTheInterfaceIsNot) {
   EXPECT_NEAR(corner.b, 51, 2);
 }
 
+// The rows a solid banner covers are not drawn, and the picture beside them is this
+// frame's: the smoothing never reads what those rows held before.
+TEST_F(GlRenderTest, RowsUnderASolidBannerAreSkippedWithoutStalePixelsBesideThem) {
+  auto white = std::make_shared<Material>("white", "unlit");
+  white->setColor({1, 1, 1, 1});
+  // A slanted box across the banner's top edge, then gone: its edges stay behind in the
+  // rows that are no longer drawn.
+  MeshRenderer* box = addMesh(makeBox({1.6f, 1.6f, 0.2f}), {0, -1.9f, 0}, white, {0, 0, 30});
+  frame();
+  box->object().setActive(false);
+  DrawList2D list;
+  list.size = {static_cast<float>(kW), static_cast<float>(kH)};
+  Quad2D band;
+  band.p[0] = {0, 250};
+  band.p[1] = {static_cast<float>(kW), 250};
+  band.p[2] = {static_cast<float>(kW), static_cast<float>(kH)};
+  band.p[3] = {0, static_cast<float>(kH)};
+  band.color = {0.2f, 0.8f, 0.3f, 1};
+  list.quads.push_back(band);
+  renderer->submitOverlay(list);
+  const auto px = frame();
+  int stale = 0, wrongBand = 0;
+  for (int y = 240; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      const Rgb c = at(px, kW, x, y);
+      if (y < 250) {
+        stale += std::abs(c.r - 26) + std::abs(c.g - 26) + std::abs(c.b - 51) > 3;
+      } else {
+        wrongBand += std::abs(c.r - 51) + std::abs(c.g - 204) + std::abs(c.b - 77) > 3;
+      }
+    }
+  EXPECT_EQ(stale, 0);
+  EXPECT_EQ(wrongBand, 0);
+}
+
 TEST_F(GlRenderTest, RenderTextureIsReadBackAndShownInTheOverlay) {
   auto target = std::make_shared<Texture>();
   target->width = 64;
