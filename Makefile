@@ -6,14 +6,14 @@ test:
 	./test.sh
 asan:
 	BUILD=build-asan CMAKE_FLAGS="-DCMAKE_BUILD_TYPE=Debug -DBONECRUX_SANITIZE=ON" ./test.sh
-# The code that crosses threads (the SDK stand-ins and the services on them) under the
-# thread sanitizer.
-TSAN_TESTS = '^(MainThreadDispatcher|LocalAdsTest|TrackingConsent|SocialSdk|JsonLinesAnalyticsTest|AdsTest|ConsentAtStartTest|BotAdsTest)\.'
+# Every test under the thread sanitizer: the ad SDK's worker threads reach the game's
+# services, the URL opener reaps on a thread, SDL_mixer mixes on its own, and the game
+# tests and the executable run all of them together.
 JOBS ?= $(shell nproc)
 tsan:
 	tools/setup-deps.sh
 	cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBONECRUX_TSAN=ON >/dev/null
-	cmake --build build-tsan -j $(JOBS) --target eng_sdk_tests game_tests
-	cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS) -R $(TSAN_TESTS)
+	cmake --build build-tsan -j $(JOBS)
+	cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS)
 clean:
 	rm -rf build build-asan build-tsan
