@@ -22,7 +22,9 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/pointer.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
+#include "engine/ui/ui_system.h"
 #include "engine/ui/ui_tween.h"
 #include "engine/ui/widgets.h"
 #include "game/characters/CharacterSelectionPanel.h"
@@ -68,6 +70,50 @@ int seededDraw(int seed, int lo, int hi) {
   const int value = rng.range(lo, hi);
   rng.setState(saved);
   return value;
+}
+
+// How far the clear middle of a round wipe picture reaches, as a share of its half-width
+// (0 for a picture without one): read from the picture's middle row.
+float clearHoleShare(const eng::Sprite& sprite) {
+  const eng::Texture* t = sprite.texture.get();
+  if (t == nullptr || t->coverageOnly || t->width < 2 || t->height < 1 ||
+      t->rgba.size() < static_cast<size_t>(t->width) * static_cast<size_t>(t->height) * 4)
+    return 0.0f;
+  const int half = t->width / 2;
+  const size_t row = static_cast<size_t>(t->height / 2) * static_cast<size_t>(t->width);
+  int clear = 0;
+  while (clear < half && t->rgba[(row + static_cast<size_t>(half + clear)) * 4 + 3] == 0) ++clear;
+  // The nearest coloured texel in any direction, from the few around that reach: the
+  // edge is drawn from a grid, and filtering reads a texel from up to one away.
+  const float cx = static_cast<float>(t->width) * 0.5f, cy = static_cast<float>(t->height) * 0.5f;
+  float nearest = static_cast<float>(clear) + 0.5f;
+  const int reach = clear + 2;
+  for (int y = std::max(0, t->height / 2 - reach); y < std::min(t->height, t->height / 2 + reach);
+       ++y)
+    for (int x = std::max(0, half - reach); x < std::min(t->width, half + reach); ++x) {
+      const size_t at =
+          static_cast<size_t>(y) * static_cast<size_t>(t->width) + static_cast<size_t>(x);
+      if (t->rgba[at * 4 + 3] == 0) continue;
+      nearest = std::min(nearest, glm::length(eng::Vec2(static_cast<float>(x) + 0.5f - cx,
+                                                        static_cast<float>(y) + 0.5f - cy)));
+    }
+  return std::max(nearest - 1.5f, 0.0f) / static_cast<float>(half);
+}
+
+// Once the wipe's hole is wider than the screen the wipe shows nothing, yet its quad would
+// still be blended over every pixel: its picture is switched off while that holds.
+void showWipeOnlyWhereVisible(eng::Object& wipe, const eng::UiSystem* ui) {
+  auto* image = wipe.getComponent<eng::Image>();
+  auto* rect = wipe.getComponent<eng::RectTransform>();
+  if (image == nullptr || rect == nullptr || ui == nullptr || !image->sprite) return;
+  const eng::Rect box = rect->screenRect();
+  const float hole = clearHoleShare(*image->sprite) * 0.5f * std::min(box.width(), box.height());
+  const eng::Vec2 c = box.center(), screen = ui->screenSize();
+  float farthest = 0.0f;
+  for (const eng::Vec2 corner :
+       {eng::Vec2(0.0f), eng::Vec2(screen.x, 0.0f), eng::Vec2(0.0f, screen.y), screen})
+    farthest = std::max(farthest, glm::length(corner - c));
+  image->setEnabled(hole <= farthest);
 }
 
 void setActive(const eng::Ref<eng::Object>& o, bool active) {
@@ -587,15 +633,20 @@ void gameManager::FadeOut() {
   if (!fadeImage || tweens == nullptr) return;
   fadeImage->setActive(true);
   eng::Ref<eng::Object> wipe = fadeImage;
+  const eng::UiSystem* ui = world().get<eng::UiSystem>();
   tweens->scale(wipe->transform(), kWipeScale, 1.0f)
       .setDelay(0.1f)
       .setEase(eng::Ease::Linear)
-      .onUpdate([wipe] {
-        if (wipe && wipe->transform().localScale().x > 1.1f)
+      .onUpdate([wipe, ui] {
+        if (!wipe) return;
+        if (wipe->transform().localScale().x > 1.1f)
           if (eng::Object* black = wipe->find("blackImage")) black->setActive(false);
+        showWipeOnlyWhereVisible(*wipe, ui);
       })
       .onComplete([wipe] {
-        if (wipe) wipe->setActive(false);
+        if (!wipe) return;
+        wipe->setActive(false);
+        if (auto* image = wipe->getComponent<eng::Image>()) image->setEnabled(true);
       });
 }
 
@@ -692,11 +743,15 @@ void gameManager::NextRestartGame() {
   if (eng::Object* black = wipe->find("blackImage")) black->setActive(false);
   if (Player* player = getPlayer(); player && player->chatObject)
     player->chatObject->setActive(false);
+  const eng::UiSystem* ui = world().get<eng::UiSystem>();
+  showWipeOnlyWhereVisible(*wipe, ui);
   tweens->scale(wipe->transform(), 1.0f, 1.0f)
       .setEase(eng::Ease::Linear)
-      .onUpdate([wipe] {
-        if (wipe && wipe->transform().localScale().x < 3.0f)
+      .onUpdate([wipe, ui] {
+        if (!wipe) return;
+        if (wipe->transform().localScale().x < 3.0f)
           if (eng::Object* black = wipe->find("blackImage")) black->setActive(true);
+        showWipeOnlyWhereVisible(*wipe, ui);
       })
       .onComplete([this] { restartGame(); });
 }

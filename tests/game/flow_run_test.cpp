@@ -1,9 +1,13 @@
 // The welcome screen, starting the run, the wipes, banners and the camera rig.
+#include <algorithm>
+#include <cmath>
+#include <memory>
 #include <string>
 
 #include "engine/puppet/puppet.h"
 #include "engine/render/camera.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/graphic.h"
 #include "engine/ui/pointer.h"
 #include "engine/ui/text.h"
 #include "game/flow/camFollow.h"
@@ -157,6 +161,84 @@ TEST_F(FlowRun, OpeningWipeRevealsAndClosingWipeReloads) {
   EXPECT_TRUE(wipe->find("blackImage")->activeSelf());
   step(3);
   EXPECT_FALSE(old);
+}
+
+// Whether every corner of the screen lands in the clear middle of the iris picture drawn
+// over `box` (the hole is round, so then none of it shows).
+bool cornersClear(const eng::Texture& iris, eng::Vec2 screen, eng::Rect box) {
+  for (const eng::Vec2 s :
+       {eng::Vec2(0.0f), eng::Vec2(screen.x, 0.0f), eng::Vec2(0.0f, screen.y), screen}) {
+    const eng::Vec2 uv = (s - box.min) / box.size();
+    // The texels linear filtering reads there.
+    const int x0 = static_cast<int>(std::floor(uv.x * static_cast<float>(iris.width) - 0.5f));
+    const int y0 = static_cast<int>(std::floor(uv.y * static_cast<float>(iris.height) - 0.5f));
+    for (int dy = 0; dy < 2; ++dy)
+      for (int dx = 0; dx < 2; ++dx) {
+        const int x = std::clamp(x0 + dx, 0, iris.width - 1);
+        const int y = std::clamp(y0 + dy, 0, iris.height - 1);
+        const size_t at =
+            static_cast<size_t>(y) * static_cast<size_t>(iris.width) + static_cast<size_t>(x);
+        if (iris.rgba[at * 4 + 3] != 0) return false;
+      }
+  }
+  return true;
+}
+
+// Frames the wipe's picture is drawn in, how many of those show nothing of it, and how many
+// leave it out while some of it would show.
+struct WipeFrames {
+  int drawn = 0;
+  int invisible = 0;
+  int missing = 0;
+};
+WipeFrames watchWipe(GameFixture& f, eng::Object& wipe, const eng::Texture& iris, int frames) {
+  WipeFrames out;
+  const eng::Vec2 screen = f.ui->screenSize();
+  for (int i = 0; i < frames; ++i) {
+    f.step();
+    bool drawn = false;
+    for (const eng::Quad2D& q : f.ui->lastDrawList().quads) {
+      if (q.texture.get() != &iris) continue;
+      drawn = true;
+      ++out.drawn;
+      if (cornersClear(iris, screen, eng::Rect{q.p[0], q.p[2]})) ++out.invisible;
+    }
+    if (!drawn && wipe.activeInHierarchy() &&
+        !cornersClear(iris, screen, wipe.getComponent<eng::RectTransform>()->screenRect()))
+      ++out.missing;
+  }
+  return out;
+}
+
+// The wipe's quad grows to some seventy thousand pixels across; once its hole is wider
+// than the screen it must not be blended over every pixel for nothing.
+TEST_F(FlowRun, WipesAreDrawnOnlyWhileTheyCoverPartOfTheScreen) {
+  for (const eng::Vec2 size : {eng::Vec2(540.0f, 960.0f), eng::Vec2(1080.0f, 2400.0f)}) {
+    SCOPED_TRACE(::testing::Message() << size.x << "x" << size.y);
+    makeWorld(size);
+    openGame();
+    gameManager* m = gm();
+    const auto* image = m->fadeImage->getComponent<eng::Image>();
+    ASSERT_TRUE(image && image->sprite && image->sprite->texture);
+    const std::shared_ptr<eng::Texture> iris = image->sprite->texture;
+    ASSERT_FALSE(iris->rgba.empty());
+
+    const WipeFrames opening = watchWipe(*this, *m->fadeImage, *iris, 80);
+    EXPECT_GT(opening.drawn, 10);  // the iris still opens on the screen
+    // Hidden a few frames after the hole clears the corners (its edge is judged a texel and a
+    // half short), never before, and not drawn on for half of the opening.
+    EXPECT_LE(opening.invisible, 6);
+    EXPECT_EQ(opening.missing, 0);
+    EXPECT_FALSE(m->fadeImage->activeSelf());
+
+    eng::Ref<gameManager> old(m);
+    m->NextRestartGame();
+    const WipeFrames closing = watchWipe(*this, *m->fadeImage, *iris, 58);
+    ASSERT_TRUE(old);
+    EXPECT_GT(closing.drawn, 10);  // and closes on it before the reload
+    EXPECT_LE(closing.invisible, 6);
+    EXPECT_EQ(closing.missing, 0);
+  }
 }
 
 TEST_F(FlowRun, StandingCharacterDoesNotPullTheCameraAFlungOneDoes) {
