@@ -348,14 +348,7 @@ void Bot::play(eng::World& world, game::gameManager& gm) {
       to += shift;
     }
   }
-  eng::InputEvent e;
-  e.type = eng::InputEvent::Type::PointerDown;
-  e.position = from;
-  in->push(e);
-  dragFrom_ = from;
-  dragTo_ = to;
-  dragTotal_ = dragFramesLeft_ = kDragFrames;
-  dragFlings_ = true;
+  drag(world, from, to, kDragFrames, true);
 }
 
 void Bot::drag(eng::World& world, eng::Vec2 from, eng::Vec2 to, int frames, bool fling) {

@@ -25,6 +25,14 @@ void MiniRagdollPlayer::ApplyForceToMiniPlayer(eng::Vec3 dirForce) {
   invoke("stuckInPlateform", kStuckCheckSeconds);
 }
 
+void MiniRagdollPlayer::struckByWeapon(float upImpulse) {
+  isDestroyable = true;
+  if (bons.size() > kSpine && bons[kSpine])
+    if (auto* rb = bons[kSpine]->getComponent<eng::Rigidbody>())
+      rb->addForce(eng::Vec3(0.0f, upImpulse, 0.0f), eng::ForceMode::Impulse);
+  death();
+}
+
 void MiniRagdollPlayer::stuckInPlateform() {
   if (bons.size() <= kSpine || !bons[kSpine]) return;
   if (glm::distance(forceTimePos, bons[kSpine]->transform().position()) <= kStuckDistance) death();

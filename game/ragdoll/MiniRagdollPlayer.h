@@ -29,6 +29,9 @@ class MiniRagdollPlayer : public eng::Component {
   void stuckInPlateform();
   /// One hit (not built yet: does nothing).
   void death() {}
+  /// A weapon's hit: the mini player becomes destroyable, its spine is kicked straight
+  /// up by `upImpulse` and it takes the hit.
+  void struckByWeapon(float upImpulse);
 
   void reflect(eng::FieldVisitor& v) override { eng::field(v, "bons", bons); }
   const eng::MethodTable* methods() const override;

@@ -59,13 +59,8 @@ void BulleteAndKnife::onCollisionEnter(const eng::Collision& c) {
   float after = kAfterHit;
   eng::Object& root = rootOf(*c.object);
   if (root.name() == "MiniPlayer") {
-    if (auto* mini = root.getComponentInChildren<MiniRagdollPlayer>(true)) {
-      mini->isDestroyable = true;
-      if (mini->bons.size() > 5 && mini->bons[5])
-        if (auto* rb = mini->bons[5]->getComponent<eng::Rigidbody>())
-          rb->addForce(eng::Vec3(0.0f, kMiniPlayerKick, 0.0f), eng::ForceMode::Impulse);
-      mini->death();
-    }
+    if (auto* mini = root.getComponentInChildren<MiniRagdollPlayer>(true))
+      mini->struckByWeapon(kMiniPlayerKick);
     after = kAfterMiniPlayer;
   } else {
     if (gm) gm->ShakeCamera(kShake);

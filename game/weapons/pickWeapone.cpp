@@ -130,13 +130,8 @@ void pickWeapone::onCollisionEnter(const eng::Collision& c) {
   if (root.name() == "MiniPlayer" && isMiniPlayerDead) {
     isMiniPlayerDead = false;
     invoke("enableMiniplayerDeath", kMiniPlayerGate);
-    if (auto* mini = root.getComponentInChildren<MiniRagdollPlayer>(true)) {
-      mini->isDestroyable = true;
-      if (mini->bons.size() > 5 && mini->bons[5])
-        if (auto* rb = mini->bons[5]->getComponent<eng::Rigidbody>())
-          rb->addForce(eng::Vec3(0.0f, kMiniPlayerKick, 0.0f), eng::ForceMode::Impulse);
-      mini->death();
-    }
+    if (auto* mini = root.getComponentInChildren<MiniRagdollPlayer>(true))
+      mini->struckByWeapon(kMiniPlayerKick);
   }
   eng::Object* bone = c.object->find("bone");
   Player* player = gm->getPlayer();
