@@ -100,14 +100,20 @@ float clearHoleShare(const eng::Sprite& sprite) {
   return std::max(nearest - 1.5f, 0.0f) / static_cast<float>(half);
 }
 
+// The wipe picture's clear-hole share, read once as a wipe starts (0 without a picture).
+float wipeHoleShare(eng::Object& wipe) {
+  auto* image = wipe.getComponent<eng::Image>();
+  return image != nullptr && image->sprite ? clearHoleShare(*image->sprite) : 0.0f;
+}
+
 // Once the wipe's hole is wider than the screen the wipe shows nothing, yet its quad would
 // still be blended over every pixel: its picture is switched off while that holds.
-void showWipeOnlyWhereVisible(eng::Object& wipe, const eng::UiSystem* ui) {
+void showWipeOnlyWhereVisible(eng::Object& wipe, float holeShare, const eng::UiSystem* ui) {
   auto* image = wipe.getComponent<eng::Image>();
   auto* rect = wipe.getComponent<eng::RectTransform>();
   if (image == nullptr || rect == nullptr || ui == nullptr || !image->sprite) return;
   const eng::Rect box = rect->screenRect();
-  const float hole = clearHoleShare(*image->sprite) * 0.5f * std::min(box.width(), box.height());
+  const float hole = holeShare * 0.5f * std::min(box.width(), box.height());
   const eng::Vec2 c = box.center(), screen = ui->screenSize();
   float farthest = 0.0f;
   for (const eng::Vec2 corner :
@@ -634,14 +640,15 @@ void gameManager::FadeOut() {
   fadeImage->setActive(true);
   eng::Ref<eng::Object> wipe = fadeImage;
   const eng::UiSystem* ui = world().get<eng::UiSystem>();
+  const float holeShare = wipeHoleShare(*wipe);
   tweens->scale(wipe->transform(), kWipeScale, 1.0f)
       .setDelay(0.1f)
       .setEase(eng::Ease::Linear)
-      .onUpdate([wipe, ui] {
+      .onUpdate([wipe, holeShare, ui] {
         if (!wipe) return;
         if (wipe->transform().localScale().x > 1.1f)
           if (eng::Object* black = wipe->find("blackImage")) black->setActive(false);
-        showWipeOnlyWhereVisible(*wipe, ui);
+        showWipeOnlyWhereVisible(*wipe, holeShare, ui);
       })
       .onComplete([wipe] {
         if (!wipe) return;
@@ -744,14 +751,15 @@ void gameManager::NextRestartGame() {
   if (Player* player = getPlayer(); player && player->chatObject)
     player->chatObject->setActive(false);
   const eng::UiSystem* ui = world().get<eng::UiSystem>();
-  showWipeOnlyWhereVisible(*wipe, ui);
+  const float holeShare = wipeHoleShare(*wipe);
+  showWipeOnlyWhereVisible(*wipe, holeShare, ui);
   tweens->scale(wipe->transform(), 1.0f, 1.0f)
       .setEase(eng::Ease::Linear)
-      .onUpdate([wipe, ui] {
+      .onUpdate([wipe, holeShare, ui] {
         if (!wipe) return;
         if (wipe->transform().localScale().x < 3.0f)
           if (eng::Object* black = wipe->find("blackImage")) black->setActive(true);
-        showWipeOnlyWhereVisible(*wipe, ui);
+        showWipeOnlyWhereVisible(*wipe, holeShare, ui);
       })
       .onComplete([this] { restartGame(); });
 }
