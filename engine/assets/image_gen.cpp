@@ -130,23 +130,28 @@ std::shared_ptr<Texture> meshPicture(const Mesh& mesh, Quat rotation, int w, int
         colour[at] = shaded;
       }
   }
-  // The outline: empty pixels within outlineWidth of the silhouette.
+  // The outline: empty pixels within outlineWidth of the silhouette. The coloured pixel
+  // nearest an empty one always has an uncoloured side (a neighbour towards the empty
+  // pixel would be nearer), so stamping the reach around the silhouette's edge pixels
+  // marks the same pixels as searching around every empty one, at a fraction of the cost.
   const int reach = static_cast<int>(std::ceil(std::max(0.0f, outlineWidth) * kSuper));
   if (reach > 0) {
     std::vector<Color> out = colour;
+    auto filled = [&](int x, int y) {
+      return x >= 0 && y >= 0 && x < sw && y < sh &&
+             colour[static_cast<size_t>(y) * sw + x].a > 0.0f;
+    };
     for (int y = 0; y < sh; ++y)
       for (int x = 0; x < sw; ++x) {
-        const size_t at = static_cast<size_t>(y) * sw + x;
-        if (colour[at].a > 0.0f) continue;
-        bool near = false;
-        for (int dy = -reach; dy <= reach && !near; ++dy)
-          for (int dx = -reach; dx <= reach && !near; ++dx) {
+        if (!filled(x, y) ||
+            (filled(x - 1, y) && filled(x + 1, y) && filled(x, y - 1) && filled(x, y + 1)))
+          continue;
+        for (int dy = std::max(-reach, -y); dy <= std::min(reach, sh - 1 - y); ++dy)
+          for (int dx = std::max(-reach, -x); dx <= std::min(reach, sw - 1 - x); ++dx) {
             if (dx * dx + dy * dy > reach * reach) continue;
-            const int xx = x + dx, yy = y + dy;
-            if (xx < 0 || yy < 0 || xx >= sw || yy >= sh) continue;
-            near = colour[static_cast<size_t>(yy) * sw + xx].a > 0.0f;
+            const size_t at = static_cast<size_t>(y + dy) * sw + (x + dx);
+            if (colour[at].a <= 0.0f) out[at] = outline;
           }
-        if (near) out[at] = outline;
       }
     colour = std::move(out);
   }
