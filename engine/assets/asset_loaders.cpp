@@ -3,6 +3,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 
 #include <fmt/format.h>
@@ -14,6 +15,7 @@
 #include "engine/audio/audio.h"
 #include "engine/content/library.h"
 #include "engine/physics/collider.h"
+#include "engine/platform/log.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
 #include "engine/ui/graphic.h"
@@ -78,6 +80,28 @@ std::shared_ptr<Texture> loadPng(const fs::path& file, std::string& error) {
   t->height = h;
   t->rgba.assign(pixels, pixels + static_cast<size_t>(w) * h * 4);
   stbi_image_free(pixels);
+  // Read again should the GPU copy be freed after the CPU one was let go.
+  t->remake = [file](Texture& self) {
+    std::string why;
+    auto fresh = loadPng(file, why);
+    if (!fresh || fresh->width != self.width || fresh->height != self.height) {
+      logWarning("Texture {} cannot be read again: {}", file.string(),
+                 fresh ? "its size changed" : why);
+      return;
+    }
+    self.rgba = std::move(fresh->rgba);
+  };
+  return t;
+}
+
+// A generated picture is made when first needed (drawn, or its pixels read), and can be
+// made again: most of a game's pictures are never drawn in a given room, and one the GPU
+// holds need not be kept on the CPU as well.
+std::shared_ptr<Texture> lazyPicture(int w, int h, std::function<std::shared_ptr<Texture>()> make) {
+  auto t = std::make_shared<Texture>();
+  t->width = std::clamp(w, 1, image_gen::kMaxPictureSize);
+  t->height = std::clamp(h, 1, image_gen::kMaxPictureSize);
+  t->remake = [make = std::move(make)](Texture& self) { self.rgba = std::move(make()->rgba); };
   return t;
 }
 
@@ -101,7 +125,9 @@ std::shared_ptr<Texture> loadTexture(ContentLibrary& lib, const std::string& pat
   r.range("", "width", static_cast<float>(w), 1, image_gen::kMaxPictureSize);
   r.range("", "height", static_cast<float>(h), 1, image_gen::kMaxPictureSize);
   if (!r.ok()) return finish<Texture>(r, nullptr, error);
-  std::shared_ptr<Texture> t = target ? std::make_shared<Texture>() : image_gen::solid(w, h, c);
+  std::shared_ptr<Texture> t =
+      target ? std::make_shared<Texture>()
+             : lazyPicture(w, h, [w, h, c] { return image_gen::solid(w, h, c); });
   t->width = w;
   t->height = h;
   t->renderTarget = target;
@@ -154,17 +180,18 @@ std::shared_ptr<Sprite> loadSprite(ContentLibrary& lib, const std::string& path,
     t = lib.load<Texture>(texPath, &why);
     if (!t) r.fail("/texture", fmt::format("texture '{}' cannot be loaded: {}", texPath, why));
   } else if (shape == "solid") {
-    t = image_gen::solid(w, h, color);
+    t = lazyPicture(w, h, [=] { return image_gen::solid(w, h, color); });
   } else if (shape == "roundedRect") {
-    t = image_gen::roundedRect(w, h, radius, thickness, color);
+    t = lazyPicture(w, h, [=] { return image_gen::roundedRect(w, h, radius, thickness, color); });
     if (border.x < 0.0f) border = Vec4(std::min(radius + 2.0f, std::min(w, h) * 0.5f));
   } else if (shape == "circle") {
-    t = image_gen::roundedRect(w, h, std::min(w, h) * 0.5f, 0.0f, color);
+    const float round = std::min(w, h) * 0.5f;
+    t = lazyPicture(w, h, [=] { return image_gen::roundedRect(w, h, round, 0.0f, color); });
   } else if (shape == "ring") {
-    t = image_gen::roundedRect(w, h, std::min(w, h) * 0.5f, thickness > 0 ? thickness : 4.0f,
-                               color);
+    const float round = std::min(w, h) * 0.5f, frame = thickness > 0 ? thickness : 4.0f;
+    t = lazyPicture(w, h, [=] { return image_gen::roundedRect(w, h, round, frame, color); });
   } else if (shape == "gradient") {
-    t = image_gen::verticalGradient(w, h, top, bottom);
+    t = lazyPicture(w, h, [=] { return image_gen::verticalGradient(w, h, top, bottom); });
   } else if (shape == "mesh") {
     std::string meshPath;
     Quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
@@ -182,7 +209,9 @@ std::shared_ptr<Sprite> loadSprite(ContentLibrary& lib, const std::string& path,
       if (!mesh)
         r.fail("/mesh", fmt::format("mesh '{}' cannot be loaded: {}", meshPath, why));
       else if (r.ok())
-        t = image_gen::meshPicture(*mesh, rotation, w, h, outline, outlineWidth);
+        t = lazyPicture(w, h, [=] {
+          return image_gen::meshPicture(*mesh, rotation, w, h, outline, outlineWidth);
+        });
     }
   } else {
     r.fail("/shape",

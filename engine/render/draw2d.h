@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -16,6 +17,11 @@ namespace eng {
 
 /// RGBA8 pixels on the CPU, uploaded to the GPU by the GL renderer on first use
 /// and again whenever `version` changes.
+///
+/// A texture with `remake` (the loaders give one to pictures they generate or read from
+/// a file) may not hold its pixels: a generated picture is made when first needed, and
+/// the GL renderer lets the CPU copy go once the GPU has its own. Read such pixels
+/// through ensurePixels(), and do not edit them in place (a remake would undo it).
 struct Texture {
   int width = 0;
   int height = 0;
@@ -29,6 +35,20 @@ struct Texture {
   /// One byte per pixel, read as white with that alpha (font atlases: a quarter of
   /// the memory of RGBA on both sides of the renderer).
   bool coverageOnly = false;
+  /// Fills `rgba` with the whole picture again, from what it was made of.
+  std::function<void(Texture&)> remake;
+
+  /// True when `rgba` holds the whole picture, making it first when it can be made.
+  bool ensurePixels() {
+    const size_t want = static_cast<size_t>(width > 0 ? width : 0) *
+                        static_cast<size_t>(height > 0 ? height : 0) * (coverageOnly ? 1 : 4);
+    if (want > 0 && rgba.size() < want && remake) remake(*this);
+    return want > 0 && rgba.size() >= want;
+  }
+  /// Lets the CPU pixels go when they can be made again (after an upload).
+  void releasePixels() {
+    if (remake) std::vector<uint8_t>().swap(rgba);
+  }
 };
 
 /// One textured, coloured quad. Corners are given explicitly so rotated quads work.

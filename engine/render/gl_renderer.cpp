@@ -558,11 +558,6 @@ GlRenderer::GpuMesh& GlRenderer::meshFor(const Mesh& mesh) {
 GlRenderer::GpuTexture* GlRenderer::textureFor(const std::shared_ptr<Texture>& t) {
   if (!t) return nullptr;
   if (t->renderTarget) return targetFor(t);
-  const size_t bytesPerPixel = t->coverageOnly ? 1 : 4;
-  if (t->width <= 0 || t->height <= 0 ||
-      t->rgba.size() <
-          static_cast<size_t>(t->width) * static_cast<size_t>(t->height) * bytesPerPixel)
-    return nullptr;
   auto it = textures_.find(t.get());
   if (it != textures_.end() && it->second.owner.expired()) {
     // Same address, new texture: the old GPU copy is stale.
@@ -570,9 +565,13 @@ GlRenderer::GpuTexture* GlRenderer::textureFor(const std::shared_ptr<Texture>& t
     textures_.erase(it);
     it = textures_.end();
   }
+  if (it != textures_.end() && it->second.tex != 0 && it->second.version == t->version) {
+    it->second.lastUsed = frame_;
+    return &it->second;
+  }
+  if (!t->ensurePixels()) return nullptr;
   GpuTexture& g = textures_[t.get()];
   g.lastUsed = frame_;
-  if (g.tex != 0 && g.version == t->version) return &g;
   g.owner = t;
   if (g.tex == 0) glGenTextures(1, &g.tex);
   glBindTexture(GL_TEXTURE_2D, g.tex);
@@ -595,6 +594,8 @@ GlRenderer::GpuTexture* GlRenderer::textureFor(const std::shared_ptr<Texture>& t
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   g.version = t->version;
   t->gpuHandle = g.tex;
+  // The driver keeps its own copy; a picture that can be made again is not held twice.
+  t->releasePixels();
   return &g;
 }
 

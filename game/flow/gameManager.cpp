@@ -75,9 +75,8 @@ int seededDraw(int seed, int lo, int hi) {
 // How far the clear middle of a round wipe picture reaches, as a share of its half-width
 // (0 for a picture without one): read from the picture's middle row.
 float clearHoleShare(const eng::Sprite& sprite) {
-  const eng::Texture* t = sprite.texture.get();
-  if (t == nullptr || t->coverageOnly || t->width < 2 || t->height < 1 ||
-      t->rgba.size() < static_cast<size_t>(t->width) * static_cast<size_t>(t->height) * 4)
+  eng::Texture* t = sprite.texture.get();
+  if (t == nullptr || t->coverageOnly || t->width < 2 || t->height < 1 || !t->ensurePixels())
     return 0.0f;
   const int half = t->width / 2;
   const size_t row = static_cast<size_t>(t->height / 2) * static_cast<size_t>(t->width);

@@ -141,10 +141,12 @@ TEST_F(AssetsTest, DocumentUsingEveryTypeInstantiates) {
   EXPECT_EQ(sprite->texture->width, 64);
   EXPECT_GT(sprite->border.x, 0.0f);  // rounded panels slice so corners keep their size
   // Rounded corners are transparent, the middle is opaque.
+  ASSERT_TRUE(sprite->texture->ensurePixels());
   EXPECT_EQ(sprite->texture->rgba[3], 0);
   EXPECT_EQ(sprite->texture->rgba[(16 * 64 + 32) * 4 + 3], 255);
   auto dot = lib.load<Sprite>("S/Dot");
   ASSERT_NE(dot, nullptr);
+  ASSERT_TRUE(dot->texture->ensurePixels());
   EXPECT_EQ(dot->texture->rgba[3], 0);
 
   auto* cam = root->find("cam")->getComponent<Camera>();
@@ -234,10 +236,16 @@ TEST_F(AssetsTest, BuiltInsAndFilesStandInForMissingDocuments) {
   auto s = lib.load<Sprite>("UI/pixels");
   ASSERT_NE(s, nullptr);
   ASSERT_EQ(s->texture->width, 2);
-  EXPECT_EQ(s->texture->rgba[0], 255);
-  EXPECT_EQ(s->texture->rgba[1], 0);
-  EXPECT_EQ(s->texture->rgba[6], 255);
-  EXPECT_EQ(s->texture->rgba[7], 128);
+  // Read at load, so a broken file is reported then; read again once let go.
+  for (int pass = 0; pass < 2; ++pass) {
+    ASSERT_TRUE(s->texture->ensurePixels());
+    EXPECT_EQ(s->texture->rgba[0], 255);
+    EXPECT_EQ(s->texture->rgba[1], 0);
+    EXPECT_EQ(s->texture->rgba[6], 255);
+    EXPECT_EQ(s->texture->rgba[7], 128);
+    s->texture->releasePixels();
+    EXPECT_TRUE(s->texture->rgba.empty());
+  }
   scratch.write("UI/broken", "not a png", ".png");
   EXPECT_NE(loadError(typeid(Sprite), "UI/broken").find("broken.png"), std::string::npos);
 }
@@ -252,8 +260,16 @@ TEST_F(AssetsTest, MeshPicturesDrawTheMeshWithAnOutlineOnAClearGround) {
     "height": 100, "outline": "#000000", "outlineWidth": 3})");
   auto s = lib.load<Sprite>("S/Bar");
   ASSERT_NE(s, nullptr);
-  const Texture& t = *s->texture;
+  Texture& t = *s->texture;
   ASSERT_EQ(t.width, 100);
+  // Made when first needed, and the same picture again after it was let go.
+  EXPECT_TRUE(t.rgba.empty());
+  ASSERT_TRUE(t.ensurePixels());
+  const std::vector<uint8_t> first = t.rgba;
+  t.releasePixels();
+  EXPECT_TRUE(t.rgba.empty());
+  ASSERT_TRUE(t.ensurePixels());
+  EXPECT_EQ(t.rgba, first);
   auto px = [&](int x, int y) { return &t.rgba[(static_cast<size_t>(y) * t.width + x) * 4]; };
   const uint8_t* mid = px(50, 50);
   EXPECT_EQ(mid[3], 255);

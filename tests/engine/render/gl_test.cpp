@@ -444,6 +444,59 @@ TEST_F(GlRenderTest, OverlayQuadsTakeCoverageTheirTextureOrTheirFlatColour) {
   EXPECT_NEAR(flat.b, (128 + bg.b) / 2, 2);
 }
 
+// A picture that can be made again is held by the GPU alone once uploaded, and made
+// again when its GPU copy was freed for not being drawn; one that cannot keeps its pixels.
+TEST_F(GlRenderTest, APictureThatCanBeRemadeIsKeptOnlyOnTheGpuAndComesBack) {
+  int made = 0;
+  auto remade = std::make_shared<Texture>();
+  remade->width = 1;
+  remade->height = 1;
+  remade->linearFilter = false;
+  remade->remake = [&made](Texture& t) {
+    ++made;
+    t.rgba = {200, 20, 40, 255};
+  };
+  auto held = std::make_shared<Texture>();
+  held->width = 1;
+  held->height = 1;
+  held->linearFilter = false;
+  held->rgba = {20, 200, 40, 255};
+  DrawList2D list;
+  list.size = {static_cast<float>(kW), static_cast<float>(kH)};
+  for (int k = 0; k < 2; ++k) {
+    Quad2D q;
+    const float y0 = k == 0 ? 0.0f : 160.0f;
+    q.p[0] = {0, y0};
+    q.p[1] = {static_cast<float>(kW), y0};
+    q.p[2] = {static_cast<float>(kW), y0 + 160.0f};
+    q.p[3] = {0, y0 + 160.0f};
+    q.texture = k == 0 ? remade : held;
+    list.quads.push_back(q);
+  }
+  auto check = [&](const std::vector<uint8_t>& px) {
+    const Rgb top = at(px, kW, kW / 2, 80), bottom = at(px, kW, kW / 2, 240);
+    EXPECT_NEAR(top.r, 200, 2);
+    EXPECT_NEAR(top.g, 20, 2);
+    EXPECT_NEAR(bottom.r, 20, 2);
+    EXPECT_NEAR(bottom.g, 200, 2);
+  };
+  renderer->submitOverlay(list);
+  check(frame());
+  EXPECT_EQ(made, 1);
+  EXPECT_TRUE(remade->rgba.empty());
+  EXPECT_EQ(held->rgba.size(), 4u);
+  // Drawn again from the GPU copy, not made again.
+  check(frame());
+  EXPECT_EQ(made, 1);
+  // Ten seconds and more without being drawn: the GPU copies go.
+  renderer->submitOverlay(DrawList2D{});
+  for (int i = 0; i < 721; ++i) world.step(1.0f / 60.0f);
+  renderer->submitOverlay(list);
+  check(frame());
+  EXPECT_EQ(made, 2);
+  EXPECT_TRUE(remade->rgba.empty());
+}
+
 TEST_F(GlRenderTest, ScreenshotWritesAPng) {
   addMesh(makeBox(), {0, 0, 0}, std::make_shared<Material>());
   frame();
