@@ -665,7 +665,14 @@ void GlRenderer::draw(World& world, const std::vector<CameraPass>& passes) {
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   }
-  for (const CameraPass& p : passes) drawPass(world, p);
+  for (const CameraPass& p : passes) {
+    drawPass(world, p);
+    // The software rasteriser bins a whole pass before drawing it, so a render target's
+    // pass still being drawn while the screen's is binned holds both at once (the x-ray
+    // view's skeleton beside the room: 6 MiB at the peak). Waiting for the smaller one
+    // first costs a few per cent of the frames that have one.
+    if (p.target && screenPass) glFinish();
+  }
   if (intoScene_) resolveSceneTarget();
   intoScene_ = false;
 
