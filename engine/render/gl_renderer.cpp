@@ -483,7 +483,7 @@ GlRenderer::~GlRenderer() {
   for (auto& [p, t] : textures_) glDeleteTextures(1, &t.tex);
   for (auto& [p, t] : targets_) {
     glDeleteTextures(1, &t.tex);
-    glDeleteRenderbuffers(1, &t.depth);
+    if (t.ownDepth) glDeleteRenderbuffers(1, &t.depth);
     glDeleteFramebuffers(1, &t.fbo);
   }
   glDeleteTextures(1, &whiteTex_);
@@ -492,6 +492,7 @@ GlRenderer::~GlRenderer() {
   glDeleteVertexArrays(1, &overlayVao_);
   glDeleteBuffers(1, &overlayVbo_);
   freeSceneTarget();
+  glDeleteRenderbuffers(1, &sharedDepth_);
   glDeleteVertexArrays(1, &fxaaVao_);
   for (uint32_t p : meshPrograms_) glDeleteProgram(p);
   glDeleteProgram(looseProgram_);
@@ -605,7 +606,7 @@ GlRenderer::GpuTexture* GlRenderer::targetFor(const std::shared_ptr<Texture>& t)
   if (it != targets_.end() && (it->second.owner.expired() || it->second.width != t->width ||
                                it->second.height != t->height)) {
     glDeleteTextures(1, &it->second.tex);
-    glDeleteRenderbuffers(1, &it->second.depth);
+    if (it->second.ownDepth) glDeleteRenderbuffers(1, &it->second.depth);
     glDeleteFramebuffers(1, &it->second.fbo);
     targets_.erase(it);
   }
@@ -623,9 +624,8 @@ GlRenderer::GpuTexture* GlRenderer::targetFor(const std::shared_ptr<Texture>& t)
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  glGenRenderbuffers(1, &g.depth);
-  glBindRenderbuffer(GL_RENDERBUFFER, g.depth);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, g.width, g.height);
+  g.depth = sharedDepth(g.width, g.height);
+
   glGenFramebuffers(1, &g.fbo);
   glBindFramebuffer(GL_FRAMEBUFFER, g.fbo);
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, g.tex, 0);
@@ -665,6 +665,18 @@ void GlRenderer::draw(World& world, const std::vector<CameraPass>& passes) {
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   }
+  // The screen's 3D picture and the render targets share one depth buffer, every pass
+  // clearing it first; a camera that clears nothing draws on the depth its surface was
+  // left with, so its surface keeps a depth buffer of its own.
+  for (const CameraPass& p : passes) {
+    if (p.camera->clearFlags != ClearFlags::Nothing) continue;
+    if (p.target) {
+      if (GpuTexture* t = targetFor(p.target))
+        keepOwnDepth(t->fbo, t->depth, t->ownDepth, t->width, t->height);
+    } else if (intoScene_) {
+      keepOwnDepth(scene_.fbo, scene_.depth, scene_.ownDepth, scene_.width, scene_.height);
+    }
+  }
   for (const CameraPass& p : passes) {
     drawPass(world, p);
     // The software rasteriser bins a whole pass before drawing it, so a render target's
@@ -696,9 +708,7 @@ bool GlRenderer::bindSceneTarget() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glGenRenderbuffers(1, &scene_.depth);
-    glBindRenderbuffer(GL_RENDERBUFFER, scene_.depth);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+    scene_.depth = sharedDepth(w, h);
     glGenFramebuffers(1, &scene_.fbo);
     glBindFramebuffer(GL_FRAMEBUFFER, scene_.fbo);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, scene_.tex, 0);
@@ -781,9 +791,56 @@ void GlRenderer::scissorHiddenRows(const PixelRect& viewport) {
 
 void GlRenderer::freeSceneTarget() {
   glDeleteFramebuffers(1, &scene_.fbo);
-  glDeleteRenderbuffers(1, &scene_.depth);
+  if (scene_.ownDepth) glDeleteRenderbuffers(1, &scene_.depth);
   glDeleteTextures(1, &scene_.tex);
   scene_ = {};
+}
+
+namespace {
+GLuint makeDepth(int w, int h) {
+  GLuint rb = 0;
+  glGenRenderbuffers(1, &rb);
+  glBindRenderbuffer(GL_RENDERBUFFER, rb);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+  return rb;
+}
+void attachDepth(GLuint fbo, GLuint depth) {
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
+}
+}  // namespace
+
+uint32_t GlRenderer::sharedDepth(int w, int h) {
+  if (sharedDepth_ != 0 && w <= sharedDepthWidth_ && h <= sharedDepthHeight_) return sharedDepth_;
+  // Attachments of different sizes make a framebuffer as big as their overlap, so one
+  // buffer the size of the biggest serves all.
+  sharedDepthWidth_ = std::max(w, sharedDepthWidth_);
+  sharedDepthHeight_ = std::max(h, sharedDepthHeight_);
+  const GLuint old = sharedDepth_;
+  sharedDepth_ = makeDepth(sharedDepthWidth_, sharedDepthHeight_);
+  GLint bound = 0;
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+  if (scene_.fbo != 0 && !scene_.ownDepth) attachDepth(scene_.fbo, scene_.depth = sharedDepth_);
+  for (auto& [p, t] : targets_)
+    if (t.fbo != 0 && !t.ownDepth) attachDepth(t.fbo, t.depth = sharedDepth_);
+  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
+  glDeleteRenderbuffers(1, &old);
+  return sharedDepth_;
+}
+
+void GlRenderer::keepOwnDepth(uint32_t fbo, uint32_t& depth, bool& own, int w, int h) {
+  if (own || fbo == 0) return;
+  depth = makeDepth(w, h);
+  own = true;
+  GLint bound = 0;
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+  attachDepth(fbo, depth);
+  const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+  glDisable(GL_SCISSOR_TEST);
+  glDepthMask(GL_TRUE);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  if (scissor) glEnable(GL_SCISSOR_TEST);
+  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
 }
 
 void GlRenderer::drawPass(World& world, const CameraPass& pass) {
@@ -798,6 +855,7 @@ void GlRenderer::drawPass(World& world, const CameraPass& pass) {
   }
   setViewport(pass.viewport, surfaceHeight);
   if (!pass.target) scissorHiddenRows(pass.viewport);
+
   glDepthMask(GL_TRUE);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   switch (pass.camera->clearFlags) {
@@ -1059,7 +1117,7 @@ void GlRenderer::collectGarbage() {
   for (auto it = targets_.begin(); it != targets_.end();) {
     if (it->second.owner.expired()) {
       glDeleteTextures(1, &it->second.tex);
-      glDeleteRenderbuffers(1, &it->second.depth);
+      if (it->second.ownDepth) glDeleteRenderbuffers(1, &it->second.depth);
       glDeleteFramebuffers(1, &it->second.fbo);
       it = targets_.erase(it);
     } else {

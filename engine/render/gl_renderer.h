@@ -67,9 +67,10 @@ class GlRenderer : public Renderer {
     uint32_t tex = 0;
     uint64_t version = 0;
     int64_t lastUsed = 0;
-    // Render targets only.
+    // Render targets only. `depth` is the shared one unless ownDepth.
     uint32_t fbo = 0, depth = 0;
     int width = 0, height = 0;
+    bool ownDepth = false;
   };
 
   /// The mesh program for a look (MeshLook in the source), built on first use.
@@ -86,9 +87,16 @@ class GlRenderer : public Renderer {
 
   // The screen's 3D picture before antialiasing, the screen's size.
   struct SceneTarget {
-    uint32_t fbo = 0, tex = 0, depth = 0;
+    uint32_t fbo = 0, tex = 0, depth = 0;  // depth: the shared one unless ownDepth
     int width = 0, height = 0;
+    bool ownDepth = false;
   };
+  /// The depth buffer the screen's 3D picture and the render targets draw with (see
+  /// draw()), at least w x h: a bigger one replaces it in every framebuffer using it.
+  uint32_t sharedDepth(int w, int h);
+  /// Gives a target or the screen's picture a depth buffer of its own, for a camera that
+  /// draws over what an earlier pass into it left, depth included.
+  void keepOwnDepth(uint32_t fbo, uint32_t& depth, bool& own, int w, int h);
   bool bindSceneTarget();
   // Whole pixel rows at the top and bottom of the screen that the interface covers with
   // solid colour this frame (the ad banner): the screen's 3D passes skip them.
@@ -109,6 +117,8 @@ class GlRenderer : public Renderer {
   uint32_t looseProgram_ = 0, overlayProgram_ = 0, overlayFlatProgram_ = 0, fxaaProgram_ = 0;
   uint32_t fxaaVao_ = 0;
   SceneTarget scene_;
+  uint32_t sharedDepth_ = 0;
+  int sharedDepthWidth_ = 0, sharedDepthHeight_ = 0;
   bool intoScene_ = false;  // this frame's screen passes go to scene_
   HiddenRows hiddenRows_;
   uint32_t looseVao_ = 0, looseVbo_ = 0;

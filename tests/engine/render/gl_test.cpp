@@ -285,6 +285,55 @@ TEST_F(GlRenderTest, RenderTextureIsReadBackAndShownInTheOverlay) {
   EXPECT_LT(rest.r, 60);
 }
 
+// Render targets share a depth buffer, each pass clearing it; a camera that clears
+// nothing still draws against the depth its own target was left with, however many
+// passes into other targets came between.
+TEST_F(GlRenderTest, ACameraThatClearsNothingKeepsItsTargetsDepth) {
+  auto makeTarget = [] {
+    auto t = std::make_shared<Texture>();
+    t->width = 64;
+    t->height = 64;
+    t->renderTarget = true;
+    return t;
+  };
+  auto a = makeTarget(), b = makeTarget();
+  auto camera = [&](const char* name, Vec3 at, std::shared_ptr<Texture> target, int layer,
+                    float order, ClearFlags clear) {
+    Object* o = world.createObject(name);
+    o->transform().setPosition(at);
+    auto* c = o->addComponent<Camera>();
+    c->targetTexture = std::move(target);
+    c->backgroundColor = {0, 0, 0, 1};
+    c->cullingMask = 1u << layer;
+    c->depth = order;
+    c->clearFlags = clear;
+  };
+  auto flat = [](Color c) {
+    auto m = std::make_shared<Material>("flat", "unlit");
+    m->setColor(c);
+    return m;
+  };
+  camera("a first", {50, 0, -5}, a, 9, 0, ClearFlags::Color);
+  camera("b", {100, 0, -5}, b, 10, 1, ClearFlags::Color);
+  camera("a over", {50, 0, -5}, a, 11, 2, ClearFlags::Nothing);
+  cam->cullingMask = 1u << 12;
+  // Near red in the top half of a's view; far green behind all of it, drawn later; b's
+  // blue is farther than both, so its depth would not hide the green.
+  addMesh(makeQuad({4, 2}), {50, 1.2f, 0}, flat({1, 0, 0, 1}))->object().setLayer(9);
+  addMesh(makeQuad({12, 12}), {100, 0, 8}, flat({0, 0, 1, 1}))->object().setLayer(10);
+  addMesh(makeQuad({20, 20}), {50, 0, 2}, flat({0, 1, 0, 1}))->object().setLayer(11);
+  for (int i = 0; i < 2; ++i) {
+    frame();
+    const auto tex = renderer->readTexture(*a);
+    ASSERT_EQ(tex.size(), 64u * 64u * 4u);
+    const Rgb top = at(tex, 64, 32, 12), bottom = at(tex, 64, 32, 60);
+    EXPECT_GT(top.r, 200) << "frame " << i;
+    EXPECT_LT(top.g, 40) << "frame " << i;
+    EXPECT_GT(bottom.g, 200) << "frame " << i;
+    EXPECT_GT(at(renderer->readTexture(*b), 64, 32, 32).b, 200);
+  }
+}
+
 TEST_F(GlRenderTest, SeeThroughLinesAndParticlesAddLight) {
   const auto before = frame();
   auto glow = std::make_shared<Material>("skeleton", "xray");
