@@ -4,7 +4,12 @@
 // life, construction and destruction included, and is told the drawable size
 // each frame with setDrawableSize(). Meshes and textures are uploaded on first use
 // and again when their version changes; GPU copies of things not drawn for a
-// while are freed.
+// while are freed. A texture that can make its pixels again (Texture::remake) lets
+// its CPU copy go once uploaded.
+//
+// The screen's 3D picture and the render targets share one depth buffer, and the
+// screen's passes wait for the render targets' passes to be drawn: the software
+// rasteriser would otherwise hold both passes' binned triangles at once.
 //
 // One GlRenderer at a time per process.
 //
