@@ -481,11 +481,7 @@ GlRenderer::~GlRenderer() {
     glDeleteBuffers(1, &m.ebo);
   }
   for (auto& [p, t] : textures_) glDeleteTextures(1, &t.tex);
-  for (auto& [p, t] : targets_) {
-    glDeleteTextures(1, &t.tex);
-    if (t.ownDepth) glDeleteRenderbuffers(1, &t.depth);
-    glDeleteFramebuffers(1, &t.fbo);
-  }
+  for (auto& [p, t] : targets_) freeTarget(t);
   glDeleteTextures(1, &whiteTex_);
   glDeleteVertexArrays(1, &looseVao_);
   glDeleteBuffers(1, &looseVbo_);
@@ -605,9 +601,7 @@ GlRenderer::GpuTexture* GlRenderer::targetFor(const std::shared_ptr<Texture>& t)
   auto it = targets_.find(t.get());
   if (it != targets_.end() && (it->second.owner.expired() || it->second.width != t->width ||
                                it->second.height != t->height)) {
-    glDeleteTextures(1, &it->second.tex);
-    if (it->second.ownDepth) glDeleteRenderbuffers(1, &it->second.depth);
-    glDeleteFramebuffers(1, &it->second.fbo);
+    freeTarget(it->second);
     targets_.erase(it);
   }
   GpuTexture& g = targets_[t.get()];
@@ -625,7 +619,6 @@ GlRenderer::GpuTexture* GlRenderer::targetFor(const std::shared_ptr<Texture>& t)
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   g.depth = sharedDepth(g.width, g.height);
-
   glGenFramebuffers(1, &g.fbo);
   glBindFramebuffer(GL_FRAMEBUFFER, g.fbo);
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, g.tex, 0);
@@ -789,6 +782,12 @@ void GlRenderer::scissorHiddenRows(const PixelRect& viewport) {
   glScissor(x, lo, w, std::max(hi - lo, 0));
 }
 
+void GlRenderer::freeTarget(GpuTexture& t) {
+  glDeleteTextures(1, &t.tex);
+  if (t.ownDepth) glDeleteRenderbuffers(1, &t.depth);
+  glDeleteFramebuffers(1, &t.fbo);
+}
+
 void GlRenderer::freeSceneTarget() {
   glDeleteFramebuffers(1, &scene_.fbo);
   if (scene_.ownDepth) glDeleteRenderbuffers(1, &scene_.depth);
@@ -855,7 +854,6 @@ void GlRenderer::drawPass(World& world, const CameraPass& pass) {
   }
   setViewport(pass.viewport, surfaceHeight);
   if (!pass.target) scissorHiddenRows(pass.viewport);
-
   glDepthMask(GL_TRUE);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   switch (pass.camera->clearFlags) {
@@ -1116,9 +1114,7 @@ void GlRenderer::collectGarbage() {
   }
   for (auto it = targets_.begin(); it != targets_.end();) {
     if (it->second.owner.expired()) {
-      glDeleteTextures(1, &it->second.tex);
-      if (it->second.ownDepth) glDeleteRenderbuffers(1, &it->second.depth);
-      glDeleteFramebuffers(1, &it->second.fbo);
+      freeTarget(it->second);
       it = targets_.erase(it);
     } else {
       ++it;

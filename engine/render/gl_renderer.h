@@ -112,6 +112,8 @@ class GlRenderer : public Renderer {
   void scissorHiddenRows(const PixelRect& viewport);
   void resolveSceneTarget();
   void freeSceneTarget();
+  /// Deletes a render target's texture, framebuffer and (when its own) depth buffer.
+  void freeTarget(GpuTexture& t);
 
   bool ok_ = false;
   int64_t frame_ = 0;

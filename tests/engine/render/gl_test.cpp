@@ -38,6 +38,24 @@ Rgb at(const std::vector<uint8_t>& px, int w, int x, int y) {
   return {px[i], px[i + 1], px[i + 2]};
 }
 
+// An upright overlay quad from (x0, y0) to (x1, y1) in canvas pixels, the whole texture
+// across it.
+Quad2D rectQuad(float x0, float y0, float x1, float y1, std::shared_ptr<Texture> texture = nullptr,
+                Color color = Color(1.0f)) {
+  Quad2D q;
+  q.p[0] = {x0, y0};
+  q.p[1] = {x1, y0};
+  q.p[2] = {x1, y1};
+  q.p[3] = {x0, y1};
+  q.uv[0] = {0, 0};
+  q.uv[1] = {1, 0};
+  q.uv[2] = {1, 1};
+  q.uv[3] = {0, 1};
+  q.texture = std::move(texture);
+  q.color = color;
+  return q;
+}
+
 class GlRenderTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -210,13 +228,7 @@ TEST_F(GlRenderTest, RowsUnderASolidBannerAreSkippedWithoutStalePixelsBesideThem
   box->object().setActive(false);
   DrawList2D list;
   list.size = {static_cast<float>(kW), static_cast<float>(kH)};
-  Quad2D band;
-  band.p[0] = {0, 250};
-  band.p[1] = {static_cast<float>(kW), 250};
-  band.p[2] = {static_cast<float>(kW), static_cast<float>(kH)};
-  band.p[3] = {0, static_cast<float>(kH)};
-  band.color = {0.2f, 0.8f, 0.3f, 1};
-  list.quads.push_back(band);
+  list.quads.push_back(rectQuad(0, 250, kW, kH, nullptr, {0.2f, 0.8f, 0.3f, 1}));
   renderer->submitOverlay(list);
   const auto px = frame();
   int stale = 0, wrongBand = 0;
@@ -253,17 +265,7 @@ TEST_F(GlRenderTest, RenderTextureIsReadBackAndShownInTheOverlay) {
 
   DrawList2D list;
   list.size = {static_cast<float>(kW), static_cast<float>(kH)};
-  Quad2D q;
-  q.p[0] = {0, 0};
-  q.p[1] = {kW / 2.0f, 0};
-  q.p[2] = {kW / 2.0f, kH / 2.0f};
-  q.p[3] = {0, kH / 2.0f};
-  q.uv[0] = {0, 0};
-  q.uv[1] = {1, 0};
-  q.uv[2] = {1, 1};
-  q.uv[3] = {0, 1};
-  q.texture = target;
-  list.quads.push_back(q);
+  list.quads.push_back(rectQuad(0, 0, kW / 2.0f, kH / 2.0f, target));
   renderer->submitOverlay(list);
 
   const auto screen = frame();
@@ -450,17 +452,7 @@ TEST_F(GlRenderTest, OverlayQuadsTakeCoverageTheirTextureOrTheirFlatColour) {
   DrawList2D list;
   list.size = {static_cast<float>(kW), static_cast<float>(kH)};
   auto quad = [&](float y0, float y1, std::shared_ptr<Texture> t, Color color, bool cover) {
-    Quad2D q;
-    q.p[0] = {0, y0};
-    q.p[1] = {static_cast<float>(kW), y0};
-    q.p[2] = {static_cast<float>(kW), y1};
-    q.p[3] = {0, y1};
-    q.uv[0] = {0, 0};
-    q.uv[1] = {1, 0};
-    q.uv[2] = {1, 1};
-    q.uv[3] = {0, 1};
-    q.texture = std::move(t);
-    q.color = color;
+    Quad2D q = rectQuad(0, y0, kW, y1, std::move(t), color);
     q.alphaIsCoverage = cover;
     list.quads.push_back(q);
   };
@@ -512,16 +504,8 @@ TEST_F(GlRenderTest, APictureThatCanBeRemadeIsKeptOnlyOnTheGpuAndComesBack) {
   held->rgba = {20, 200, 40, 255};
   DrawList2D list;
   list.size = {static_cast<float>(kW), static_cast<float>(kH)};
-  for (int k = 0; k < 2; ++k) {
-    Quad2D q;
-    const float y0 = k == 0 ? 0.0f : 160.0f;
-    q.p[0] = {0, y0};
-    q.p[1] = {static_cast<float>(kW), y0};
-    q.p[2] = {static_cast<float>(kW), y0 + 160.0f};
-    q.p[3] = {0, y0 + 160.0f};
-    q.texture = k == 0 ? remade : held;
-    list.quads.push_back(q);
-  }
+  list.quads.push_back(rectQuad(0, 0, kW, 160, remade));
+  list.quads.push_back(rectQuad(0, 160, kW, kH, held));
   auto check = [&](const std::vector<uint8_t>& px) {
     const Rgb top = at(px, kW, kW / 2, 80), bottom = at(px, kW, kW / 2, 240);
     EXPECT_NEAR(top.r, 200, 2);
