@@ -232,6 +232,9 @@ struct PhysicsImpl {
   void removeConstraint(JointState& j);
   void endPairsOf(Collider* c);
   Collider* colliderOf(const btCollisionObject* obj, int childIndex) const;
+  /// The collider of `obj` nearest a world point (of a compound body, the child whose
+  /// bounds lie nearest).
+  Collider* colliderNear(const btCollisionObject* obj, const btVector3& point) const;
   btTransform bodyWorldFromTransform(const BodyState& b) const;
   PendingEvent& nextEventSlot();
   void dispatch(const PendingEvent& e);

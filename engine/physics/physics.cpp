@@ -193,6 +193,32 @@ Collider* PhysicsImpl::colliderOf(const btCollisionObject* obj, int childIndex) 
   return b->colliders[childIndex];
 }
 
+Collider* PhysicsImpl::colliderNear(const btCollisionObject* obj, const btVector3& point) const {
+  const ObjectInfo* info = infoOf(obj);
+  if (!info || info->kind != ObjectInfo::Kind::Body || !info->body || info->body->direct)
+    return colliderOf(obj, -1);
+  const BodyState& b = *info->body;
+  const btCompoundShape* compound = b.compound.get();
+  if (!compound || compound->getNumChildShapes() != static_cast<int>(b.colliders.size()))
+    return nullptr;
+  int best = -1;
+  btScalar bestDistance = SIMD_INFINITY;
+  for (int i = 0; i < compound->getNumChildShapes(); ++i) {
+    btVector3 lo, hi;
+    compound->getChildShape(i)->getAabb(obj->getWorldTransform() * compound->getChildTransform(i),
+                                        lo, hi);
+    const btVector3 nearest(std::clamp(point.x(), lo.x(), hi.x()),
+                            std::clamp(point.y(), lo.y(), hi.y()),
+                            std::clamp(point.z(), lo.z(), hi.z()));
+    const btScalar distance = (nearest - point).length2();
+    if (distance < bestDistance) {
+      bestDistance = distance;
+      best = i;
+    }
+  }
+  return colliderOf(obj, best);
+}
+
 void PhysicsImpl::endPairsOf(Collider* c) {
   for (auto it = pairs.begin(); it != pairs.end();) {
     if (it->first.first == c || it->first.second == c) {
@@ -552,15 +578,25 @@ void PhysicsImpl::collectAndDispatch() {
   btDispatcher* d = world->getDispatcher();
   for (int i = 0; i < d->getNumManifolds(); ++i) {
     btPersistentManifold* m = d->getManifoldByIndexInternal(i);
-    if (m->getNumContacts() == 0 || world->isPredictive(m)) continue;
+    if (m->getNumContacts() == 0) continue;
+    // Continuous collision stops a fast body before it overlaps what its sweep found:
+    // the point the sweep made is its only contact. It counts when the solver had to
+    // push on it (the two would have met within the step), never as a mere prediction.
+    const bool predictive = world->isPredictive(m);
     const btCollisionObject* oa = m->getBody0();
     const btCollisionObject* ob = m->getBody1();
     if (!infoOf(oa) || !infoOf(ob) || !pairAllowed(physics, oa, ob)) continue;
     for (int p = 0; p < m->getNumContacts(); ++p) {
       const btManifoldPoint& pt = m->getContactPoint(p);
-      if (pt.getDistance() > kContactOffset) continue;
-      Collider* ca = colliderOf(oa, pt.m_index0);
-      Collider* cb = colliderOf(ob, pt.m_index1);
+      if (predictive ? !(pt.getAppliedImpulse() > 0.0f) : pt.getDistance() > kContactOffset)
+        continue;
+      // A swept point holds the sweeping body's centre where it meets the surface, and
+      // names no compound child: the child is the one nearest that point.
+      const btVector3 onB = predictive ? pt.getPositionWorldOnB() -
+                                             pt.m_normalWorldOnB * oa->getCcdSweptSphereRadius()
+                                       : pt.getPositionWorldOnB();
+      Collider* ca = predictive ? colliderNear(oa, onB) : colliderOf(oa, pt.m_index0);
+      Collider* cb = predictive ? colliderNear(ob, onB) : colliderOf(ob, pt.m_index1);
       if (!ca || !cb || ca == cb) continue;
       if (!physics.layersCollide(ca->object().layer(), cb->object().layer())) continue;
       const uint64_t sa = ca->state_->seq, sb = cb->state_->seq;
@@ -574,7 +610,8 @@ void PhysicsImpl::collectAndDispatch() {
       PendingEvent& e = rec.event;
       Vec3 n = toVec(pt.m_normalWorldOnB);  // from b towards a
       if (swap) n = -n;
-      Vec3 point = toVec((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f);
+      Vec3 point = predictive ? toVec(onB)
+                              : toVec((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f);
       if (rec.seenInStep != step) {
         // The pair's first point this step: what it carries is this step's.
         rec.seenInStep = step;
@@ -597,7 +634,8 @@ void PhysicsImpl::collectAndDispatch() {
         e.data.contacts.clear();
         e.data.impulse = Vec3(0.0f);
       }
-      e.data.contacts.push_back(ContactPoint{point, n, pt.getDistance(), key.first, key.second});
+      const float separation = predictive ? 0.0f : pt.getDistance();
+      e.data.contacts.push_back(ContactPoint{point, n, separation, key.first, key.second});
       e.data.impulse += n * pt.getAppliedImpulse();
     }
   }

@@ -198,5 +198,77 @@ TEST_F(PhysicsTest, InactiveReceiverGetsNothing) {
   EXPECT_TRUE(rec->log.empty()) << "events go to the collider's and the body's objects only";
 }
 
+// A fast body with continuous collision is stopped before it overlaps what it meets:
+// the contact that stops it is still a contact, raised once with the speed it came at.
+// A sweep that finds something the body then does not reach raises nothing.
+TEST_F(PhysicsTest, ContinuousCollisionReportsTheContactThatStopsAFastBody) {
+  struct Case {
+    const char* name;
+    const char* target;  // "wall" (static), "box", "sphere" (dynamic)
+    float speed;         // m/s of the bullet toward the target
+    float targetSpeed;   // m/s of the target along the same line (away when positive)
+    float start;         // the bullet's x; the target's near face is at 0.9 (0.88 a sphere)
+    bool meets;
+  };
+  const Case cases[] = {
+      {"a static wall at 30 m/s", "wall", 30.0f, 0.0f, 0.3f, true},
+      {"a static wall at 150 m/s", "wall", 150.0f, 0.0f, 0.3f, true},
+      {"a light box at 25 m/s", "box", 25.0f, 0.0f, 0.3f, true},
+      {"a light box at 90 m/s", "box", 90.0f, 0.0f, 0.3f, true},
+      {"a sphere at 60 m/s", "sphere", 60.0f, 0.0f, 0.3f, true},
+      // Within one step's reach, so the sweep finds it, but gone before the bullet comes.
+      {"a box running away faster", "box", 25.0f, 60.0f, 0.6f, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    World w;
+    auto* ph = w.emplace<Physics>();
+    ph->setGravity(Vec3(0));
+    Object* target = w.createObject("target");
+    target->transform().setPosition(Vec3(1.0f, 0, 0));
+    if (std::string(c.target) == "sphere") {
+      target->addComponent<SphereCollider>()->radius = 0.12f;
+    } else {
+      target->addComponent<BoxCollider>()->size = Vec3(0.2f, 0.4f, 0.4f);
+    }
+    if (std::string(c.target) != "wall") {
+      auto* rb = target->addComponent<Rigidbody>();
+      rb->mass = 1.5f;
+      rb->useGravity = false;
+      rb->setVelocity(Vec3(c.targetSpeed, 0, 0));
+    }
+    auto* targetRec = target->addComponent<EventRecorder>();
+    Object* bullet = w.createObject("bullet");
+    bullet->transform().setPosition(Vec3(c.start, 0, 0));
+    bullet->addComponent<SphereCollider>()->radius = 0.075f;
+    auto* rb = bullet->addComponent<Rigidbody>();
+    rb->mass = 0.4f;
+    rb->useGravity = false;
+    rb->collisionDetection = CollisionDetection::Continuous;
+    rb->setVelocity(Vec3(c.speed, 0, 0));
+    auto* rec = bullet->addComponent<EventRecorder>();
+    for (int i = 0; i < 20; ++i) w.step(1.0f / 60.0f);
+
+    if (!c.meets) {
+      EXPECT_EQ(rec->count("enter"), 0);
+      EXPECT_EQ(targetRec->count("enter"), 0);
+      continue;
+    }
+    EXPECT_LT(bullet->transform().position().x, target->transform().position().x);
+    ASSERT_EQ(rec->count("enter"), 1);
+    EXPECT_EQ(targetRec->count("enter"), 1) << "both sides hear it";
+    const Collision& hit = rec->log.front().collision;
+    EXPECT_EQ(rec->log.front().kind, "enter");
+    EXPECT_EQ(hit.collider, target->getComponent<Collider>());
+    EXPECT_NEAR(hit.relativeVelocity.x, c.speed, 0.05f * c.speed) << "the speed it came at";
+    EXPECT_LT(hit.impulse.x, 0.0f) << "the target pushed it back";
+    ASSERT_FALSE(hit.contacts.empty());
+    EXPECT_LT(hit.contacts[0].normal.x, -0.9f) << "normal points from the target to the bullet";
+    EXPECT_LE(hit.contacts[0].separation, 0.0f);
+    const float face = std::string(c.target) == "sphere" ? 0.88f : 0.9f;
+    EXPECT_NEAR(hit.contacts[0].point.x, face, 0.05f) << "on the target's surface";
+  }
+}
+
 }  // namespace
 }  // namespace eng::test
