@@ -330,6 +330,7 @@ def thrown_template(key, name, kind):
     return {"_note": f"{name}: thrown at the ragdoll by a tap; {note} (written by "
                      "make_weapons.py).",
             "name": key, "position": [0, 0, 0], "components": comps,
+            **({"layer": "Projectile"} if kind == "knife" else {}),
             "children": [{"name": "model", "components": [mesh_renderer(key)]}]}
 
 
@@ -356,6 +357,8 @@ def bullet():
     return {
         "_note": "One bullet of a gun (written by make_weapons.py).",
         "name": "Bullet",
+        # Bullets pass through one another: a shotgun's pellets leave the muzzle touching.
+        "layer": "Projectile",
         "components": [
             {"type": "Rigidbody", "fields": {"mass": 0.4, "useGravity": False,
                                              "collisionDetection": 1}},
