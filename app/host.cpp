@@ -26,6 +26,7 @@
 #include "engine/sdk/tracking_consent.h"
 #include "engine/ui/ui_system.h"
 #include "game/devtools/world_devtools.h"
+#include "game/services/saved_progress.h"
 #include "game/settings/Settings.h"
 #include "game/world_builder.h"
 
@@ -62,7 +63,8 @@ bool Host::init() {
   const std::filesystem::path dataDir =
       eng::dataDirectory("bonecrux", options_.dataDir.empty() ? nullptr : options_.dataDir.c_str());
   game::WorldBackends backends;
-  backends.prefs = std::make_unique<eng::SqlitePreferenceStore>(dataDir / "progress.db");
+  backends.prefs = std::make_unique<eng::SqlitePreferenceStore>(dataDir / "progress.db",
+                                                                game::prefs::declaredKeys());
   // A desktop has no vibration motor; the store page opens in the user's browser.
   backends.haptics = std::make_unique<eng::NullHaptics>();
   if (options_.clock)

@@ -1,11 +1,16 @@
 #include "engine/platform/sqlite_preference_store.h"
 
 #include <sqlite3.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <fstream>
+#include <map>
+#include <set>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -119,22 +124,222 @@ void loadRow(const std::filesystem::path& path, sqlite3_value* keyValue, sqlite3
   }
 }
 
-// The rows read from a damaged file before it is moved aside, copied as they were.
+// The rows read from a damaged file before it is moved aside, copied as they were, by key.
 struct SalvagedRow {
   sqlite3_value* key = nullptr;
   sqlite3_value* type = nullptr;
   sqlite3_value* value = nullptr;
 };
 struct Salvage {
-  std::vector<SalvagedRow> rows;
+  std::map<std::string, SalvagedRow> rows;
+  // The rows an ascending (descending) read has passed: what lies after (before) them up to
+  // the next bad page is read already.
+  std::set<std::string> readUp, readDown;
   Salvage() = default;
   Salvage(const Salvage&) = delete;
   Salvage& operator=(const Salvage&) = delete;
   ~Salvage() {
-    for (SalvagedRow& r : rows)
+    for (auto& [key, r] : rows)
       for (sqlite3_value* v : {r.key, r.type, r.value}) sqlite3_value_free(v);
   }
+  // Takes a copy of the statement's current row unless its key is held already; false on
+  // a row without a text key (which no read can start from) or out of memory.
+  bool add(sqlite3_stmt* stmt, std::string* keyOut) {
+    sqlite3_value* key = sqlite3_column_value(stmt, 0);
+    if (sqlite3_value_type(key) != SQLITE_TEXT) return false;
+    *keyOut = textOf(key);
+    if (rows.count(*keyOut)) return true;
+    SalvagedRow row{sqlite3_value_dup(key), sqlite3_value_dup(sqlite3_column_value(stmt, 1)),
+                    sqlite3_value_dup(sqlite3_column_value(stmt, 2))};
+    if (row.key == nullptr || row.type == nullptr || row.value == nullptr) {
+      for (sqlite3_value* v : {row.key, row.type, row.value}) sqlite3_value_free(v);
+      return false;
+    }
+    rows.emplace(*keyOut, row);
+    return true;
+  }
+  // Moves in the rows of `other` whose keys this one lacks.
+  void merge(Salvage& other) {
+    for (auto it = other.rows.begin(); it != other.rows.end();) {
+      if (rows.emplace(it->first, it->second).second) {
+        it = other.rows.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
 };
+
+// The rows of `salvage` worth carrying into a fresh file: keys the program stores, holding
+// a value of the type they were written with (an integer too wide for an int is still
+// one). The rest stay behind in the damaged copy.
+bool worthCarrying(const PreferenceKeys& keys, const std::string& key, const SalvagedRow& r) {
+  if (!keys.contains(key) || sqlite3_value_type(r.type) != SQLITE_INTEGER) return false;
+  const int storage = sqlite3_value_type(r.value);
+  switch (sqlite3_value_int64(r.type)) {
+    case static_cast<int>(PreferenceType::Int):
+      return storage == SQLITE_INTEGER;
+    case static_cast<int>(PreferenceType::Float):
+      return storage == SQLITE_FLOAT || storage == SQLITE_INTEGER;
+    case static_cast<int>(PreferenceType::String):
+      return storage == SQLITE_TEXT || storage == SQLITE_BLOB;
+    default:
+      return false;
+  }
+}
+
+// Steps `sql` (its ?1 bound to `from` when given) and takes every row until the end, an
+// error, or a row already passed in the same direction (`passed`).
+void readRows(sqlite3* db, const char* sql, const std::string* from, Salvage& out,
+              std::set<std::string>* passed) {
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(stmt);
+    return;
+  }
+  if (from != nullptr) bindText(stmt, 1, *from);
+  std::string key;
+  while (sqlite3_step(stmt) == SQLITE_ROW) {
+    if (!out.add(stmt, &key)) continue;
+    if (passed == nullptr) continue;
+    if (!passed->insert(key).second) break;
+  }
+  sqlite3_finalize(stmt);
+}
+
+// Reads every row of a damaged file that SQLite can still reach: the whole table from
+// either end (each read stops at the first bad page), each of `keys` on its own, each
+// family of keys from its start and its end, and then onward from every row found, until
+// no read finds another.
+void salvageRows(sqlite3* db, const PreferenceKeys& keys, Salvage& out) {
+  if (db == nullptr) return;
+  constexpr const char* kUp = "SELECT key, type, value FROM preferences ORDER BY key";
+  constexpr const char* kDown = "SELECT key, type, value FROM preferences ORDER BY key DESC";
+  constexpr const char* kAbove =
+      "SELECT key, type, value FROM preferences WHERE key > ?1 ORDER BY key";
+  constexpr const char* kFrom =
+      "SELECT key, type, value FROM preferences WHERE key >= ?1 ORDER BY key";
+  constexpr const char* kBelow =
+      "SELECT key, type, value FROM preferences WHERE key < ?1 ORDER BY key DESC";
+  constexpr const char* kExact = "SELECT key, type, value FROM preferences WHERE key = ?1";
+  readRows(db, kUp, nullptr, out, &out.readUp);
+  readRows(db, kDown, nullptr, out, &out.readDown);
+  for (const std::string& name : keys.names) readRows(db, kExact, &name, out, nullptr);
+  for (const std::string& prefix : keys.prefixes) {
+    readRows(db, kFrom, &prefix, out, &out.readUp);
+    // The first text after every key with the prefix: the prefix with its last byte
+    // raised (a prefix of 0xff bytes has no such text and is read from its start only).
+    std::string end = prefix;
+    while (!end.empty() && static_cast<unsigned char>(end.back()) == 0xff) end.pop_back();
+    if (!end.empty()) {
+      end.back() = static_cast<char>(static_cast<unsigned char>(end.back()) + 1);
+      readRows(db, kBelow, &end, out, &out.readDown);
+    }
+  }
+  for (bool found = true; found;) {
+    found = false;
+    std::vector<std::string> keysNow;
+    for (const auto& [key, row] : out.rows) keysNow.push_back(key);
+    const size_t before = out.rows.size();
+    for (const std::string& key : keysNow) {
+      if (out.readUp.insert(key).second) readRows(db, kAbove, &key, out, &out.readUp);
+      if (out.readDown.insert(key).second) readRows(db, kBelow, &key, out, &out.readDown);
+    }
+    found = out.rows.size() != before;
+  }
+}
+
+constexpr size_t kHeaderSize = 100;
+// The smallest page SQLite writes: a database file is at least this long, or empty.
+constexpr size_t kSmallestPage = 512;
+
+bool validPageSize(size_t size) {
+  return size >= kSmallestPage && size <= 65536 && (size & (size - 1)) == 0;
+}
+
+void putBigEndian(std::string& bytes, size_t at, uint32_t value) {
+  for (int i = 0; i < 4; ++i)
+    bytes[at + static_cast<size_t>(i)] = static_cast<char>((value >> (24 - 8 * i)) & 0xff);
+}
+
+// `bytes` with every header field this store always writes the same way set back to that
+// value, and `pageSize` as the page size: a flipped bit in the magic text, the page size,
+// the journal versions, the reserved space, the payload fractions, the page count, the
+// schema format or the text encoding no longer hides intact pages.
+std::string mendedHeader(std::string bytes, size_t pageSize) {
+  static constexpr char kMagic[] = "SQLite format 3";
+  std::copy(kMagic, kMagic + sizeof kMagic, bytes.begin());  // with its NUL
+  bytes[16] = static_cast<char>((pageSize >> 8) & 0xff);     // 65536 is written as 1
+  bytes[17] = static_cast<char>(pageSize & 0xff);
+  if (pageSize == 65536) bytes[16] = 0, bytes[17] = 1;
+  bytes[18] = bytes[19] = 2;  // the write-ahead journal
+  bytes[20] = 0;              // no reserved bytes per page
+  bytes[21] = 64, bytes[22] = 32, bytes[23] = 32;
+  // The page count as the file's length gives it, valid for the change counter it has.
+  putBigEndian(bytes, 28, static_cast<uint32_t>(bytes.size() / pageSize));
+  std::copy(bytes.begin() + 24, bytes.begin() + 28, bytes.begin() + 92);
+  const unsigned char format = static_cast<unsigned char>(bytes[47]);
+  if (bytes[44] != 0 || bytes[45] != 0 || bytes[46] != 0 || format < 1 || format > 4)
+    putBigEndian(bytes, 44, 4);
+  putBigEndian(bytes, 56, SQLITE_UTF8);
+  return bytes;
+}
+
+std::string readWhole(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool writeWhole(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
+}
+
+void removeWithJournal(const std::filesystem::path& path) {
+  std::error_code ec;
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+    std::filesystem::remove(withSuffix(path, suffix), ec);
+}
+
+// Reads the rows of a damaged `path` again from a copy with its header mended (beside it,
+// with its WAL, removed afterwards); every page size is tried when its own is no page size.
+void salvageWithMendedHeader(const std::filesystem::path& path, const PreferenceKeys& keys,
+                             Salvage& out) {
+  const std::string bytes = readWhole(path);
+  if (bytes.size() < kSmallestPage) return;
+  const size_t own = (static_cast<size_t>(static_cast<unsigned char>(bytes[16])) << 8) |
+                     static_cast<unsigned char>(bytes[17]);
+  std::vector<size_t> sizes;
+  if (validPageSize(own == 1 ? 65536 : own) && bytes.size() % (own == 1 ? 65536 : own) == 0) {
+    sizes.push_back(own == 1 ? 65536 : own);
+  } else {
+    for (size_t size = kSmallestPage; size <= 65536; size *= 2)
+      if (bytes.size() % size == 0) sizes.push_back(size);
+  }
+  const std::filesystem::path copy = withSuffix(path, ".salvage");
+  std::error_code ec;
+  for (size_t size : sizes) {
+    removeWithJournal(copy);
+    if (!writeWhole(copy, mendedHeader(bytes, size))) break;
+    if (std::filesystem::exists(withSuffix(path, "-wal"), ec))
+      std::filesystem::copy_file(withSuffix(path, "-wal"), withSuffix(copy, "-wal"), ec);
+    Salvage found;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(copy.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK)
+      salvageRows(db, keys, found);
+    sqlite3_close(db);
+    out.merge(found);
+  }
+  removeWithJournal(copy);
+}
+
+// True when this process may write the file and create files beside it (a flipped header
+// byte can make SQLite open such a file read-only, which is then damage, not permission).
+bool writableInPlace(const std::filesystem::path& path) {
+  const std::filesystem::path dir = path.has_parent_path() ? path.parent_path() : ".";
+  return access(path.c_str(), W_OK) == 0 && access(dir.c_str(), W_OK | X_OK) == 0;
+}
 
 }  // namespace
 
@@ -145,6 +350,11 @@ struct SqlitePreferenceStore::Database {
   sqlite3_stmt* removeAll = nullptr;
   sqlite3_stmt* selectAll = nullptr;
   std::string error;
+  // The open failed in a way a damaged header also gives: the file opened read-only, or
+  // SQLite called its format unsupported. Damage when the file can be written.
+  bool damagedIfWritable = false;
+  // What opening the fresh file after a salvage gave.
+  OpenResult status = OpenResult::Ok;
 
   ~Database() {
     for (sqlite3_stmt* stmt : {upsert, remove, removeAll, selectAll}) sqlite3_finalize(stmt);
@@ -177,6 +387,7 @@ struct SqlitePreferenceStore::Database {
   // name with other columns), so it is moved aside like a damaged one.
   OpenResult fail(int code, std::string_view what, bool foreign = false) {
     error = fmt::format("{}: {}", what, message());
+    if ((code & 0xff) == SQLITE_ERROR) damagedIfWritable = true;
     return isDamageCode(code) || foreign ? OpenResult::Damaged : OpenResult::Unavailable;
   }
 
@@ -200,7 +411,8 @@ struct SqlitePreferenceStore::Database {
     }
     // A write-protected file opens read-only without an error.
     if (sqlite3_db_readonly(db, "main") == 1) {
-      error = "the file is read-only";
+      error = "the file opens read-only";
+      damagedIfWritable = true;
       return OpenResult::Unavailable;
     }
 
@@ -235,7 +447,7 @@ struct SqlitePreferenceStore::Database {
     if (salvage != nullptr && !salvage->rows.empty()) {
       code = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
       if (code != SQLITE_OK) return fail(code, "copy the readable rows");
-      for (const SalvagedRow& r : salvage->rows) {
+      for (const auto& [key, r] : salvage->rows) {
         sqlite3_bind_value(upsert, 1, r.key);
         sqlite3_bind_value(upsert, 2, r.type);
         sqlite3_bind_value(upsert, 3, r.value);
@@ -300,26 +512,6 @@ struct SqlitePreferenceStore::Database {
     return OpenResult::Ok;
   }
 
-  // Reads what rows it can from a file found damaged; the connection is still open.
-  void salvageInto(Salvage& out) {
-    if (db == nullptr) return;
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT key, type, value FROM preferences", -1, &stmt, nullptr) ==
-        SQLITE_OK) {
-      while (sqlite3_step(stmt) == SQLITE_ROW) {
-        SalvagedRow row{sqlite3_value_dup(sqlite3_column_value(stmt, 0)),
-                        sqlite3_value_dup(sqlite3_column_value(stmt, 1)),
-                        sqlite3_value_dup(sqlite3_column_value(stmt, 2))};
-        if (row.key == nullptr || row.type == nullptr || row.value == nullptr) {
-          for (sqlite3_value* v : {row.key, row.type, row.value}) sqlite3_value_free(v);
-          break;  // out of memory
-        }
-        out.rows.push_back(row);
-      }
-    }
-    sqlite3_finalize(stmt);
-  }
-
   // Steps a write statement; false (with `error` set) when it did not commit.
   bool run(sqlite3_stmt* stmt) {
     int code = sqlite3_step(stmt);
@@ -331,43 +523,36 @@ struct SqlitePreferenceStore::Database {
   }
 };
 
-SqlitePreferenceStore::SqlitePreferenceStore(std::filesystem::path path) : path_(std::move(path)) {
+bool PreferenceKeys::contains(std::string_view key) const {
+  if (empty()) return true;
+  return std::find(names.begin(), names.end(), key) != names.end() ||
+         std::any_of(prefixes.begin(), prefixes.end(),
+                     [&](const std::string& prefix) { return key.starts_with(prefix); });
+}
+
+SqlitePreferenceStore::SqlitePreferenceStore(std::filesystem::path path, PreferenceKeys keys)
+    : path_(std::move(path)), keys_(std::move(keys)) {
   auto db = std::make_unique<Database>();
-  OpenResult result = db->open(path_, cache_);
+  OpenResult result = OpenResult::Ok;
+  std::error_code sizeError;
+  const bool isFile = std::filesystem::is_regular_file(path_, sizeError);
+  const auto size = isFile ? std::filesystem::file_size(path_, sizeError) : 0;
+  // SQLite takes an empty file for an empty database; the game never leaves one (its
+  // first write makes the first page), so an empty or short file is what is left of one.
+  if (isFile && !sizeError && size < kSmallestPage) {
+    db->error = fmt::format("{} bytes long, too short to be a database", size);
+    result = OpenResult::Damaged;
+  } else {
+    result = db->open(path_, cache_);
+  }
+  if (result == OpenResult::Unavailable && db->damagedIfWritable && isFile &&
+      writableInPlace(path_))
+    result = OpenResult::Damaged;
   if (result == OpenResult::Damaged) {
-    std::string reason = db->error;
-    Salvage salvage;
-    db->salvageInto(salvage);
-    db.reset();
-    std::error_code ec;
-    std::filesystem::path aside;
-    for (int n = 1;; ++n) {
-      aside = withSuffix(path_, fmt::format(".damaged-{}", n));
-      if (!std::filesystem::exists(aside, ec)) break;
-    }
-    std::filesystem::rename(path_, aside, ec);
-    if (ec) {
-      // The rows that could be read are played from, though nothing can be saved.
-      for (const SalvagedRow& r : salvage.rows) loadRow(path_, r.key, r.type, r.value, cache_);
-      logWarning(
-          "Preference store '{}' is damaged ({}) and could not be moved aside ({}); "
-          "playing from its {} readable rows, keeping changes in memory only",
-          path_.string(), reason, ec.message(), salvage.rows.size());
-      return;
-    }
-    // A WAL left beside the moved file belongs to it; the shared-memory index is rebuilt.
-    std::error_code walError;
-    if (std::filesystem::exists(withSuffix(path_, "-wal"), walError)) {
-      std::filesystem::rename(withSuffix(path_, "-wal"), withSuffix(aside, "-wal"), walError);
-    }
-    std::filesystem::remove(withSuffix(path_, "-shm"), walError);
-    damagedCopy_ = aside;
-    logWarning(
-        "Preference store '{}' is damaged ({}); moved it to '{}' and started fresh with its {} "
-        "readable rows",
-        path_.string(), reason, aside.string(), salvage.rows.size());
-    db = std::make_unique<Database>();
-    result = db->open(path_, cache_, &salvage);
+    cache_.deleteAll();
+    salvage(db);
+    if (db == nullptr) return;
+    result = db->status;
   }
   if (result == OpenResult::Unavailable) {
     std::error_code ec;
@@ -391,6 +576,57 @@ SqlitePreferenceStore::SqlitePreferenceStore(std::filesystem::path path) : path_
     return;
   }
   db_ = std::move(db);
+}
+
+void SqlitePreferenceStore::salvage(std::unique_ptr<Database>& db) {
+  const std::string reason = db->error;
+  Salvage found;
+  salvageRows(db->db, keys_, found);
+  db.reset();
+  salvageWithMendedHeader(path_, keys_, found);
+  // Rows the program does not store, or that do not hold their own type, are left behind.
+  Salvage kept;
+  for (auto it = found.rows.begin(); it != found.rows.end();) {
+    if (worthCarrying(keys_, it->first, it->second)) {
+      kept.rows.insert(found.rows.extract(it++));
+    } else {
+      ++it;
+    }
+  }
+  const size_t left = found.rows.size();
+  const std::string leftBehind =
+      left == 0 ? std::string()
+                : fmt::format(" ({} other rows it held are not used and stay in the copy)", left);
+
+  std::error_code ec;
+  std::filesystem::path aside;
+  for (int n = 1;; ++n) {
+    aside = withSuffix(path_, fmt::format(".damaged-{}", n));
+    if (!std::filesystem::exists(aside, ec)) break;
+  }
+  std::filesystem::rename(path_, aside, ec);
+  if (ec) {
+    // The rows that could be read are played from, though nothing can be saved.
+    for (const auto& [key, r] : kept.rows) loadRow(path_, r.key, r.type, r.value, cache_);
+    logWarning(
+        "Preference store '{}' is damaged ({}) and could not be moved aside ({}); "
+        "playing from its {} readable rows{}, keeping changes in memory only",
+        path_.string(), reason, ec.message(), kept.rows.size(), leftBehind);
+    return;
+  }
+  // A WAL left beside the moved file belongs to it; the shared-memory index is rebuilt.
+  std::error_code walError;
+  if (std::filesystem::exists(withSuffix(path_, "-wal"), walError)) {
+    std::filesystem::rename(withSuffix(path_, "-wal"), withSuffix(aside, "-wal"), walError);
+  }
+  std::filesystem::remove(withSuffix(path_, "-shm"), walError);
+  damagedCopy_ = aside;
+  logWarning(
+      "Preference store '{}' is damaged ({}); moved it to '{}' and started fresh with its {} "
+      "readable rows{}",
+      path_.string(), reason, aside.string(), kept.rows.size(), leftBehind);
+  db = std::make_unique<Database>();
+  db->status = db->open(path_, cache_, &kept);
 }
 
 SqlitePreferenceStore::~SqlitePreferenceStore() = default;

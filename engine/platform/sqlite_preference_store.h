@@ -3,10 +3,26 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "engine/platform/preference_store.h"
 
 namespace eng {
+
+/// The keys a program stores, by exact name and by prefix (a family of keys such as one
+/// per character): what a salvage looks for in a damaged file and carries forward. An
+/// empty list stands for every key.
+struct PreferenceKeys {
+  std::vector<std::string> names;
+  std::vector<std::string> prefixes;
+
+  bool empty() const { return names.empty() && prefixes.empty(); }
+  /// True when `key` is one of the names or starts with one of the prefixes (or the list
+  /// is empty).
+  bool contains(std::string_view key) const;
+};
 
 /// A PreferenceStore on one SQLite file (WAL journal, synchronous=FULL). Every set and
 /// delete is its own committed transaction before the call returns, so a crash or a kill
@@ -14,11 +30,17 @@ namespace eng {
 /// is loaded at open and kept in step with every write.
 ///
 /// Opening never fails and never throws:
-/// - a file that is not a database or is damaged has every row that can still be read
-///   copied into a fresh file, and is moved aside to "<file>.damaged-<n>" (the first n
-///   from 1 that is free; its WAL goes along as "<file>.damaged-<n>-wal"), with one
-///   warning naming both paths; when it cannot be moved, the readable rows are kept in
-///   memory;
+/// - a file that is not a database, is damaged, or is too short to be a database has every
+///   row that can still be read copied into a fresh file, and is moved aside to
+///   "<file>.damaged-<n>" (the first n from 1 that is free; its WAL goes along as
+///   "<file>.damaged-<n>-wal"), with one warning naming both paths; when it cannot be
+///   moved, the readable rows are kept in memory. A file that SQLite opens read-only or
+///   calls an unsupported format while the file and its folder can be written is damaged
+///   (a flipped header byte does that), not read-only. The salvage reads every row it
+///   can reach from both ends of the table and around every key it finds, looks up each
+///   of `keys` on its own, and reads the file again with its header mended, so one bad
+///   page loses only the rows on it; of what it reads, only rows of `keys` holding a
+///   value of their own type are carried forward;
 /// - a file that can be read but not written (a read-only data directory) is loaded as it
 ///   is, with one warning that progress will not be saved; writes then live in memory;
 /// - a file that cannot be opened at all (no such directory, no permission) gives a store
@@ -29,7 +51,7 @@ namespace eng {
 /// Main thread only; one store per file per process.
 class SqlitePreferenceStore : public PreferenceStore {
  public:
-  explicit SqlitePreferenceStore(std::filesystem::path path);
+  explicit SqlitePreferenceStore(std::filesystem::path path, PreferenceKeys keys = {});
   ~SqlitePreferenceStore() override;
   SqlitePreferenceStore(const SqlitePreferenceStore&) = delete;
   SqlitePreferenceStore& operator=(const SqlitePreferenceStore&) = delete;
@@ -59,7 +81,11 @@ class SqlitePreferenceStore : public PreferenceStore {
 
  private:
   struct Database;
+  // Moves a damaged file aside and opens a fresh one with what could be read from it.
+  void salvage(std::unique_ptr<Database>& db);
+
   std::filesystem::path path_;
+  PreferenceKeys keys_;
   std::filesystem::path damagedCopy_;
   std::unique_ptr<Database> db_;
   MemoryPreferenceStore cache_;

@@ -8,6 +8,7 @@
 #include "engine/core/world.h"
 #include "engine/platform/log.h"
 #include "engine/platform/preference_store.h"
+#include "engine/platform/sqlite_preference_store.h"
 
 namespace game {
 
@@ -19,6 +20,60 @@ std::string describe(std::string_view key, const eng::PreferenceValue& value) {
 }
 
 }  // namespace
+
+namespace prefs {
+
+eng::PreferenceKeys declaredKeys() {
+  eng::PreferenceKeys keys;
+  for (std::string_view name : {
+           kLevel.name,
+           kBonusId.name,
+           kLastBonusPlayed.name,
+           kBossLevelIndex.name,
+           kIsMasterLevelBoss.name,
+           kSpawnEnemy.name,
+           kEnemyPlateformName.name,
+           kCountBoss.name,
+           kCountMultiplier.name,
+           kCountBonusHit.name,
+           kCountBonus.name,
+           kCoins.name,
+           kCharId.name,
+           kTempCharId.name,
+           kCharChoosenCount.name,
+           kLastCharId.name,
+           kIsNewChar.name,
+           kIsNewWeapon.name,
+           kCharProgressionIndex.name,
+           kNextUnlockCharacter.name,
+           kCharProgress.name,
+           kUnlockedCharIds.name,
+           kUnlockedWeapon.name,
+           kDay.name,
+           kDayCount.name,
+           kDailyBonus.name,
+           kSessionCount.name,
+           kRatingGiven.name,
+           kIdfa.name,
+           kSettingSound.name,
+           kSettingMusic.name,
+           kSettingVolume.name,
+           kSettingHaptics.name,
+           kSettingBlood.name,
+           kSettingReduceFlashing.name,
+           kSettingReduceShaking.name,
+           kSettingSlowMotion.name,
+           kSettingBatterySaver.name,
+           kSettingFullscreen.name,
+           kSettingWindowWidth.name,
+           kSettingWindowHeight.name,
+       })
+    keys.names.emplace_back(name);
+  keys.prefixes.emplace_back(kSkinPrefix);
+  return keys;
+}
+
+}  // namespace prefs
 
 SavedProgress::SavedProgress(eng::PreferenceStore& store) : store_(&store) {}
 

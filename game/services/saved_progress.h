@@ -18,6 +18,7 @@
 namespace eng {
 class MemoryPreferenceStore;
 class PreferenceStore;
+struct PreferenceKeys;
 class World;
 }  // namespace eng
 
@@ -145,6 +146,10 @@ inline constexpr IntKey kSettingFullscreen{"setting_fullscreen", 0, 0, 1, Outsid
 inline constexpr IntKey kSettingWindowWidth{"setting_windowWidth", 0, 0, 16384, Outside::Fallback};
 inline constexpr IntKey kSettingWindowHeight{"setting_windowHeight", 0, 0, 16384, Outside::Fallback};
 // clang-format on
+
+/// Every key above by name, and the families by prefix: what a salvage of a damaged store
+/// carries forward (a key missing here is dropped from a damaged file). Add each new key.
+eng::PreferenceKeys declaredKeys();
 
 }  // namespace prefs
 

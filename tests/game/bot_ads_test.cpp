@@ -1,9 +1,11 @@
 // The bot and the ad cards: it waits each card out, and asked to watch ads it takes the
 // revive offer and watches the rewarded ad to the end.
+#include "engine/platform/sqlite_preference_store.h"
 #include "engine/sdk/local_ads.h"
 #include "engine/sdk/sdk.h"
 #include "game/bot/bot.h"
 #include "game/services/advert.h"
+#include "game/services/saved_progress.h"
 #include "game_fixture.h"
 
 namespace {
@@ -81,6 +83,26 @@ TEST_F(BotAdsTest, AskedToWatchAdsItTakesTheReviveAndWatchesTheRewardedAdToTheEn
       b, [&] { return state().gameStarted; }, 1.0f));
   EXPECT_FALSE(gm()->gameOverPanel->activeInHierarchy());
   EXPECT_TRUE(b.results().empty()) << "a revived level has not ended";
+}
+
+}  // namespace
+
+namespace {
+
+// What a salvage of a damaged store carries forward is the declared keys: every key the
+// game writes in play (levels, coins, the daily gift, ads, weapons, powers) must be one.
+TEST_F(BotAdsTest, EveryKeyTheGameWritesInPlayIsDeclared) {
+  prefs->setInt("level", 4);
+  openGame();
+  bot::Bot b(3, out);
+  b.watchAds = true;
+  b.usePowers = true;
+  b.useWeapons = true;
+  ASSERT_TRUE(playUntil(
+      b, [&] { return b.succeeded(); }, 900.0f));
+  const eng::PreferenceKeys keys = game::prefs::declaredKeys();
+  ASSERT_GE(prefs->entries().size(), 10u);
+  for (const eng::PreferenceEntry& e : prefs->entries()) EXPECT_TRUE(keys.contains(e.key)) << e.key;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <climits>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -414,9 +415,9 @@ TEST_F(SqliteStoreTest, RowsThatDoNotHoldTheirTypeAreNeverConverted) {
   EXPECT_FALSE(again.hasKey("text"));
 }
 
-// Every single-bit flip in the file header either leaves the file usable in place or
-// has it moved aside; either way, no row that SQLite can still read is lost.
-TEST_F(SqliteStoreTest, AHeaderFlipLosesNoRowThatCanStillBeRead) {
+// Every single-bit flip in the file header either leaves the file usable in place or has
+// it moved aside with every row copied: the data page is intact, so no row is lost.
+TEST_F(SqliteStoreTest, AHeaderFlipLosesNoRow) {
   {
     SqlitePreferenceStore s(file_);
     s.setInt("level", 9);
@@ -425,32 +426,227 @@ TEST_F(SqliteStoreTest, AHeaderFlipLosesNoRowThatCanStillBeRead) {
     for (int i = 0; i < 40; ++i) s.setInt(fmt::format("Skin_{}", i), i % 4);
   }
   const std::string good = readFile(file_);
-  const std::vector<std::string> rows = rowsOf(file_);
-  ASSERT_EQ(rows.size(), 43u);
-  const std::filesystem::path probe = dir_ / "probe.sqlite";
-  int movedButKept = 0;
-  // Bytes 16 to 99: the magic text before them only decides whether it is SQLite at all.
-  for (size_t byte = 16; byte < 100; ++byte) {
+  ASSERT_EQ(rowsOf(file_).size(), 43u);
+  int movedAside = 0;
+  for (size_t byte = 0; byte < 100; ++byte) {
     const int bit = static_cast<int>(byte % 8);
     std::string bytes = good;
     bytes[byte] = static_cast<char>(bytes[byte] ^ (1 << bit));
-    writeFile(probe, bytes);
-    const bool readable = rowsOf(probe) == rows;
     for (const auto& entry : std::filesystem::directory_iterator(dir_.path()))
       std::filesystem::remove_all(entry.path());
     writeFile(file_, bytes);
     SqlitePreferenceStore s(file_);
-    if (!readable) continue;
     SCOPED_TRACE(fmt::format("byte {} bit {}", byte, bit));
+    EXPECT_TRUE(s.persistent());
     EXPECT_EQ(s.getInt("level"), 9);
     EXPECT_EQ(s.getString("_unlockedCharIds"), ",0,3");
     EXPECT_EQ(s.entries().size(), 43u);
     if (!s.damagedCopy().empty()) {
-      ++movedButKept;
+      ++movedAside;
       EXPECT_TRUE(readFile(s.damagedCopy()) == bytes) << "the damaged copy is kept as it was";
     }
   }
-  EXPECT_GT(movedButKept, 0) << "no flip exercised the copy of readable rows";
+  EXPECT_GT(movedAside, 0) << "no flip exercised the copy of readable rows";
+}
+
+// A header byte that makes SQLite refuse to write the file, or to read it at all, is damage
+// when the file and its folder can be written: the store heals instead of playing on
+// without saving (or from memory) at every launch.
+TEST_F(SqliteStoreTest, AHeaderThatStopsSavingIsSalvagedWithEveryRow) {
+  struct Case {
+    const char* name;
+    size_t byte;
+    unsigned char value;
+  };
+  const Case cases[] = {
+      {"write version past 2 (opens read-only)", 18, 3},
+      {"read version past 2", 19, 3},
+      {"schema format 5 (unsupported file format)", 47, 5},
+      {"magic text", 0, 'T'},
+      {"page size not a power of two", 16, 0x30},
+      {"payload fraction", 21, 65},
+      {"page count past the file", 31, 0x7f},
+      {"text encoding UTF-16be", 59, 3},
+  };
+  {
+    SqlitePreferenceStore s(file_);
+    s.setInt("level", 14);
+    s.setInt("_coins", 2750);
+    s.setString("day", "2026-03-01 08:00:00");
+    s.setFloat("_charProgress", 0.25f);
+  }
+  const std::string good = readFile(file_);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path()))
+      std::filesystem::remove_all(entry.path());
+    std::string bytes = good;
+    bytes[c.byte] = static_cast<char>(c.value);
+    writeFile(file_, bytes);
+    Log::get().clear();
+    {
+      SqlitePreferenceStore s(file_);
+      EXPECT_TRUE(s.persistent());
+      EXPECT_FALSE(s.readOnly());
+      EXPECT_EQ(s.getInt("level"), 14);
+      EXPECT_EQ(s.getInt("_coins"), 2750);
+      EXPECT_EQ(s.getString("day"), "2026-03-01 08:00:00");
+      EXPECT_EQ(s.getFloat("_charProgress"), 0.25f);
+      EXPECT_EQ(s.entries().size(), 4u);
+      ASSERT_FALSE(s.damagedCopy().empty());
+      EXPECT_TRUE(readFile(s.damagedCopy()) == bytes) << "the damaged copy is kept as it was";
+      ASSERT_EQ(Log::get().lines().size(), 1u);
+      EXPECT_NE(Log::get().lines()[0].text.find("damaged"), std::string::npos)
+          << Log::get().lines()[0].text;
+      s.setInt("_coins", 2800);
+    }
+    Log::get().clear();
+    SqlitePreferenceStore again(file_);
+    EXPECT_EQ(again.getInt("_coins"), 2800) << "the healed store saves";
+    EXPECT_EQ(again.getInt("level"), 14);
+    EXPECT_TRUE(Log::get().lines().empty()) << "the next launch warns again";
+  }
+  EXPECT_FALSE(std::filesystem::exists(file_.string() + ".salvage"))
+      << "the salvage's working copy is left behind";
+}
+
+// The 1-based page whose cell content area holds `needle` (bytes a page keeps from cells
+// that moved away lie before that area), outside the header page; 0 when none.
+int pageHolding(const std::string& bytes, const std::string& needle, size_t pageSize) {
+  for (size_t p = 1; (p + 1) * pageSize <= bytes.size(); ++p) {
+    const std::string_view page(bytes.data() + p * pageSize, pageSize);
+    const size_t start = (static_cast<size_t>(static_cast<unsigned char>(page[5])) << 8) |
+                         static_cast<unsigned char>(page[6]);
+    if (start < pageSize && page.substr(start).find(needle) != std::string_view::npos)
+      return static_cast<int>(p + 1);
+  }
+  return 0;
+}
+
+// A store of many pages, as one played for long might be: filler rows sort before and
+// after the game's, so the level and the coins sit on a middle page.
+TEST_F(SqliteStoreTest, DestroyedPagesLoseOnlyTheRowsOnThem) {
+  constexpr size_t kPage = 4096;
+  const PreferenceKeys keys{{"level", "_coins"}, {"Filler-", "zfiller-"}};
+  { SqlitePreferenceStore s(file_, keys); }
+  execSql(file_,
+          "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 299) "
+          "INSERT INTO preferences SELECT printf('Filler-%05d', i), 2, printf('%060d', i) FROM n "
+          "UNION ALL SELECT printf('zfiller-%05d', i), 2, printf('%060d', i) FROM n;"
+          "INSERT INTO preferences VALUES('level', 0, 23), ('_coins', 0, 4100);");
+  const std::string good = readFile(file_);
+  const int pages = static_cast<int>(good.size() / kPage);
+  ASSERT_GE(pages, 12);
+  std::map<std::string, std::string> rows;
+  for (int i = 0; i < 300; ++i) {
+    rows[fmt::format("Filler-{:05}", i)] = fmt::format("{:060}", i);
+    rows[fmt::format("zfiller-{:05}", i)] = fmt::format("{:060}", i);
+  }
+  std::map<std::string, int> pageOf;
+  for (const auto& [key, value] : rows) pageOf[key] = pageHolding(good, key, kPage);
+  const int levelPage = pageHolding(good, "level", kPage);
+  const int coinsPage = pageHolding(good, "_coins", kPage);
+  ASSERT_GT(levelPage, 4);
+  ASSERT_LT(levelPage, pages - 2);
+
+  // Every page below the root, one at a time, and the pages on both sides of the level's.
+  std::vector<std::vector<int>> cases;
+  for (int page = 3; page <= pages; ++page) cases.push_back({page});
+  cases.push_back({levelPage - 1, levelPage + 1});
+  for (const std::vector<int>& destroyed : cases) {
+    for (bool garbage : {false, true}) {
+      SCOPED_TRACE(fmt::format("pages {} destroyed with {}", fmt::join(destroyed, ", "),
+                               garbage ? "garbage" : "zeros"));
+      std::string bytes = good;
+      for (int page : destroyed)
+        for (size_t i = 0; i < kPage; ++i)
+          bytes[static_cast<size_t>(page - 1) * kPage + i] =
+              garbage ? static_cast<char>((i * 2654435761u) >> 13) : '\0';
+      for (const auto& entry : std::filesystem::directory_iterator(dir_.path()))
+        std::filesystem::remove_all(entry.path());
+      writeFile(file_, bytes);
+      SqlitePreferenceStore s(file_, keys);
+      ASSERT_TRUE(s.persistent());
+      auto intact = [&](int page) {
+        return std::find(destroyed.begin(), destroyed.end(), page) == destroyed.end();
+      };
+      if (intact(levelPage)) {
+        EXPECT_EQ(s.getInt("level"), 23);
+      }
+      if (intact(coinsPage)) {
+        EXPECT_EQ(s.getInt("_coins"), 4100);
+      }
+      int lost = 0;
+      for (const auto& [key, value] : rows) {
+        if (intact(pageOf[key]) && s.getString(key) != value) ++lost;
+      }
+      EXPECT_EQ(lost, 0) << "rows on intact pages were lost";
+    }
+  }
+}
+
+TEST_F(SqliteStoreTest, AStoreTooShortToBeADatabaseIsDamagedAndSaysSo) {
+  for (size_t size : {0u, 1u, 100u, 511u}) {
+    SCOPED_TRACE(fmt::format("{} bytes", size));
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path()))
+      std::filesystem::remove_all(entry.path());
+    const std::string bytes(size, 'x');
+    writeFile(file_, bytes);
+    Log::get().clear();
+    {
+      SqlitePreferenceStore s(file_);
+      EXPECT_TRUE(s.persistent());
+      ASSERT_FALSE(s.damagedCopy().empty());
+      EXPECT_EQ(readFile(s.damagedCopy()), bytes);
+      ASSERT_EQ(Log::get().lines().size(), 1u);
+      EXPECT_TRUE(Log::get().lines()[0].warning);
+      EXPECT_NE(Log::get().lines()[0].text.find("too short"), std::string::npos)
+          << Log::get().lines()[0].text;
+      s.setInt("level", 2);
+    }
+    Log::get().clear();
+    SqlitePreferenceStore again(file_);
+    EXPECT_EQ(again.getInt("level"), 2);
+    EXPECT_TRUE(Log::get().lines().empty());
+  }
+}
+
+// Of a damaged file, only rows of the keys the program stores, holding their own type, are
+// carried forward; the rest would be read by nothing, or warned about at every launch.
+// A sound file keeps every row.
+TEST_F(SqliteStoreTest, ASalvageCarriesOnlyDeclaredRowsThatHoldTheirType) {
+  const PreferenceKeys keys{{"level", "_coins", "day"}, {"Skin_"}};
+  { SqlitePreferenceStore s(file_, keys); }
+  execSql(file_,
+          "INSERT INTO preferences VALUES('level', 0, 6), ('Skin_4', 0, 2), ('day', 2, 'd'),"
+          "('_coins', 0, 'abc'), ('stray', 0, 1), ('Skin_9', 9, 1), ('wide', 0, 4294967303)");
+  {
+    SqlitePreferenceStore sound(file_, keys);
+    EXPECT_EQ(sound.entries().size() + sound.unfitEntries().size(), 6u) << "a sound file lost rows";
+  }
+  EXPECT_EQ(rowsOf(file_).size(), 7u);
+  std::string bytes = readFile(file_);
+  bytes[47] = 5;
+  writeFile(file_, bytes);
+  Log::get().clear();
+  {
+    SqlitePreferenceStore s(file_, keys);
+    EXPECT_EQ(s.getInt("level"), 6);
+    EXPECT_EQ(s.getInt("Skin_4"), 2);
+    EXPECT_EQ(s.getString("day"), "d");
+    for (const char* dropped : {"_coins", "stray", "Skin_9", "wide"}) {
+      SCOPED_TRACE(dropped);
+      EXPECT_FALSE(s.hasKey(dropped));
+    }
+    ASSERT_EQ(Log::get().lines().size(), 1u);
+    EXPECT_NE(Log::get().lines()[0].text.find("4 other rows"), std::string::npos)
+        << Log::get().lines()[0].text;
+    EXPECT_TRUE(readFile(s.damagedCopy()) == bytes) << "the damaged copy is kept as it was";
+  }
+  EXPECT_EQ(rowsOf(file_).size(), 3u);
+  Log::get().clear();
+  SqlitePreferenceStore again(file_, keys);
+  EXPECT_TRUE(Log::get().lines().empty()) << "a dropped row still warns at the next launch";
 }
 
 // Test processes often run as root, which any directory lets write: the reader then drops
