@@ -6,6 +6,7 @@
 #include "engine/core/world.h"
 #include "engine/render/particle_system.h"
 #include "game/flow/gameManager.h"
+#include "game/services/level_state.h"
 
 namespace game {
 
@@ -14,8 +15,6 @@ namespace {
 constexpr float kBlastSeconds = 2.0f;
 constexpr float kFloorFireSeconds = 2.0f;
 constexpr float kGrenadeEffectSeconds = 1.0f;
-// Where the rooms' floors lie: a floor fire burns there whatever height the blast was at.
-constexpr float kFloorY = -3.55f;
 
 void spawnAt(eng::World& world, const std::shared_ptr<eng::Template>& effect, eng::Vec3 pos,
              float seconds) {
@@ -38,7 +37,12 @@ void gameManager::NukeExplossionFire(eng::Vec3 pos) {
 }
 
 void gameManager::PlayMolotovFire(eng::Vec3 pos) {
-  spawnAt(world(), molotovFire, eng::Vec3(pos.x, kFloorY, pos.z), kFloorFireSeconds);
+  // The fire burns on the room's floor (its top, which the level state reads from the
+  // room) whatever height the blast was at; a scene without a room keeps the blast's.
+  const LevelState& level = state();
+  const bool roomRead = level.yBounds != eng::Vec2(0.0f);
+  const float floorY = roomRead ? level.yBounds.y : pos.y;
+  spawnAt(world(), molotovFire, eng::Vec3(pos.x, floorY, pos.z), kFloorFireSeconds);
 }
 
 void gameManager::MolotovExplossion(eng::Vec3 pos) {

@@ -5,8 +5,10 @@
 #include <string>
 
 #include "engine/physics/collider.h"
+#include "engine/physics/physics.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/puppet/puppet.h"
+#include "engine/render/camera.h"
 #include "engine/render/particle_system.h"
 #include "game/weapons/bomb.h"
 #include "tests/game/game_fixture.h"
@@ -229,7 +231,7 @@ TEST_F(Explosives, TwoMolotovsInOneSecondReplayTheOneBurstEachWithItsFloorFire) 
   EXPECT_EQ(liveObjectsNamed("FloorFire"), 2);
   for (eng::Object* o : world->allObjects())
     if (o->name() == "FloorFire") {
-      EXPECT_FLOAT_EQ(o->transform().position().y, -3.55f);
+      EXPECT_FLOAT_EQ(o->transform().position().y, state().yBounds.y);
     }
   EXPECT_EQ(liveObjectsNamed("MolotovBurst"), 0) << "the burst was copied";
   step(300);  // the second burst's break shot slowed the clock
@@ -253,3 +255,78 @@ TEST_F(Explosives, ABombNeverArmsBeforeTheRunAndAnUnknownKindStaysInert) {
 }
 
 }  // namespace
+
+// The floor fire of a molotov and of a nuke, gone off well above the floor in every
+// room: it burns on that room's floor (the top of the floor's collider, right under it)
+// and inside the main camera's picture while it lasts.
+TEST_F(Explosives, TheFloorFireBurnsOnEveryRoomsFloorInTheCamerasView) {
+  struct Room {
+    const char* name;
+    int level;
+    void (game::gameManager::*jump)();
+  };
+  const Room rooms[] = {
+      {"Level-1", 1, nullptr},
+      {"Level-2", 2, nullptr},
+      {"Level-3", 3, nullptr},
+      {"Level-4", 4, nullptr},
+      {"Level-5", 5, nullptr},
+      {"Level-6", 6, nullptr},
+      {"Level-7", 7, nullptr},
+      {"Level-8", 8, nullptr},
+      {"Level-9", 9, nullptr},
+      {"Level-10", 10, nullptr},
+      {"Level-11", 11, nullptr},
+      {"Level-Bonus", 2, &game::gameManager::LoadBonusLevel},
+      {"Level-Multiplier", 2, &game::gameManager::LoadMultiplierLevel},
+  };
+  const int roomMask = 1 << world->layerFromName("Room");
+  for (const Room& room : rooms)
+    for (const char* kind : {"Explosives/Molotov", "Explosives/Nuke"}) {
+      SCOPED_TRACE(std::string(room.name) + " " + kind);
+      makeWorld();
+      prefs->setInt("level", room.level);
+      prefs->setInt("lastBonusPlayed", room.level);  // the level's special one is behind
+      if (room.jump) {
+        openGame();
+        (gm()->*room.jump)();
+        stepUntilReloaded();
+      } else {
+        openGame(10);
+      }
+      ASSERT_EQ(gm()->spawnedLevelPath, std::string("Levels/") + room.name);
+      ASSERT_NE(player(), nullptr);
+      state().gameStarted = true;
+      step(30);
+      const float floor = state().yBounds.y;
+      ASSERT_LT(floor, state().yBounds.x) << "the room's bounds were not read";
+      // Two units above the floor, beside the ragdoll: the nuke goes off at once.
+      const eng::Vec3 at(spinePos().x + 1.5f, floor + 2.0f, 0.0f);
+      game::bomb* b = placeBomb(kind, at);
+      ASSERT_NE(b, nullptr);
+      ASSERT_TRUE(stepUntilExploded(b));
+      eng::Object* fire = nullptr;
+      for (eng::Object* o : world->allObjects())
+        if (o->name() == "FloorFire" && !o->pendingDestroy()) fire = o;
+      ASSERT_NE(fire, nullptr);
+      const eng::Vec3 p = fire->transform().position();
+      EXPECT_FLOAT_EQ(p.y, floor);
+      EXPECT_NEAR(p.x, at.x, 1e-4f);
+      eng::RaycastHit hit;
+      ASSERT_TRUE(physics->raycast(p + eng::Vec3(0.0f, 1.0f, 0.0f), {0.0f, -1.0f, 0.0f}, 2.0f,
+                                   roomMask, hit));
+      EXPECT_NEAR(hit.point.y, floor, 0.01f) << "the fire is not on the floor's surface";
+      // In the picture from the first frame to the last (the camera follows the body).
+      const eng::Camera* cam = eng::Camera::main(*world);
+      ASSERT_NE(cam, nullptr);
+      for (int frame = 0; frame < 110 && !fire->pendingDestroy(); frame += 10) {
+        const eng::Vec3 s = cam->worldToScreenPoint(p);
+        EXPECT_GT(s.z, cam->nearClipPlane) << "frame " << frame;
+        EXPECT_GT(s.x, 0.0f) << "frame " << frame;
+        EXPECT_LT(s.x, cam->pixelWidth()) << "frame " << frame;
+        EXPECT_GT(s.y, 0.0f) << "frame " << frame;
+        EXPECT_LT(s.y, cam->pixelHeight()) << "frame " << frame;
+        step(10);
+      }
+    }
+}
