@@ -218,6 +218,11 @@ void Slider::onPointerDrag(const PointerEventData& e) {
   dragTo(e.position);
 }
 
+void Slider::onPointerUp(const PointerEventData& e) {
+  Selectable::onPointerUp(e);
+  onDragEnd.invoke(value_);
+}
+
 void Slider::reflect(FieldVisitor& v) {
   Selectable::reflect(v);
   field(v, "minValue", minValue);

@@ -119,6 +119,9 @@ class Slider : public Selectable {
   /// Placed at the value (anchors driven); its parent's rectangle is the drag area.
   Ref<RectTransform> handleRect;
   Event<float> onValueChanged;
+  /// The press on the slider ended (the finger lifted, over the slider or not), with
+  /// the value it ended on: what should be kept once per drag, not at every step.
+  Event<float> onDragEnd;
 
   float value() const { return value_; }
   /// Clamps to [min, max], rounds when wholeNumbers, notifies when it changed.
@@ -130,6 +133,7 @@ class Slider : public Selectable {
 
   void onPointerDown(const PointerEventData& e) override;
   void onPointerDrag(const PointerEventData& e) override;
+  void onPointerUp(const PointerEventData& e) override;
   bool takesDrag() const override { return true; }
   void refreshVisuals() override;
   void reflect(FieldVisitor& v) override;

@@ -21,10 +21,35 @@ void SettingSlider::awake() {
   slider->maxValue = info->maxValue;
   const Setting id = info->id;
   eng::Ref<SettingSlider> self(this);
-  listener_ = slider->onValueChanged.addListener([self, id](float v) {
+  eng::Ref<eng::Slider> widget(slider);
+  listener_ = slider->onValueChanged.addListener([self, widget, id](float v) {
     if (!self) return;
-    if (Settings* s = Settings::of(self->world())) s->set(id, v);
+    Settings* s = Settings::of(self->world());
+    if (s == nullptr) return;
+    // Each step of a drag is heard at once; only where it ends is written, so a drag
+    // across the slider is one committed write, not one per frame.
+    if (widget && widget->isPressed()) {
+      s->override(id, v);
+      self->pending_ = true;
+    } else {
+      s->set(id, v);
+    }
   });
+  dragEndListener_ = slider->onDragEnd.addListener([self](float) {
+    if (self) self->commit();
+  });
+}
+
+void SettingSlider::commit() {
+  if (!pending_) return;
+  pending_ = false;
+  const SettingInfo* info = Settings::find(setting);
+  Settings* s = Settings::of(world());
+  if (info && s) s->set(info->id, s->value(info->id));
+}
+
+void SettingSlider::onDisable() {
+  commit();
 }
 
 void SettingSlider::onEnable() {
@@ -36,8 +61,10 @@ void SettingSlider::onEnable() {
 
 void SettingSlider::onDestroy() {
   if (listener_ == 0) return;
-  if (auto* slider = object().getComponent<eng::Slider>())
+  if (auto* slider = object().getComponent<eng::Slider>()) {
     slider->onValueChanged.removeListener(listener_);
+    slider->onDragEnd.removeListener(dragEndListener_);
+  }
 }
 
 void SettingSlider::reflect(eng::FieldVisitor& v) {

@@ -82,6 +82,7 @@ Settings& Settings::install(eng::World& world) {
   Settings* s = world.emplace<Settings>(world);
   for (const SettingInfo& info : kTable)
     s->values_[static_cast<size_t>(info.id)] = s->readStored(info);
+  s->stored_ = s->values_;
   s->apply();
   return *s;
 }
@@ -92,6 +93,7 @@ Settings* Settings::of(const eng::World& world) {
 
 Settings::Settings(eng::World& world) : world_(world) {
   for (const SettingInfo& info : kTable) values_[static_cast<size_t>(info.id)] = info.defaultValue;
+  stored_ = values_;
 }
 
 float Settings::clampTo(const SettingInfo& s, float v) {
@@ -114,12 +116,13 @@ void Settings::store(const SettingInfo& s, float v) {
     saved.set(*s.floatKey, v);
   else
     saved.set(*s.intKey, static_cast<int>(v));
+  stored_[static_cast<size_t>(s.id)] = v;
 }
 
 void Settings::set(Setting id, float v) {
   const SettingInfo& s = info(id);
   v = clampTo(s, v);
-  const bool changed = v != value(id);
+  const bool changed = v != stored_[static_cast<size_t>(id)];
   values_[static_cast<size_t>(id)] = v;
   // Written even when unchanged when nothing is stored yet, so what the player chose
   // is what the next run reads whatever the defaults become.

@@ -80,15 +80,17 @@ class Settings {
   float value(Setting s) const { return values_[static_cast<size_t>(s)]; }
   bool on(Setting s) const { return value(s) >= 0.5f; }
   /// The player changed a setting: clamped to its range, stored at once (one committed
-  /// write, so a crash right after keeps it) and put in force.
+  /// write, so a crash right after keeps it) and put in force. Nothing is written when
+  /// the store already holds that value.
   void set(Setting s, float v);
   /// Reads a command-line override "NAME=VALUE" (a switch takes on/off, 1/0 or
   /// true/false; a number must lie in the setting's range). False with `error` set when
   /// the name is unknown or the value is not one the setting takes.
   static bool parseOverride(std::string_view assignment, Setting* id, float* value,
                             std::string* error);
-  /// Puts a value in force for this run without storing it (the command line's
-  /// overrides, so a test run leaves the player's settings as they were).
+  /// Puts a value in force for this run without storing it: the command line's
+  /// overrides (a test run leaves the player's settings as they were), and a slider
+  /// while it is dragged (set() stores where the drag ended).
   void override(Setting s, float v);
   /// Pushes every value to what it drives (mixer buses and volume, haptics, frame rate,
   /// x-ray view size, the window). Cheap; safe to call again after a scene load.
@@ -126,6 +128,9 @@ class Settings {
 
   eng::World& world_;
   std::array<float, kSettingCount> values_{};
+  /// What the store holds (as read at start-up or last written), so a value put in
+  /// force without storing is still stored when the player then chooses it.
+  std::array<float, kSettingCount> stored_{};
   Display display_;
   double lastFlash_ = -1e9;
   bool appliedFullscreen_ = false;
