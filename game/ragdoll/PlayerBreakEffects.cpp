@@ -42,6 +42,24 @@ constexpr SizeRow kSizeTable[] = {
     {21, 21, {1.0f, 1.0f}}, {22, 1 << 30, {1.0f, 1.0f}},
 };
 
+// The electrocution's flash at a strength below 1 (reduced flashing): instead of the
+// see-through glow taking the skin's place, the skin stays and fades toward see-through
+// by `strength`, tinted that far toward the glow's colour, so the picture moves that
+// share of the way from the normal skin to a full flash.
+std::shared_ptr<eng::Material> partialSeeThrough(const eng::Material& skin,
+                                                 const eng::Material& seeThrough, float strength) {
+  auto m = std::make_shared<eng::Material>(skin.name + " (flash)", skin.shader());
+  m->copyPropertiesFromMaterial(skin);
+  m->setShader("transparent");
+  eng::Color tint = glm::mix(skin.color(), seeThrough.color(), strength);
+  tint.a = skin.color().a * (1.0f - strength);
+  m->setColor(tint);
+  eng::Color glow = seeThrough.getColor("_RimColor") * strength;
+  glow.a = 1.0f;
+  m->setColor("_EmissionColor", glow);
+  return m;
+}
+
 eng::Object* copyOf(eng::World& world, const std::shared_ptr<eng::Template>& effect) {
   return effect ? effect->instantiate(world) : nullptr;
 }
@@ -95,12 +113,17 @@ eng::Routine Player::electrocute(int electrocutCount) {
     skeleton->setShader(looks.unliteSkeletonMat->shader());
   }
   // Five flashes a second: with reduced flashing each way lasts at least half the
-  // shortest period, and a flash too soon after another one (of any effect) is skipped.
+  // shortest period, a flash too soon after another one (of any effect) is skipped, and
+  // each is drawn at the reduced strength.
   Settings* settings = Settings::of(world());
   const float phase = std::max(kFlashSeconds, settings ? settings->minFlashPeriod() * 0.5f : 0.0f);
   for (int i = 0; i < electrocutCount; ++i) {
     const bool show = !settings || settings->takeFlash();
-    if (show) setSkin(looks.seeThroughMat);
+    const float strength = settings ? settings->flashStrength() : 1.0f;
+    if (show && strength < 1.0f && characterMaterial && looks.seeThroughMat)
+      setSkin(partialSeeThrough(*characterMaterial, *looks.seeThroughMat, strength));
+    else if (show)
+      setSkin(looks.seeThroughMat);
     co_await eng::wait(phase);
     if (show) setSkin(characterMaterial);
     co_await eng::wait(phase);

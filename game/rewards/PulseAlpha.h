@@ -23,19 +23,17 @@ class PulseAlpha : public eng::Component {
   float duration = 0.5f;
 
   void onEnable() override {
-    auto* tweens = world().get<eng::TweenSystem>();
     graphic_ = object().getComponent<eng::Graphic>();
-    if (tweens == nullptr || graphic_ == nullptr) return;
+    if (graphic_ == nullptr) return;
     rest_ = graphic_->color.a;
-    // Reduced flashing: half as strong, and never faster than three pulses a second.
-    const Settings* settings = Settings::of(world());
-    const float strength = settings ? settings->flashStrength() : 1.0f;
-    const float seconds = std::max(duration, settings ? settings->minFlashPeriod() * 0.5f : 0.0f);
-    graphic_->color.a = rest_ * strength;
-    pulse_ = eng::tweenAlpha(*tweens, *graphic_, rest_ * strength * alphaTo, seconds)
-                 .setEase(eng::Ease::InOutSine)
-                 .setLoops(-1, eng::LoopType::Yoyo)
-                 .setUnscaled();
+    startPulse();
+  }
+  /// A comfort setting changed while the glow pulses (from the pause panel, say): the
+  /// pulse starts again at the strength and pace it now asks for.
+  void update() override {
+    if (graphic_ == nullptr) return;
+    const Look now = look();
+    if (now.strength != look_.strength || now.seconds != look_.seconds) startPulse();
   }
   void onDisable() override {
     pulse_.kill();
@@ -47,6 +45,29 @@ class PulseAlpha : public eng::Component {
   }
 
  private:
+  struct Look {
+    float strength;
+    float seconds;
+  };
+  // Reduced flashing: half as strong, and never faster than three pulses a second.
+  Look look() const {
+    const Settings* settings = Settings::of(world());
+    return {settings ? settings->flashStrength() : 1.0f,
+            std::max(duration, settings ? settings->minFlashPeriod() * 0.5f : 0.0f)};
+  }
+  void startPulse() {
+    pulse_.kill();
+    look_ = look();
+    graphic_->color.a = rest_ * look_.strength;
+    auto* tweens = world().get<eng::TweenSystem>();
+    if (tweens == nullptr) return;
+    pulse_ = eng::tweenAlpha(*tweens, *graphic_, rest_ * look_.strength * alphaTo, look_.seconds)
+                 .setEase(eng::Ease::InOutSine)
+                 .setLoops(-1, eng::LoopType::Yoyo)
+                 .setUnscaled();
+  }
+
+  Look look_{1.0f, 0.0f};
   eng::TweenHandle pulse_;
   eng::Graphic* graphic_ = nullptr;
   float rest_ = 1.0f;

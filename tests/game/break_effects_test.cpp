@@ -3,6 +3,7 @@
 // boss level or another kind leaves out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -82,20 +83,48 @@ TEST_F(BreakEffects, ElectrocutionFlashesTheWholeSkinHiddenPiecesTooThenRestores
   EXPECT_EQ(skeleton->shader(), normalShader);
 }
 
-TEST_F(BreakEffects, WithReducedFlashingTheFlickerIsAtMostThreeASecond) {
-  open();
-  game::Settings::of(*world)->override(game::Setting::ReduceFlashing, 1.0f);
-  player()->startRoutine(player()->electrocute(3));
-  std::vector<int> starts;
-  bool was = false;
-  for (int i = 0; i < 90; ++i) {
-    const bool now = skinIs(gm()->seeThroughMat);
-    if (now && !was) starts.push_back(i);
-    was = now;
-    step();
+// How far the skin has gone toward the see-through flash: 1 wearing the see-through
+// glow in its place, the faded share of a skin that fades toward it, 0 the normal skin.
+float flashStrengthOf(const eng::Material& skin, const eng::Material& normal,
+                      const eng::Material& seeThrough) {
+  if (&skin == &seeThrough) return 1.0f;
+  if (&skin == &normal) return 0.0f;
+  EXPECT_EQ(skin.shader(), "transparent") << skin.name;
+  return 1.0f - skin.color().a / normal.color().a;
+}
+
+TEST_F(BreakEffects, WithReducedFlashingTheFlickerIsAtMostThreeASecondAndHalfAsStrong) {
+  struct Case {
+    bool reduce;
+    size_t flashes;
+    int leastApart;  // frames between flash starts
+    float strength;
+  };
+  for (const Case c : {Case{false, 3, 12, 1.0f}, Case{true, 3, 20, 0.5f}}) {
+    SCOPED_TRACE(c.reduce);
+    makeWorld();
+    open();
+    game::Settings::of(*world)->override(game::Setting::ReduceFlashing, c.reduce ? 1.0f : 0.0f);
+    player()->startRoutine(player()->electrocute(3));
+    std::vector<int> starts;
+    float strongest = 0.0f;
+    bool was = false;
+    for (int i = 0; i < 90; ++i) {
+      const auto& skin = player()->bones[0]->sharedMaterial();
+      ASSERT_TRUE(skin);
+      const float strength =
+          flashStrengthOf(*skin, *player()->characterMaterial, *gm()->seeThroughMat);
+      strongest = std::max(strongest, strength);
+      const bool now = strength > 0.0f;
+      if (now && !was) starts.push_back(i);
+      was = now;
+      step();
+    }
+    ASSERT_EQ(starts.size(), c.flashes);
+    for (size_t i = 1; i < starts.size(); ++i) EXPECT_GE(starts[i] - starts[i - 1], c.leastApart);
+    EXPECT_NEAR(strongest, c.strength, 1e-4f);
+    EXPECT_TRUE(skinIs(player()->characterMaterial)) << "the skin came back";
   }
-  ASSERT_EQ(starts.size(), 3u);
-  for (size_t i = 1; i < starts.size(); ++i) EXPECT_GE(starts[i] - starts[i - 1], 20);
 }
 
 TEST_F(BreakEffects, AnElectricBreakSparksThePieceAndTheBody) {
