@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,10 +31,26 @@ namespace {
 using game::Setting;
 using game::Settings;
 
+// A memory store that counts the writes to each key.
+class CountingStore : public eng::MemoryPreferenceStore {
+ public:
+  void write(std::string_view key, eng::PreferenceValue value) override {
+    ++(*writes)[std::string(key)];
+    eng::MemoryPreferenceStore::write(key, std::move(value));
+  }
+  std::shared_ptr<std::map<std::string, int>> writes =
+      std::make_shared<std::map<std::string, int>>();
+};
+
 class SettingsTest : public GameFixture {
  protected:
   void configure(game::WorldBackends& b) override {
     if (!storeFile.empty()) b.prefs = std::make_unique<eng::SqlitePreferenceStore>(storeFile);
+    if (countWrites) {
+      auto store = std::make_unique<CountingStore>();
+      writes = store->writes;
+      b.prefs = std::move(store);
+    }
   }
   Settings& settings() { return *Settings::of(*world); }
   game::SettingsPanel& panel() { return *world->findObjectOfType<game::SettingsPanel>(true); }
@@ -64,6 +82,8 @@ class SettingsTest : public GameFixture {
   eng::SilentAudio& audio() { return static_cast<eng::SilentAudio&>(*world->get<eng::Audio>()); }
 
   std::filesystem::path storeFile;
+  bool countWrites = false;
+  std::shared_ptr<std::map<std::string, int>> writes;
 };
 
 constexpr const char* kCard = "Canvas/SettingsPanel/Sheet/Card";
@@ -93,6 +113,50 @@ TEST_F(SettingsTest, TheGearOpensThePanelAndARowTapSwitchesAndStoresTheSetting) 
   tap(std::string(kCard) + "/Close");
   EXPECT_FALSE(panel().isOpen());
   EXPECT_TRUE(gm()->isUIClosed);
+}
+
+// A drag along the volume slider: the mixer follows every step, the store is written
+// once, with where the drag ended, whether the finger lifts on the slider, off it, or
+// the panel closes under it.
+TEST_F(SettingsTest, TheVolumeSliderIsHeardAtOnceAndStoredOnceWhenTheDragEnds) {
+  enum class End { OnTheSlider, OffTheSlider, PanelClosed };
+  for (End end : {End::OnTheSlider, End::OffTheSlider, End::PanelClosed}) {
+    SCOPED_TRACE(static_cast<int>(end));
+    countWrites = true;
+    makeWorld();
+    openGame(30);
+    tap("Canvas/WelcomeScreen/settingsButton");
+    ASSERT_TRUE(panel().isOpen());
+    const eng::Rect r = find(std::string(kCard) + "/Row-volume/Slider")
+                            .getComponent<eng::RectTransform>()
+                            ->screenRect();
+    const float y = (r.min.y + r.max.y) * 0.5f;
+    const eng::Vec2 from(r.min.x + 2.0f, y), to(r.min.x + (r.max.x - r.min.x) * 0.7f, y);
+    writes->clear();
+    const int64_t f = world->time().frameCount;
+    script->at(f + 1).down(from);
+    script->at(f + 2).drag(from, to, 30);
+    step(2);
+    std::vector<float> heard;
+    for (int i = 0; i < 30; ++i) {
+      step();
+      heard.push_back(world->get<eng::Audio>()->masterVolume());
+    }
+    EXPECT_LT(heard.front(), 0.1f);
+    EXPECT_NEAR(heard.back(), 0.7f, 0.05f) << "the mixer follows the finger";
+    EXPECT_GT(std::set<float>(heard.begin(), heard.end()).size(), 20u);
+    EXPECT_EQ(writes->count("setting_volume"), 0u) << "written while dragging";
+    if (end == End::PanelClosed) {
+      panel().Close();
+      step(2);
+    }
+    const eng::Vec2 lift = end == End::OffTheSlider ? eng::Vec2(to.x, y + 300.0f) : to;
+    script->at(world->time().frameCount + 1).up(lift);
+    step(3);
+    EXPECT_EQ((*writes)["setting_volume"], 1);
+    EXPECT_FLOAT_EQ(prefs->getFloat("setting_volume", -1.0f), heard.back());
+    EXPECT_FLOAT_EQ(settings().value(Setting::Volume), heard.back());
+  }
 }
 
 TEST_F(SettingsTest, PauseFreezesGameTimeAndTheFlingUntilResumed) {
@@ -198,24 +262,34 @@ TEST_F(SettingsTest, ReduceFlashingPalesTheHitFlashAndKeepsItToThreeASecond) {
   EXPECT_NEAR(reduced.reddest, 0.5f, 0.05f) << "half strength";
 }
 
-TEST_F(SettingsTest, ReduceFlashingHalvesTheRedWarningGlow) {
-  auto brightest = [&](bool reduce) {
+TEST_F(SettingsTest, ReduceFlashingHalvesTheRedWarningGlowAlsoWhenChangedMidPulse) {
+  struct Case {
+    bool atStart;
+    bool midPulse;
+    float brightest;  // after the change, as a share of the panel's own alpha
+  };
+  for (const Case c : {Case{false, false, 1.0f}, Case{true, true, 0.5f}, Case{false, true, 0.5f},
+                       Case{true, false, 1.0f}}) {
+    SCOPED_TRACE(std::to_string(c.atStart) + " then " + std::to_string(c.midPulse));
     makeWorld();
-    settings().set(Setting::ReduceFlashing, reduce);
+    settings().set(Setting::ReduceFlashing, c.atStart);
     openGame(5);
     eng::Object& glow = *gm()->RedGlowPanel;
     auto* g = glow.getComponent<eng::Graphic>();
     const float rest = g->color.a;
     glow.setActive(true);
+    step(20);                                             // a third of a second into the pulse
+    settings().set(Setting::ReduceFlashing, c.midPulse);  // the pause panel's switch
+    step();
     float most = 0.0f;
     for (int i = 0; i < 120; ++i) {
       step();
       most = std::max(most, g->color.a);
     }
-    return most / rest;
-  };
-  EXPECT_NEAR(brightest(false), 1.0f, 0.01f);
-  EXPECT_NEAR(brightest(true), 0.5f, 0.01f);
+    EXPECT_NEAR(most / rest, c.brightest, 0.01f);
+    glow.setActive(false);
+    EXPECT_FLOAT_EQ(g->color.a, rest) << "the panel keeps its own alpha for the next time";
+  }
 }
 
 TEST_F(SettingsTest, ReduceShakingQuartersTheCameraShake) {
