@@ -229,9 +229,20 @@ std::unique_ptr<ScriptedInput> ScriptedInput::load(const std::string& path, std:
   std::string text;
   char buffer[8192];
   size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+  bool tooLong = false;
+  while (!tooLong && (n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
+    text.append(buffer, n);
+    tooLong = text.size() > kMaxBytes;
+  }
   const bool failed = std::ferror(f) != 0;
   std::fclose(f);
+  if (tooLong) {
+    if (error)
+      *error =
+          fmt::format("{}: an input script holds at most {} MiB ({} bytes); this one is longer",
+                      path, kMaxBytes >> 20, kMaxBytes);
+    return nullptr;
+  }
   if (failed) {
     if (error) *error = fmt::format("{}: cannot read the input script", path);
     return nullptr;

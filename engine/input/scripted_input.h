@@ -28,7 +28,8 @@
 //   FRAME quit                     asks the app to quit
 // Frames are whole numbers from 0 to kMaxFrame and need not be in order; a drag spans
 // at most kMaxDragFrames frames and a whole script holds at most kMaxEvents events
-// (each bound is an error naming the line), so no line can run out memory or time.
+// (each bound is an error naming the line), so no line can run out memory or time; a
+// file longer than kMaxBytes is refused before it is parsed.
 #pragma once
 
 #include <cstdint>
@@ -79,6 +80,9 @@ class ScriptedInput : public InputSource {
   static constexpr int64_t kMaxDragFrames = 36'000;
   /// Events one script file may produce (a few tens of megabytes).
   static constexpr size_t kMaxEvents = 1'000'000;
+  /// Bytes one script file may hold: room for kMaxEvents one-event lines with long
+  /// comments. A longer file (a device that never ends) is refused once this much is read.
+  static constexpr size_t kMaxBytes = size_t{64} << 20;
 
   ScriptedInput() = default;
 
@@ -91,7 +95,8 @@ class ScriptedInput : public InputSource {
   static std::unique_ptr<ScriptedInput> parse(std::string_view text, std::string_view sourceName,
                                               std::string* error);
   /// Reads and parses a script file; errors name the path (and line, for parse errors).
-  /// A path that is not a readable file (a directory, a read error) is an error.
+  /// A path that is not a readable file (a directory, a read error) and a file longer
+  /// than kMaxBytes are errors.
   static std::unique_ptr<ScriptedInput> load(const std::string& path, std::string* error);
 
   void poll(int64_t frame, std::vector<InputEvent>& out) override;

@@ -156,6 +156,26 @@ TEST(ScriptFile, LoadNamesTheFile) {
   // A directory opens as a stream on Linux and used to read as an empty script.
   EXPECT_FALSE(ScriptedInput::load(dir.string(), &error));
   EXPECT_EQ(error, dir.string() + ": is a directory, expected an input script file");
+
+  // A device that never ends (it used to be read until memory ran out) and a file one
+  // byte past the limit are refused; a file of exactly the limit is read.
+  EXPECT_FALSE(ScriptedInput::load("/dev/zero", &error));
+  EXPECT_EQ(error,
+            "/dev/zero: an input script holds at most 64 MiB (67108864 bytes); this one is "
+            "longer");
+  fs::path atLimit = dir / "limit.txt";
+  {
+    std::ofstream out(atLimit, std::ios::binary);
+    const std::string line = "1 down 2 3\n";
+    const std::string comment(ScriptedInput::kMaxBytes - line.size(), '#');
+    out << line << comment;
+  }
+  s = ScriptedInput::load(atLimit.string(), &error);
+  ASSERT_TRUE(s) << error;
+  EXPECT_EQ(s->pendingCount(), 1u);
+  std::ofstream(atLimit, std::ios::app) << "#";
+  EXPECT_FALSE(ScriptedInput::load(atLimit.string(), &error));
+  EXPECT_NE(error.find("at most 64 MiB"), std::string::npos) << error;
   fs::remove_all(dir);
 }
 
