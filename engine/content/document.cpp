@@ -366,6 +366,19 @@ bool parseDocument(std::string_view text, std::string path, std::string file, Do
   out.file = std::move(file);
   out.lines.clear();
   out.json = nullptr;
+  // The JSON reader takes a NUL byte for the end of the text, so whatever follows one
+  // would be dropped unread: a file holding one is refused, naming where it is.
+  if (const size_t nul = text.find('\0'); nul != std::string_view::npos) {
+    if (errors) {
+      const size_t lineStart = text.rfind('\n', nul);
+      const size_t column = nul - (lineStart == std::string_view::npos ? 0 : lineStart + 1) + 1;
+      errors->push_back({out.file, "", lineAt(text, nul),
+                         fmt::format("a NUL byte at column {} (byte {}): content files are text "
+                                     "and may not hold one",
+                                     column, nul)});
+    }
+    return false;
+  }
   DomBuilder builder(out.json);
   bool ok = nlohmann::json::sax_parse(text.begin(), text.end(), &builder);
   if (!ok) {

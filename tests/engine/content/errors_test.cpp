@@ -34,7 +34,24 @@ std::string repeat(std::string_view s, size_t n) {
   return out;
 }
 
+using namespace std::string_literals;
+
 const BadDocument kBadDocuments[] = {
+    // The JSON reader stops at a NUL byte: text after one must not be dropped unread.
+    {"NulAfterTheDocument",
+     {{"A", "{\"name\": \"a\"}\n\0 garbage {{{"s}},
+     "A",
+     "A.json",
+     "",
+     2,
+     "a NUL byte at column 1 (byte 14): content files are text"},
+    {"NulInsideAString",
+     {{"A", "{\"name\":\n \"a\0b\"}"s}},
+     "A",
+     "A.json",
+     "",
+     2,
+     "a NUL byte at column 4"},
     // Numbers and nesting that no parse can hold: an error at their place, never an abort.
     {"NumberBeyondADouble",
      {{"A", "{\"name\": \"a\",\n \"position\": [0, 1e400, 0]}"}},
