@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <utility>
 
 #include "engine/audio/sdl_mixer_audio.h"
 #include "engine/content/library.h"
@@ -32,6 +34,28 @@
 
 namespace app {
 
+namespace {
+
+// Whether `path` names something inside `dir` (or `dir` itself), through links and
+// relative parts such as "D/../D/progress.db"; neither needs to exist yet.
+bool insideDirectory(const std::filesystem::path& path, const std::filesystem::path& dir) {
+  std::error_code ec;
+  const std::filesystem::path p =
+      std::filesystem::weakly_canonical(std::filesystem::absolute(path, ec), ec);
+  if (ec) return false;
+  const std::filesystem::path d =
+      std::filesystem::weakly_canonical(std::filesystem::absolute(dir, ec), ec);
+  if (ec) return false;
+  auto pi = p.begin();
+  for (auto di = d.begin(); di != d.end(); ++di, ++pi) {
+    if (di->empty()) continue;  // the trailing "" of a path ending in a separator
+    if (pi == p.end() || *pi != *di) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 Host::Host(Options options, GameHooks hooks)
     : options_(std::move(options)), hooks_(std::move(hooks)) {}
 
@@ -42,6 +66,32 @@ Host::~Host() {
 }
 
 bool Host::init() {
+  const std::filesystem::path dataDir =
+      eng::dataDirectory("bonecrux", options_.dataDir.empty() ? nullptr : options_.dataDir.c_str());
+  // The report and the screenshot are written at exit, after the store has been used:
+  // one aimed into the data directory would overwrite the saved progress or its journal.
+  const std::pair<const char*, std::string> outputs[] = {{"--report", options_.reportPath},
+                                                         {"--screenshot", options_.screenshotPath}};
+  for (const auto& [flag, path] : outputs) {
+    if (path.empty() || !insideDirectory(path, dataDir)) continue;
+    std::fprintf(stderr,
+                 "bonecrux: %s %s lies in the data directory %s, which holds the saved "
+                 "progress: write it elsewhere\n",
+                 flag, path.c_str(), dataDir.string().c_str());
+    badInput_ = true;
+    return false;
+  }
+  // Read before anything is written, so a script that does not read changes nothing.
+  std::unique_ptr<eng::ScriptedInput> script;
+  if (!options_.inputScriptPath.empty()) {
+    std::string error;
+    script = eng::ScriptedInput::load(options_.inputScriptPath, &error);
+    if (!script) {
+      std::fprintf(stderr, "bonecrux: %s\n", error.c_str());
+      badInput_ = true;
+      return false;
+    }
+  }
   const bool windowed = !options_.headless && (options_.botLevels == 0 || options_.botWindowed);
   if (windowed) {
     eng::WindowOptions wo;
@@ -60,11 +110,12 @@ bool Host::init() {
   }
 
   // The world the tests and the bot run too; only the backends are this machine's.
-  const std::filesystem::path dataDir =
-      eng::dataDirectory("bonecrux", options_.dataDir.empty() ? nullptr : options_.dataDir.c_str());
   game::WorldBackends backends;
   backends.prefs = std::make_unique<eng::SqlitePreferenceStore>(dataDir / "progress.db",
                                                                 game::prefs::declaredKeys());
+  // The overrides go in before the world reads the store, so the settings, the level and
+  // everything else read at start-up see them in this run.
+  applyPrefOverrides(*backends.prefs);
   // A desktop has no vibration motor; the store page opens in the user's browser.
   backends.haptics = std::make_unique<eng::NullHaptics>();
   if (options_.clock)
@@ -76,13 +127,7 @@ bool Host::init() {
   backends.sdk.consent = std::make_unique<eng::LocalTrackingConsent>(options_.consent);
   if (options_.seed) eng::Random::shared().seed(*options_.seed);
 
-  if (!options_.inputScriptPath.empty()) {
-    std::string error;
-    auto script = eng::ScriptedInput::load(options_.inputScriptPath, &error);
-    if (!script) {
-      std::fprintf(stderr, "bonecrux: %s\n", error.c_str());
-      return false;
-    }
+  if (script) {
     backends.input = std::move(script);
   } else if (window_) {
     auto source = window_->createInputSource();
@@ -111,7 +156,6 @@ bool Host::init() {
   content_ = std::move(built.content);
   world_ = std::move(built.world);
   prefs_ = world_->get<eng::PreferenceStore>();
-  if (!applyPrefOverrides()) return false;
   if (installed) applySettings();
   if (!installed) {
     std::fprintf(stderr,
@@ -123,11 +167,10 @@ bool Host::init() {
   return true;
 }
 
-bool Host::applyPrefOverrides() {
+void Host::applyPrefOverrides(eng::PreferenceStore& prefs) const {
   // Every value was checked against its type when the command line was parsed.
-  for (const PrefOverride& p : options_.prefs) prefs_->write(p.key, p.value);
-  if (options_.level) prefs_->setInt("level", *options_.level);
-  return true;
+  for (const PrefOverride& p : options_.prefs) prefs.write(p.key, p.value);
+  if (options_.level) prefs.setInt("level", *options_.level);
 }
 
 void Host::applySettings() {

@@ -37,6 +37,9 @@ class Host {
 
   /// Sets everything up. False (with a message on stderr) when it cannot.
   bool init();
+  /// After a failed init: the command line asked for something bad (an input script that
+  /// does not read, a path the run may not write), rather than the machine failing.
+  bool badInput() const { return badInput_; }
   /// Runs until the frame budget is spent or the window closes; returns the exit code.
   int run();
 
@@ -50,7 +53,7 @@ class Host {
   bool writeReport(const std::string& path, std::string* error = nullptr) const;
 
  private:
-  bool applyPrefOverrides();
+  void applyPrefOverrides(eng::PreferenceStore& prefs) const;
   /// The command line's setting overrides, and the window settings in an interactive run.
   void applySettings();
   void frame();
@@ -66,6 +69,7 @@ class Host {
   /// Window size last seen in an interactive run (the player's resizes are remembered).
   glm::ivec2 lastWindowSize_{0};
   bool screenshotTaken_ = false;
+  bool badInput_ = false;
 };
 
 }  // namespace app

@@ -34,7 +34,8 @@ int main(int argc, char** argv) {
     hooks.beforeFrame = [&player](eng::World& w) { return player->tick(w); };
   }
   app::Host host(parsed.options, std::move(hooks));
-  if (!host.init()) return 1;
+  // Every bad input from the command line exits 2, as a bad option does.
+  if (!host.init()) return host.badInput() ? 2 : 1;
   int code = host.run();
   if (player && !player->succeeded() && code == 0) code = 3;
   return code;

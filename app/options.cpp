@@ -8,6 +8,8 @@
 
 #include <fmt/format.h>
 
+#include "engine/input/scripted_input.h"
+#include "game/services/saved_progress.h"
 #include "game/settings/Settings.h"
 
 namespace app {
@@ -44,13 +46,15 @@ bool parseFloat(const std::string& s, float& out) {
 
 constexpr long long kIntMin = std::numeric_limits<int>::min();
 constexpr long long kIntMax = std::numeric_limits<int>::max();
+constexpr int kClockFirstYear = 1970;
+constexpr int kClockLastYear = 9999;
 // Larger than any display or GL framebuffer; the headless renderer doubles it.
 constexpr int kMaxWindowSide = 16384;
 
 }  // namespace
 
 std::string usage() {
-  return R"(bonecrux: fling the ragdoll, break its bones.
+  return fmt::format(R"(bonecrux: fling the ragdoll, break its bones.
 
 Usage: bonecrux [options]
 
@@ -77,7 +81,8 @@ Usage: bonecrux [options]
   --bot-weapons          the bot buys a weapon when its coins allow (a gun, a melee weapon and
                          a thrown one in turn) and uses it between flings
   --size WxH             window size in pixels (default 540x960)
-  --mute                 no sound
+  --mute                 no sound: the sound device is not opened (the saved sound
+                         settings are left as they are)
   --setting NAME=VALUE   a player setting for this run only, not saved (sound, music,
                          volume, haptics, blood, reduceFlashing, reduceShaking,
                          slowMotion, batterySaver, fullscreen, windowWidth,
@@ -87,7 +92,35 @@ Usage: bonecrux [options]
   --dev                  developer mode: the DEV button and F1 open the developer panel;
                          keys N (next level), L (complete it), C (erase saved progress),
                          S (x-ray shot), Space (restyle the room)
-)";
+
+Input scripts (--input-script PATH): one command per line; '#' starts a comment, blank
+lines are skipped, words are separated by spaces or tabs. Coordinates are pixels of the
+drawn picture from its top-left corner, decimals allowed (a headless run draws twice
+--size: 1080x1920 by default); frames count from 0, the first frame.
+  FRAME down X Y                 the pointer goes down at (X, Y)
+  FRAME move X Y                 the pointer moves to (X, Y)
+  FRAME up X Y                   the pointer goes up at (X, Y)
+  FIRST-LAST drag X0 Y0 X1 Y1    one move per frame FIRST..LAST, from (X0, Y0) to (X1, Y1)
+  FRAME key NAME                 a key goes down on FRAME and up on FRAME + 1
+  FRAME keydown NAME             a key goes down
+  FRAME keyup NAME               a key goes up
+  FRAME quit                     ends the run
+Key names: A-Z, 0-9, Space, Escape, Enter, Tab, Backspace, Left, Right, Up, Down, F1,
+F2, F3, F12. Frames run from 0 to {}, in any order; a drag spans at most {}
+frames; a script holds at most {} events in at most {} MiB. For example, the
+start tap and a fling up and to the right:
+  10 down 540 1590
+  11 up 540 1590
+  40 down 540 1400
+  41-50 drag 540 1400 1000 700
+  51 up 1000 700
+
+Exit status: 0 done, 1 the game could not run (no window, a write failed), 2 a bad
+command line (an option, its value, an input script or a path it may not write), 3 the
+bot did not win its levels.
+)",
+                     eng::ScriptedInput::kMaxFrame, eng::ScriptedInput::kMaxDragFrames,
+                     eng::ScriptedInput::kMaxEvents, eng::ScriptedInput::kMaxBytes >> 20);
 }
 
 ParseResult parseOptions(const std::vector<std::string>& args) {
@@ -128,10 +161,12 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
     } else if (a == "--frames" || a == "--seed" || a == "--bot" || a == "--level") {
       const std::string* v = need(i, a);
       if (!v) break;
-      const long long lo = a == "--seed" ? kIntMin : a == "--level" ? 1 : 0;
+      // A level is held to what the game reads back, so the stored number is the one played.
+      const long long lo = a == "--seed" ? kIntMin : a == "--level" ? game::prefs::kLevel.min : 0;
+      const long long hi = a == "--level" ? game::prefs::kLevel.max : kIntMax;
       int n = 0;
-      if (!parseInt(*v, lo, kIntMax, n)) {
-        r.error = wholeNumberExpected(a, lo, kIntMax, *v);
+      if (!parseInt(*v, lo, hi, n)) {
+        r.error = wholeNumberExpected(a, lo, hi, *v);
         break;
       }
       if (a == "--frames") o.frames = n;
@@ -159,11 +194,13 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
         spaced[10] = ' ';
         t = eng::LocalDateTime::parse(spaced);
       }
-      if (!t) {
-        r.error =
-            "--clock expects a local date-time YYYY-MM-DDTHH:MM:SS (for example "
-            "2026-03-01T09:30:00), got '" +
-            *v + "'";
+      // Only years the game can store and read back: the daily bonus writes a moment a
+      // day before the clock's, and a year 1 clock would store a year 0 it then refuses.
+      if (!t || t->year < kClockFirstYear || t->year > kClockLastYear) {
+        r.error = fmt::format(
+            "--clock expects a local date-time YYYY-MM-DDTHH:MM:SS from year {} to {} (for "
+            "example 2026-03-01T09:30:00), got '{}'",
+            kClockFirstYear, kClockLastYear, *v);
         break;
       }
       o.clock = t;

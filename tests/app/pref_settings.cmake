@@ -1,0 +1,25 @@
+# A setting written with --pref is in force in the same run (the settings are read
+# after the overrides are written), and stays for the next run.
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+set(run ${EXE} --headless --frames 2 --data-dir ${WORK}/data --report ${WORK}/r.json)
+foreach(pass first second)
+  if(pass STREQUAL first)
+    set(prefs --pref setting_reduceFlashing=int:1 --pref setting_volume=float:0.25
+              --pref setting_batterySaver=int:1)
+  else()
+    set(prefs)
+  endif()
+  execute_process(COMMAND ${run} ${prefs} RESULT_VARIABLE rc ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${pass} run: exit code ${rc}\n${err}")
+  endif()
+  file(READ ${WORK}/r.json report)
+  string(JSON flashing GET "${report}" game settings reduceFlashing)
+  string(JSON volume GET "${report}" game settings volume)
+  string(JSON saver GET "${report}" game settings batterySaver)
+  if(NOT flashing STREQUAL "ON" OR NOT volume EQUAL 0.25 OR NOT saver STREQUAL "ON")
+    message(FATAL_ERROR "${pass} run: the --pref settings are not in force: reduceFlashing "
+                        "${flashing}, volume ${volume}, batterySaver ${saver}")
+  endif()
+endforeach()
