@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
@@ -25,7 +26,31 @@ struct SdlMixerAudio::Chunk {
   }
 };
 
+namespace {
+
+// ALSA prints every step of a failed device search to stderr (eight lines on a machine
+// without a sound card) before SDL reports the failure in one. Its messages go to a
+// handler that drops them: the line below names the failure, and the game plays on
+// silently either way. The library is looked up at run time, as SDL itself loads it.
+void dropAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+
+void quietAlsa() {
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  using SetHandler = int (*)(Handler);
+  static const bool done = [] {
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+    if (alsa == nullptr) return true;  // no ALSA: nothing to quiet (kept loaded otherwise)
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler")))
+      set(&dropAlsaMessage);
+    return true;
+  }();
+  (void)done;
+}
+
+}  // namespace
+
 SdlMixerAudio::SdlMixerAudio(int channels) {
+  quietAlsa();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     logLine("Audio: no sound device ({}); playing silently", SDL_GetError());
     return;
