@@ -66,6 +66,11 @@ TEST(Options, ParsesEveryOption) {
   EXPECT_TRUE(o.botAds);
   EXPECT_TRUE(o.botPowers);
   EXPECT_EQ(parseOptions({"--consent", "3"}).options.consent, 3);
+  EXPECT_EQ(parseOptions({"--level", "1000000"}).options.level, 1000000);
+  EXPECT_EQ(parseOptions({"--clock", "1970-01-01T00:00:00"}).options.clock,
+            (eng::LocalDateTime{1970, 1, 1, 0, 0, 0}));
+  EXPECT_EQ(parseOptions({"--clock", "9999-12-31T23:59:59"}).options.clock,
+            (eng::LocalDateTime{9999, 12, 31, 23, 59, 59}));
 }
 
 TEST(Options, KeepsValuesAtTheEdgesOfTheirTypes) {
@@ -125,6 +130,14 @@ TEST(Options, RefusesBadLinesWithAReason) {
       {{"--clock", "2026-02-30T09:30:00"}, "--clock expects"},
       {{"--clock", "2026-03-01T24:00:00"}, "--clock expects"},
       {{"--clock", "tomorrow"}, "--clock expects"},
+      // Only what the game can read back: a year 1 clock stored a year 0 "day", and a
+      // level past the saved range was stored to be read as another.
+      {{"--clock", "0001-01-01T00:00:00"},
+       "--clock expects a local date-time "
+       "YYYY-MM-DDTHH:MM:SS from year 1970 to 9999"},
+      {{"--clock", "1969-12-31T23:59:59"}, "from year 1970 to 9999"},
+      {{"--level", "2147483647"}, "--level expects a whole number from 1 to 1000000"},
+      {{"--level", "1000001"}, "--level expects a whole number from 1 to 1000000"},
       {{"--consent", "yes"}, "--consent expects not-determined, restricted, denied, authorised"},
       {{"--consent", "4"}, "--consent expects"},
       {{"--consent"}, "needs a value"},
