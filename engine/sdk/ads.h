@@ -71,7 +71,8 @@ class Ad {
   Event<> onAdClosed;
 };
 
-/// Shows itself at the bottom as soon as it has loaded, and stays.
+/// Shows itself at the bottom as soon as it has loaded, and stays, over whatever the app
+/// draws there: the app leaves the room for it (AdNetwork::bannerSlotHeight).
 class BannerView : public Ad {};
 
 class InterstitialAd : public Ad {
@@ -100,6 +101,10 @@ class AdNetwork {
   virtual void initialize(std::function<void(const InitializationStatus&)> done) = 0;
   virtual std::shared_ptr<BannerView> createBanner(const std::string& unitId, AdSize size,
                                                    AdPosition position) = 0;
+  /// The height in window pixels a banner of `size` takes on this screen, known before
+  /// any banner exists. An app that keeps a banner reserves this much from its first
+  /// frame, so nothing of its own moves when a banner loads, is replaced or fails.
+  virtual float bannerSlotHeight(AdSize size) const = 0;
   virtual std::shared_ptr<InterstitialAd> createInterstitial(const std::string& unitId) = 0;
   virtual std::shared_ptr<RewardedAd> createRewarded(const std::string& unitId) = 0;
   /// Opens the network's inspector; `closed` gets an error message or nullptr.

@@ -441,16 +441,19 @@ bool LocalAdNetwork::bannerShowing() const {
 }
 
 float LocalAdNetwork::bannerHeight() const {
-  if (!bannerShowing()) return 0.0f;
-  const UiSystem* ui = world_->get<UiSystem>();
+  return bannerShowing() ? bannerSlotHeight(AdSize::SmartBanner) : 0.0f;
+}
+
+float LocalAdNetwork::bannerSlotHeight(AdSize) const {
+  const UiSystem* ui = world_ != nullptr ? world_->get<UiSystem>() : nullptr;
   const float h = ui != nullptr ? ui->screenSize().y : 960.0f;
   return std::round(h * settings_.bannerShare);
 }
 
+// The strip covers the slot; laying the app out around it is the app's part, as on a
+// phone: a network that pushed the interface up would move it on every load.
 void LocalAdNetwork::updateBanner() {
   const bool show = bannerShowing();
-  // The interface lays itself out above the strip while it shows.
-  if (auto* ui = world_->get<UiSystem>()) ui->setReservedBottom(bannerHeight());
   if (show && !bannerRoot_) bannerRoot_ = buildBanner();
   if (!show && bannerRoot_) {
     world_->destroy(bannerRoot_.get());

@@ -4,8 +4,9 @@
 // - Loads finish `loadSeconds` of real time after loadAd and may fail: every load when
 //   `failLoads` is set, otherwise a `failureRate` share drawn from its own generator
 //   seeded with `failureSeed`. A failed load leaves the ad unloaded; nothing retries.
-// - A loaded banner shows at once as a strip at the bottom of the screen and stays;
-//   bannerHeight() is the strip's height, so an interface can leave room for it.
+// - A loaded banner shows at once as a strip at the bottom of the screen and stays. It
+//   is drawn over whatever lies there: bannerSlotHeight() is the strip's height before
+//   any banner loads, so an interface reserves the room for it from its first frame.
 // - A shown interstitial or rewarded ad is a full-screen card over the game (the
 //   house ad set with setHouseAd, labelled "Ad") with a countdown and a close control.
 //   The interstitial's close control appears when its countdown ends; the rewarded
@@ -100,6 +101,7 @@ class LocalAdNetwork : public AdNetwork, public System {
   void initialize(std::function<void(const InitializationStatus&)> done) override;
   std::shared_ptr<BannerView> createBanner(const std::string& unitId, AdSize size,
                                            AdPosition position) override;
+  float bannerSlotHeight(AdSize size) const override;
   std::shared_ptr<InterstitialAd> createInterstitial(const std::string& unitId) override;
   std::shared_ptr<RewardedAd> createRewarded(const std::string& unitId) override;
   void openAdInspector(std::function<void(const std::string* error)> closed) override;

@@ -8,6 +8,7 @@
 #include "engine/sdk/local_ads.h"
 #include "engine/sdk/sdk.h"
 #include "engine/ui/graphic.h"
+#include "engine/ui/ui_system.h"
 #include "game/characters/CharacterSelectionPanel.h"
 #include "game/flow/gameManager.h"
 #include "game/rewards/GemMagnetEffect.h"
@@ -99,11 +100,22 @@ void advert::awake() {
   }
   instance = this;
   self_ = this;
+  reserveBannerSlot();
 }
 
 void advert::update() {
   if (!isLive()) return;
   timer += time().deltaTime;
+  reserveBannerSlot();  // the window may have changed size
+}
+
+// The banner stays at the bottom for the whole run, so its room is kept from the first
+// frame, loaded or not: no button moves under a finger when it loads, is replaced or fails.
+void advert::reserveBannerSlot() {
+  eng::AdNetwork* ads = network();
+  auto* ui = world().get<eng::UiSystem>();
+  if (ads != nullptr && ui != nullptr)
+    ui->setReservedBottom(ads->bannerSlotHeight(eng::AdSize::SmartBanner));
 }
 
 eng::AdNetwork* advert::network() const {

@@ -6,10 +6,11 @@
 // it through the reward table (grantReward) on the main thread.
 //
 // Lifecycle: awake makes the first service `instance` (a later copy removes its own
-// object; either way the object survives scene loads). Nothing loads until the analytics
-// service calls init; the banner loads when the network reports ready and again with the
-// interstitial and the rewarded ad 2 s later (loadAds). update counts the cooldown in
-// game time. A load that fails stays unloaded: nothing retries it.
+// object; either way the object survives scene loads) and reserves the banner's slot at
+// the bottom of the interface, kept from then on whether or not a banner shows. Nothing loads until
+// the analytics service calls init; the banner loads when the network reports ready and again with
+// the interstitial and the rewarded ad 2 s later (loadAds). update counts the cooldown in game
+// time. A load that fails stays unloaded: nothing retries it.
 //
 // Threads: HandleUserEarnedReward is the one member called off the main thread; it only
 // hands a giveReward sequence to the world's main-thread dispatcher.
@@ -140,6 +141,7 @@ class advert : public eng::Component {
 
  private:
   bool isLive() const { return instance.get() == this; }
+  void reserveBannerSlot();
   eng::AdNetwork* network() const;
 
   eng::Ref<advert> self_;

@@ -190,8 +190,12 @@ TEST_F(LocalAdsTest, ADestroyedAdStillFinishesItsShow) {
   EXPECT_EQ(closed, 1);
 }
 
-TEST_F(LocalAdsTest, ALoadedBannerShowsAStripAtTheBottomThatTheInterfaceLeavesFree) {
-  // An app's interface: a bottom-anchored button on a full-window canvas.
+TEST_F(LocalAdsTest, ABannerFillsTheSlotTheAppReservedAndNothingOfTheAppMoves) {
+  // An app's interface: a bottom-anchored button on a full-window canvas, above the
+  // banner's slot from the first frame.
+  const float slot = ads->bannerSlotHeight(eng::AdSize::SmartBanner);
+  EXPECT_NEAR(slot, 960.0f * ads->settings().bannerShare, 0.5f);
+  world->get<eng::UiSystem>()->setReservedBottom(slot);
   eng::Object* app = world->createObject("App");
   app->addComponent<eng::Canvas>();
   eng::Object* button = world->createObject("BottomButton", app);
@@ -201,28 +205,28 @@ TEST_F(LocalAdsTest, ALoadedBannerShowsAStripAtTheBottomThatTheInterfaceLeavesFr
   auto bottomOf = [&] { return rt->screenRect().max.y; };  // window pixels, y down
   world->step(kFrame);
   EXPECT_EQ(ads->bannerHeight(), 0.0f);
-  EXPECT_NEAR(bottomOf(), 960.0f, 0.5f);
+  EXPECT_EQ(world->find("AdBanner"), nullptr);
+  EXPECT_NEAR(bottomOf(), 960.0f - slot, 0.5f);
 
   auto banner = ads->createBanner("b", eng::AdSize::SmartBanner, eng::AdPosition::Bottom);
   banner->loadAd({});
   seconds(ads->settings().loadSeconds + 0.1f);
   EXPECT_TRUE(ads->bannerShowing());
-  const float strip = ads->bannerHeight();
-  EXPECT_GT(strip, 0.0f);
+  EXPECT_EQ(ads->bannerHeight(), slot);
   eng::Object* drawn = world->find("AdBanner");
   ASSERT_NE(drawn, nullptr);
-  EXPECT_NEAR(bottomOf(), 960.0f - strip, 0.5f) << "the button sits above the strip";
+  EXPECT_NEAR(bottomOf(), 960.0f - slot, 0.5f) << "the button stays where it was";
   const eng::Rect stripRect =
       drawn->find("Strip")->getComponent<eng::RectTransform>()->screenRect();
   EXPECT_NEAR(stripRect.max.y, 960.0f, 0.5f);
-  EXPECT_NEAR(stripRect.min.y, 960.0f - strip, 1.0f);
+  EXPECT_NEAR(stripRect.min.y, 960.0f - slot, 1.0f) << "the strip fills the slot";
 
   banner->destroy();
   world->step(kFrame);
   world->step(kFrame);
   EXPECT_FALSE(ads->bannerShowing());
   EXPECT_EQ(world->find("AdBanner"), nullptr);
-  EXPECT_NEAR(bottomOf(), 960.0f, 0.5f) << "the room comes back";
+  EXPECT_NEAR(bottomOf(), 960.0f - slot, 0.5f) << "nor when the banner goes";
 }
 
 TEST_F(LocalAdsTest, InitCompletesOffTheMainThreadAndTheExecutorRunsOnIt) {
