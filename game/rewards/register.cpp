@@ -1,6 +1,7 @@
 #include "engine/content/registry.h"
 #include "game/game.h"
 #include "game/rewards/AutoHide.h"
+#include "game/rewards/FadeOverBody.h"
 #include "game/rewards/GemMagnetEffect.h"
 #include "game/rewards/PulseAlpha.h"
 #include "game/rewards/PulseScale.h"
@@ -11,6 +12,7 @@ namespace game {
 
 void registerRewards(eng::ComponentRegistry& registry) {
   registry.registerType<AutoHide>();
+  registry.registerType<FadeOverBody>();
   registry.registerType<GemMagnetEffect>();
   registry.registerType<PulseAlpha>();
   registry.registerType<PulseScale>();

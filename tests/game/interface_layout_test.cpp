@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "engine/sdk/local_ads.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/widgets.h"
+#include "game/rewards/FadeOverBody.h"
 #include "game_fixture.h"
 
 namespace {
@@ -27,37 +29,42 @@ class InterfaceLayout : public GameFixture {
     eng::Ref<eng::RectTransform> rect;
     eng::Vec2 centre{0.0f};  // window pixels
     eng::Vec2 size{0.0f};    // the layout's, before any scale
+    bool button = false;
   };
   std::vector<Placed> interfaceNow() const {
     std::vector<Placed> out;
-    auto add = [&](eng::Object& o) {
+    auto add = [&](eng::Object& o, bool button) {
       auto* rt = o.getComponent<eng::RectTransform>();
       if (rt == nullptr) return;
       const eng::Rect r = rt->screenRect();
       out.push_back(
-          {o.path(), eng::Ref<eng::RectTransform>(rt), (r.min + r.max) * 0.5f, rt->size()});
+          {o.path(), eng::Ref<eng::RectTransform>(rt), (r.min + r.max) * 0.5f, rt->size(), button});
     };
     eng::Object* canvas = world->find("Canvas");
     // The opening wipe is left out: it grows far past the window (where float loses its
     // centre) and is gone in a second; nothing is tapped on it.
     if (canvas != nullptr)
       for (eng::Object* panel : canvas->children())
-        if (panel != gm()->fadeImage.get()) add(*panel);
+        if (panel != gm()->fadeImage.get()) add(*panel, false);
     // The ad network's own card and strip are not the game's.
     for (eng::Button* b : world->findObjectsOfType<eng::Button>(true))
-      if (b->object().root() == canvas) add(b->object());
+      if (b->object().root() == canvas) add(b->object(), true);
     return out;
   }
 
-  /// Pixels the furthest element has moved from `from`, or grown in its layout size (a
-  /// pulse or a wipe scales about the centre: that is animation, not layout).
-  static float largestMove(const std::vector<Placed>& from, std::string* which = nullptr) {
+  /// Window pixels the furthest element has moved from `from` (its centre, or an edge
+  /// of its layout size; a pulse or a wipe scales about the centre, which is animation,
+  /// not layout).
+  static float largestMove(const std::vector<Placed>& from, std::string* which = nullptr,
+                           bool buttonsOnly = false) {
     float worst = 0.0f;
     for (const Placed& p : from) {
-      if (!p.rect) continue;
+      if (!p.rect || (buttonsOnly && !p.button)) continue;
       const eng::Rect r = p.rect->screenRect();
-      const float d =
-          glm::length((r.min + r.max) * 0.5f - p.centre) + glm::length(p.rect->size() - p.size);
+      const eng::Canvas* canvas = p.rect->canvas();
+      const float unit = canvas != nullptr ? canvas->scaleFactor() : 1.0f;
+      const eng::Vec2 grown = glm::abs(p.rect->size() - p.size) * unit * 0.5f;
+      const float d = glm::length((r.min + r.max) * 0.5f - p.centre) + std::max(grown.x, grown.y);
       if (d > worst) {
         worst = d;
         if (which) *which = p.path;
@@ -89,8 +96,8 @@ TEST_F(InterfaceLayout, NothingMovesWhenTheBannerLoadsIsReplacedAndShowsAgain) {
                       {"the banner shows", false, 0.0f, ""},
                       {"the banner is replaced (none shows)", false, 0.0f, ""},
                       {"the banner shows again", false, 0.0f, ""}};
-  float worstStep = 0.0f;
-  std::string worstStepWhich;
+  float worstStep = 0.0f, worstButtonStep = 0.0f;
+  std::string worstStepWhich, worstButtonWhich;
   std::vector<Placed> previous = first;
   int stage = 0;
   for (int frame = 0; frame < 240 && stage < 4; ++frame) {
@@ -108,6 +115,11 @@ TEST_F(InterfaceLayout, NothingMovesWhenTheBannerLoadsIsReplacedAndShowsAgain) {
       worstStep = step1;
       worstStepWhich = which;
     }
+    const float buttonStep = largestMove(previous, &which, true);
+    if (buttonStep > worstButtonStep) {
+      worstButtonStep = buttonStep;
+      worstButtonWhich = which;
+    }
     previous = interfaceNow();
     step();
   }
@@ -117,8 +129,9 @@ TEST_F(InterfaceLayout, NothingMovesWhenTheBannerLoadsIsReplacedAndShowsAgain) {
   }
   EXPECT_LT(worstStep, 0.5f) << "the largest jump in one frame: " << worstStep << " px ("
                              << worstStepWhich << ")";
-  std::printf("largest jump of a button or panel in one frame: %.1f px (%s)\n", worstStep,
-              worstStepWhich.c_str());
+  std::printf(
+      "largest jump in one frame: of a panel's edge %.1f px (%s), of a button %.1f px (%s)\n",
+      worstStep, worstStepWhich.c_str(), worstButtonStep, worstButtonWhich.c_str());
 
   // A tap where LATER was on the first frame still closes the prompt.
   eng::Object* later = gm()->ratingPanel->findDeep("Later");
@@ -128,6 +141,40 @@ TEST_F(InterfaceLayout, NothingMovesWhenTheBannerLoadsIsReplacedAndShowsAgain) {
   ASSERT_NE(at, first.end());
   tap(at->centre);
   EXPECT_FALSE(gm()->ratingPanel->activeSelf()) << "the tap on LATER missed";
+}
+
+TEST_F(InterfaceLayout, TheWeaponButtonStepsAsideWhileTheBodyLiesBehindIt) {
+  makeWorld({540.0f, 960.0f});
+  openGame(30);
+  gm()->startGame();
+  step(40);
+  eng::Object* group = world->find("Canvas")->findDeep("WeaponButtonGroup");
+  ASSERT_NE(group, nullptr);
+  auto* fade = group->getComponent<game::FadeOverBody>();
+  auto* canvasGroup = group->getComponent<eng::CanvasGroup>();
+  ASSERT_TRUE(fade && canvasGroup);
+  const eng::Vec2 arms = screenCentre(*group);
+  EXPECT_FALSE(fade->bodyBehind());
+  EXPECT_EQ(canvasGroup->alpha, 1.0f);
+
+  // A fling to the right ends in the bottom-right corner, under the button.
+  fling({3.0f, 1.0f});
+  step(180);
+  ASSERT_TRUE(fade->bodyBehind()) << "the fling no longer lands behind the weapon button";
+  EXPECT_LT(canvasGroup->alpha, 0.3f);
+  EXPECT_FALSE(canvasGroup->blocksRaycasts);
+  // A tap there reaches the body, not the weapon panel.
+  tap(arms);
+  EXPECT_FALSE(gm()->weaponePanel->activeSelf());
+
+  // Flung back out, the body leaves the corner and the button is itself again.
+  fling({-3.0f, 2.0f});
+  step(180);
+  EXPECT_FALSE(fade->bodyBehind());
+  EXPECT_EQ(canvasGroup->alpha, 1.0f);
+  EXPECT_TRUE(canvasGroup->blocksRaycasts);
+  tap(arms);
+  EXPECT_TRUE(gm()->weaponePanel->activeSelf()) << "the weapon button takes its tap again";
 }
 
 }  // namespace
