@@ -80,6 +80,12 @@ class PreferenceStore {
   virtual std::optional<PreferenceValue> read(std::string_view key) const = 0;
   /// Stores `value` under `key`, replacing any value of any type.
   virtual void write(std::string_view key, PreferenceValue value) = 0;
+  /// Stores every pair as one change: a store on a file commits them in one transaction,
+  /// so a crash keeps all of them or none (a coin reward and the level it came with).
+  /// Later pairs win over earlier ones under the same key.
+  virtual void writeAll(const std::vector<std::pair<std::string, PreferenceValue>>& values) {
+    for (const auto& [key, value] : values) write(key, value);
+  }
   /// The unfit row under `key`, or nothing (read() then gives nothing for the key).
   /// Writing or deleting the key replaces it.
   virtual std::optional<UnfitPreference> unfit(std::string_view key) const {

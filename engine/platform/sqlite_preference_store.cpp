@@ -635,25 +635,53 @@ bool SqlitePreferenceStore::persistent() const {
   return db_ != nullptr;
 }
 
+// Binds one pair to the upsert statement.
+static void bindUpsert(sqlite3_stmt* stmt, std::string_view key, const PreferenceValue& value) {
+  bindText(stmt, 1, key);
+  sqlite3_bind_int(stmt, 2, static_cast<int>(value.index()));
+  if (const int* i = std::get_if<int>(&value)) {
+    sqlite3_bind_int(stmt, 3, *i);
+  } else if (const float* f = std::get_if<float>(&value)) {
+    sqlite3_bind_double(stmt, 3, static_cast<double>(*f));
+  } else {
+    bindText(stmt, 3, std::get<std::string>(value));
+  }
+}
+
 void SqlitePreferenceStore::write(std::string_view key, PreferenceValue value) {
   if (db_) {
-    sqlite3_stmt* stmt = db_->upsert;
-    bindText(stmt, 1, key);
-    sqlite3_bind_int(stmt, 2, static_cast<int>(value.index()));
-    if (const int* i = std::get_if<int>(&value)) {
-      sqlite3_bind_int(stmt, 3, *i);
-    } else if (const float* f = std::get_if<float>(&value)) {
-      sqlite3_bind_double(stmt, 3, static_cast<double>(*f));
-    } else {
-      const std::string& s = std::get<std::string>(value);
-      bindText(stmt, 3, s);
-    }
-    if (!db_->run(stmt)) {
+    bindUpsert(db_->upsert, key, value);
+    if (!db_->run(db_->upsert)) {
       logWarning("Preference store '{}': could not save '{}' ({}); kept in memory only",
                  path_.string(), key, db_->error);
     }
   }
   cache_.write(key, std::move(value));
+}
+
+void SqlitePreferenceStore::writeAll(
+    const std::vector<std::pair<std::string, PreferenceValue>>& values) {
+  if (db_ && !values.empty()) {
+    bool ok = sqlite3_exec(db_->db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (!ok) db_->error = db_->message();
+    for (size_t i = 0; ok && i < values.size(); ++i) {
+      bindUpsert(db_->upsert, values[i].first, values[i].second);
+      ok = db_->run(db_->upsert);
+    }
+    if (ok && sqlite3_exec(db_->db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+      db_->error = db_->message();
+      ok = false;
+    }
+    if (!ok) {
+      // Nothing of the change stays in the file: it is all or none, there as here.
+      sqlite3_exec(db_->db, "ROLLBACK", nullptr, nullptr, nullptr);
+      logWarning(
+          "Preference store '{}': could not save {} keys from '{}' on ({}); kept in "
+          "memory only",
+          path_.string(), values.size(), values.front().first, db_->error);
+    }
+  }
+  for (const auto& [key, value] : values) cache_.write(key, value);
 }
 
 void SqlitePreferenceStore::deleteKey(std::string_view key) {

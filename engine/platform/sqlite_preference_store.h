@@ -25,8 +25,9 @@ struct PreferenceKeys {
 };
 
 /// A PreferenceStore on one SQLite file (WAL journal, synchronous=FULL). Every set and
-/// delete is its own committed transaction before the call returns, so a crash or a kill
-/// at any moment keeps every write that returned. Reads come from a copy in memory that
+/// delete is its own committed transaction before the call returns, and writeAll is one
+/// transaction for all its pairs, so a crash or a kill at any moment keeps every write
+/// that returned, and never half of a writeAll. Reads come from a copy in memory that
 /// is loaded at open and kept in step with every write.
 ///
 /// Opening never fails and never throws:
@@ -78,6 +79,7 @@ class SqlitePreferenceStore : public PreferenceStore {
     return cache_.unfitEntries();
   }
   void write(std::string_view key, PreferenceValue value) override;
+  void writeAll(const std::vector<std::pair<std::string, PreferenceValue>>& values) override;
 
  private:
   struct Database;

@@ -211,6 +211,45 @@ void SavedProgress::clearAll() {
   warned_.clear();
 }
 
+// ---- Batches -----------------------------------------------------------------------------
+
+SavedProgress::Batch& SavedProgress::Batch::set(const IntKey& key, int value) {
+  writes_.push_back({nullptr, std::string(key.name), std::clamp(value, key.min, key.max), false});
+  return *this;
+}
+
+SavedProgress::Batch& SavedProgress::Batch::set(const FlagKey& key, bool value) {
+  writes_.push_back({nullptr, std::string(key.name), value ? 1 : 0, false});
+  return *this;
+}
+
+SavedProgress::Batch& SavedProgress::Batch::add(const IntKey& key, int delta) {
+  writes_.push_back({&key, std::string(key.name), delta, true});
+  return *this;
+}
+
+SavedProgress::Batch& SavedProgress::Batch::append(const Batch& other) {
+  writes_.insert(writes_.end(), other.writes_.begin(), other.writes_.end());
+  return *this;
+}
+
+void SavedProgress::Batch::commit(SavedProgress& progress) {
+  std::vector<std::pair<std::string, eng::PreferenceValue>> values;
+  std::map<std::string, int, std::less<>> now;  // this batch's values so far
+  for (const Write& w : writes_) {
+    int value = w.value;
+    if (w.isAdd) {
+      auto it = now.find(w.name);
+      const long long base = it != now.end() ? it->second : progress.get(*w.key);
+      value = static_cast<int>(std::clamp<long long>(base + w.value, w.key->min, w.key->max));
+    }
+    now[w.name] = value;
+    values.emplace_back(w.name, eng::PreferenceValue(value));
+  }
+  writes_.clear();
+  if (!values.empty()) progress.store_->writeAll(values);
+}
+
 // ---- Id lists ----------------------------------------------------------------------------
 
 bool characterIdListContains(std::string_view list, int id) {

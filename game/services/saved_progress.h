@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace eng {
 class MemoryPreferenceStore;
@@ -120,7 +121,7 @@ inline constexpr int kSkinAdsMax = 3;
 inline constexpr StringKey kDay{"day", ""};
 /// Whole days since "day".
 inline constexpr IntKey kDayCount{"dayCount", 0, 0, kMaxCount};
-/// The day (1 to 7) whose daily-bonus panel was last shown; 0 none.
+/// The day (1 to 7) whose gift was last claimed; 0 none.
 inline constexpr IntKey kDailyBonus{"dailyBonus", 0, 0, 7};
 /// Level loads toward the next rating prompt.
 inline constexpr IntKey kSessionCount{"sessionCount", 0, 0, 4};
@@ -158,6 +159,32 @@ eng::PreferenceKeys declaredKeys();
 /// Main thread only.
 class SavedProgress {
  public:
+  /// Writes gathered to be saved as one change (PreferenceStore::writeAll): a reward and
+  /// what it comes with (the next level, the day marked as claimed) are saved together or
+  /// not at all. Values are clamped like set's; an add is worked out when the batch is
+  /// committed, from the value stored then plus any earlier write of the batch. A batch
+  /// may be kept and committed later, on the progress that made it.
+  class Batch {
+   public:
+    Batch& set(const IntKey& key, int value);
+    Batch& set(const FlagKey& key, bool value);
+    Batch& add(const IntKey& key, int delta);
+    /// Appends every write of `other` after this batch's own.
+    Batch& append(const Batch& other);
+    bool empty() const { return writes_.empty(); }
+    /// Saves every write as one change and empties the batch.
+    void commit(SavedProgress& progress);
+
+   private:
+    struct Write {
+      const IntKey* key = nullptr;  // for an add; set writes keep only the name
+      std::string name;
+      int value = 0;
+      bool isAdd = false;
+    };
+    std::vector<Write> writes_;
+  };
+
   /// Reads and writes `store`, which must outlive this service.
   explicit SavedProgress(eng::PreferenceStore& store);
   /// Keeps its values in memory only (a world without a store).

@@ -5,10 +5,13 @@
 #include <algorithm>
 
 #include <climits>
+#include <cstdint>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -195,6 +198,52 @@ TEST_F(SqliteStoreTest, ValuesDeletesAndTypesSurviveReopening) {
   s.deleteAll();
   SqlitePreferenceStore again(file_);
   EXPECT_TRUE(again.entries().empty());
+}
+
+// Commits in the write-ahead log: frames whose header holds the database size after a
+// commit (non-zero only on a transaction's last frame).
+static int walCommits(const std::filesystem::path& db) {
+  std::filesystem::path wal = db;
+  wal += "-wal";
+  std::ifstream in(wal, std::ios::binary);
+  std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
+  auto be32 = [&](size_t at) {
+    return (uint32_t{bytes[at]} << 24) | (uint32_t{bytes[at + 1]} << 16) |
+           (uint32_t{bytes[at + 2]} << 8) | uint32_t{bytes[at + 3]};
+  };
+  if (bytes.size() < 32) return 0;
+  const size_t page = be32(8);
+  int commits = 0;
+  for (size_t at = 32; at + 24 + page <= bytes.size(); at += 24 + page)
+    commits += be32(at + 4) != 0;
+  return commits;
+}
+
+TEST_F(SqliteStoreTest, WriteAllIsOneCommitOfEveryPair) {
+  SqlitePreferenceStore s(file_);
+  ASSERT_TRUE(s.persistent());
+  s.setInt("level", 4);
+  const int before = walCommits(file_);
+  ASSERT_GT(before, 0) << "the log holds no commit to count";
+  s.writeAll({{"level", PreferenceValue(5)},
+              {"_coins", PreferenceValue(150)},
+              {"day", PreferenceValue(std::string("2026-03-01 09:30:00"))},
+              {"_coins", PreferenceValue(175)}});
+  EXPECT_EQ(walCommits(file_), before + 1);
+  EXPECT_EQ(s.getInt("level"), 5);
+  EXPECT_EQ(s.getInt("_coins"), 175) << "the later pair wins";
+  // The files as a kill would leave them hold the whole change.
+  std::filesystem::copy_file(file_, dir_ / "copy2.sqlite");
+  {
+    std::filesystem::path wal = file_;
+    wal += "-wal";
+    std::filesystem::copy_file(wal, dir_ / "copy2.sqlite-wal");
+  }
+  SqlitePreferenceStore reopened(dir_ / "copy2.sqlite");
+  EXPECT_EQ(reopened.getInt("level"), 5);
+  EXPECT_EQ(reopened.getInt("_coins"), 175);
+  EXPECT_EQ(reopened.getString("day"), "2026-03-01 09:30:00");
 }
 
 TEST_F(SqliteStoreTest, FileUsesWriteAheadJournal) {
