@@ -57,6 +57,24 @@ int gameManager::getMultiplierCoins() const {
   return std::min(50, static_cast<int>(coins));
 }
 
+void gameManager::showBalance() {
+  if (currencyText) currencyText->text = std::to_string(std::max(0, COINS() - coinsInFlight));
+}
+
+void gameManager::creditLevelReward(int coins) {
+  SavedProgress::Batch reward = std::move(levelWin_);
+  levelWin_ = SavedProgress::Batch();
+  if (coins > 0) reward.add(prefs::kCoins, coins);
+  reward.commit(progress());
+  showBalance();
+}
+
+bool gameManager::giftDue(int d) const {
+  if (d < 1 || d > kLadderDays) return false;
+  const SavedProgress& saved = progress();
+  return !saved.has(prefs::kDailyBonus.name) || d > saved.get(prefs::kDailyBonus);
+}
+
 void gameManager::DailyRewards() {
   SavedProgress& saved = progress();
   const auto* clock = world().get<eng::Clock>();
@@ -83,12 +101,11 @@ void gameManager::DailyRewards() {
             static_cast<int>(std::clamp<int64_t>(dayCount, 0, prefs::kDayCount.max)));
 
   const int d = saved.get(prefs::kDayCount);
-  if (d > kLadderDays) return;
-  const bool show = saved.has(prefs::kDailyBonus.name) ? d > saved.get(prefs::kDailyBonus) : d >= 1;
-  if (!show || !dailyBonusPanel) return;
+  if (!giftDue(d) || !dailyBonusPanel) return;
 
+  // The day is marked when its gift is claimed, not here: a player who leaves with the
+  // panel up is offered the gift again the same day.
   dailyBonusPanel->setActive(true);
-  saved.set(prefs::kDailyBonus, d);
   eng::Object* slots = childAt(dailyBonusPanel.get(), kDaySlots);
   if (eng::Object* today = childAt(slots, d - 1))
     if (auto* highlight = today->getComponent<eng::Image>()) highlight->setEnabled(true);
@@ -100,21 +117,27 @@ void gameManager::giveDailyBonus(const std::string& status, const std::string& a
                                  int multiplier) {
   (void)argString;
   if (!status.empty() && status != "success") return;
+  // One gift a day: a second claim of the same day (the doubled one granted after a
+  // plain claim) pays nothing.
+  const int day = progress().get(prefs::kDayCount);
+  if (!giftDue(day)) return;
   if (dailyBonusPanel) {
     if (auto* backdrop = dailyBonusPanel->getComponent<eng::Image>()) backdrop->setEnabled(false);
     for (int i = 0; i < kPanelParts; ++i)
       if (eng::Object* part = childAt(dailyBonusPanel.get(), i)) part->setActive(false);
   }
-  const int amount = giftOfDay(progress().get(prefs::kDayCount)) * multiplier;
+  const int amount = giftOfDay(day) * multiplier;
+  // The coins and the claimed day are saved as one change, before anything flies.
+  SavedProgress::Batch claim;
+  claim.set(prefs::kDailyBonus, day);
+  if (amount > 0) claim.add(prefs::kCoins, amount);
+  claim.commit(progress());
   game::GemMagnetEffect* flight =
       dailyBonusPanel ? dailyBonusPanel->getComponent<game::GemMagnetEffect>() : nullptr;
   if (flight) {
-    flight->spawnCoinOnUI(transform().position(), amount);
-  } else if (amount > 0) {
-    eng::logWarning(
-        "giveDailyBonus: the daily bonus panel has no GemMagnetEffect; paying {} at once", amount);
-    progress().add(prefs::kCoins, amount);
-    if (currencyText) currencyText->text = std::to_string(COINS());
+    flight->showCoinsOnUI(amount);
+  } else {
+    showBalance();
   }
   invoke("disableDailyBonusPanel", kPanelHideDelay);
 }

@@ -763,7 +763,13 @@ void gameManager::NextRestartGame() {
       .onComplete([this] { restartGame(); });
 }
 
+void gameManager::settleLevelWin() {
+  levelWin_.commit(progress());
+}
+
 void gameManager::restartGame() {
+  // A win whose reward was never taken still counts.
+  settleLevelWin();
   if (!tunables().isUaBuild && state().level >= tunables().interstitial_start_level &&
       advert::instance)
     advert::instance->ShowInterstitialAd();
@@ -774,12 +780,14 @@ void gameManager::restartGame() {
 // ----------------------------------------------------------------------------------
 
 void gameManager::ChangeToNextLevel() {
+  settleLevelWin();
   state().level = state().level + 1 > 9 ? 1 : state().level + 1;
   progress().set(prefs::kLevel, state().level);
   restartGame();
 }
 
 void gameManager::LoadBossLevel() {
+  settleLevelWin();
   setmasterLevel_IS_BOSS(true);
   progress().set(prefs::kLevel, 6);
   state().clearLevelKinds();
@@ -789,6 +797,7 @@ void gameManager::LoadBossLevel() {
 }
 
 void gameManager::LoadMultiplierLevel() {
+  settleLevelWin();
   setmasterLevel_IS_BOSS(true);
   progress().set(prefs::kLevel, 6);
   state().clearLevelKinds();
@@ -798,6 +807,7 @@ void gameManager::LoadMultiplierLevel() {
 }
 
 void gameManager::LoadBonusLevel() {
+  settleLevelWin();
   setmasterLevel_IS_BOSS(false);
   progress().set(prefs::kLevel, 6);
   setlastMasterLevel(0);
@@ -808,6 +818,7 @@ void gameManager::LoadBonusLevel() {
 }
 
 void gameManager::LoadBonusHitLevel() {
+  settleLevelWin();
   setmasterLevel_IS_BOSS(false);
   progress().set(prefs::kLevel, 6);
   setlastMasterLevel(0);
@@ -834,7 +845,7 @@ void gameManager::DisableUI(bool toggle) {
 
 void gameManager::AddCoins() {
   progress().add(prefs::kCoins, 1000);
-  if (currencyText) currencyText->text = std::to_string(COINS());
+  showBalance();
 }
 
 void gameManager::CleareAllData() {

@@ -25,6 +25,7 @@
 #include "engine/core/reflect.h"
 #include "engine/time/routine.h"
 #include "game/ragdoll/ragdoll_host.h"
+#include "game/services/saved_progress.h"
 #include "game/weapons/weapon_host.h"
 
 namespace eng {
@@ -288,6 +289,9 @@ class gameManager : public eng::Component, public RagdollHost, public WeaponHost
   /// Nothing at all happens with too few coins. Closes the panel.
   void SelectWeapon(int id);
   void viewAdSelectWeapon(int id) { SelectWeapon(id); }
+  /// The grant of a watched weapon ad: selects weapon `id` like SelectWeapon, for this
+  /// use, without charging its price (whatever the balance).
+  void giveWeaponForAd(int id);
   /// Developer selection: placement without the coin check, payment or closing.
   void DEV_SelectWeapon(int id);
   void OpenCloseWeaponeMenu();
@@ -421,14 +425,29 @@ class gameManager : public eng::Component, public RagdollHost, public WeaponHost
   /// The coins a completed level is worth: the share of the timer left, as 0 to 50,
   /// clamped to 5..50 (a level that never ran its timer is worth 50).
   int getMultiplierCoins() const;
-  /// Offers the day's gift at a level load: once per day, for the first seven days after
-  /// the first load ("day", "dayCount", "dailyBonus").
+  /// Coins in the balance whose flying copies have not landed yet: the counter shows the
+  /// balance without them and counts up as they land (GemMagnetEffect).
+  int coinsInFlight = 0;
+  /// Shows the balance on the counter, less the coins still flying into it.
+  void showBalance();
+  /// The number of the level won in this scene (0 before a win): the level number moves
+  /// on at the win, the reward meter asks about the level that was played.
+  int completedLevel = 0;
+  /// Saves the level's reward of `coins` and the win it is for (the next level, the
+  /// special-level turn, the counters: held since the level was won) as one change, so a
+  /// kill at any moment keeps both or neither. A second call adds `coins` alone.
+  void creditLevelReward(int coins);
+  /// Offers the day's gift at a level load, at every load of a day until it is claimed,
+  /// for the first seven days after the first load ("day", "dayCount", "dailyBonus").
   void DailyRewards();
-  /// Pays the day's gift times `multiplier` through the panel's coin flight, when
-  /// `status` is empty or "success"; `argString` is unused. The panel hides 5 s later.
+  /// Pays the day's gift times `multiplier` and marks the day claimed, in one change, when
+  /// `status` is empty or "success" and the day's gift is still due; the panel's coin
+  /// flight shows the coins. `argString` is unused. The panel hides 5 s later.
   void giveDailyBonus(const std::string& status, const std::string& argString, int multiplier);
   /// The plain claim: giveDailyBonus("success", "", 1).
   void giveDailyBonus();
+  /// Day `d` of the ladder (1 to 7) has a gift not yet claimed.
+  bool giftDue(int d) const;
   /// Hides the daily bonus panel (a scheduled call by name).
   void disableDailyBonusPanel();
   /// Shows the rating prompt at every fifth level load with no competing panel, until
@@ -495,6 +514,13 @@ class gameManager : public eng::Component, public RagdollHost, public WeaponHost
   void readBounds();
   /// What a new bone count shows: the label and, at 0, the end of the run.
   void boneCountChanged(int v);
+  void selectWeapon(int id, bool charge);
+  /// Saves a win whose reward was not taken (the scene is being left, or a developer
+  /// jump writes the level itself).
+  void settleLevelWin();
+  /// What winning this level saves, held until its reward is taken (creditLevelReward)
+  /// or the scene is left.
+  SavedProgress::Batch levelWin_;
 };
 
 }  // namespace game

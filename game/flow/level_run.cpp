@@ -15,11 +15,11 @@
 #include "engine/ui/widgets.h"
 #include "game/flow/dev_panel.h"
 #include "game/flow/gameManager.h"
-#include "game/services/saved_progress.h"
 #include "game/ragdoll/Player.h"
 #include "game/services/advert.h"
 #include "game/services/analytics.h"
 #include "game/services/level_state.h"
+#include "game/services/saved_progress.h"
 #include "game/services/tunables.h"
 
 namespace game {
@@ -68,6 +68,7 @@ void gameManager::debugKeys() {
   auto* input = world().get<eng::Input>();
   if (input == nullptr || !developerMode(world())) return;
   if (input->keyPressed(eng::Key::N)) {
+    settleLevelWin();  // a jump from a won level goes on from the level after it
     state().level += 1;
     progress().set(prefs::kLevel, state().level);
     if (state().isBossLevel || state().isMultiplierLevel) {
@@ -78,6 +79,7 @@ void gameManager::debugKeys() {
   }
   if (input->keyPressed(eng::Key::L)) levelComplete(0.0f);
   if (input->keyPressed(eng::Key::C)) {
+    levelWin_ = SavedProgress::Batch();  // nothing of the erased progress comes back
     progress().clearAll();
     restartGame();
   }
@@ -140,14 +142,17 @@ void gameManager::activateRewardMeter() {
 }
 
 eng::Routine gameManager::levelCompleteRoutine(float waitFor) {
+  // What the win saves waits for the reward meter, to be saved with the coins in one
+  // change (creditLevelReward): a kill in between must not keep the one without the other.
+  completedLevel = state().level;
   if (state().isBossLevel)
-    progress().add(prefs::kCountBoss, 1);
+    levelWin_.add(prefs::kCountBoss, 1);
   else if (state().isMultiplierLevel)
-    progress().add(prefs::kCountMultiplier, 1);
+    levelWin_.add(prefs::kCountMultiplier, 1);
   else if (state().isBonusHitLevel)
-    progress().add(prefs::kCountBonusHit, 1);
+    levelWin_.add(prefs::kCountBonusHit, 1);
   else if (state().isBonusLevel)
-    progress().add(prefs::kCountBonus, 1);
+    levelWin_.add(prefs::kCountBonus, 1);
   else if (analytics::instance)
     analytics::instance->levelFinished(state().level);
 
@@ -163,9 +168,9 @@ eng::Routine gameManager::levelCompleteRoutine(float waitFor) {
     activateRewardMeter();
   } else if (state().isBossLevel || state().isMultiplierLevel) {
     activateRewardMeter();
-    setbossLevelIndex(bossLevelIndex() + 1);
-    setlastMasterLevel(state().level);
-    setmasterLevel_IS_BOSS(!masterLevel_IS_BOSS());
+    levelWin_.add(prefs::kBossLevelIndex, 1)
+        .set(prefs::kLastBonusPlayed, state().level)
+        .set(prefs::kIsMasterLevelBoss, !masterLevel_IS_BOSS());
   } else {
     if (nextUnlockCharacter() < static_cast<int>(unlockCharacterByLevel.size()))
       SetCharacterProgression(state().level <= 3 ? kEarlyLevelsProgress
@@ -173,13 +178,11 @@ eng::Routine gameManager::levelCompleteRoutine(float waitFor) {
     else
       activateRewardMeter();
     state().level += 1;
-    progress().set(prefs::kLevel, state().level);
+    levelWin_.set(prefs::kLevel, state().level);
   }
 
-  if (spawnEnemyCharacter()) {
-    setspawnEnemyCharacter(false);
-    setePlateformIndex(-1);
-  }
+  if (spawnEnemyCharacter())
+    levelWin_.set(prefs::kSpawnEnemy, false).set(prefs::kEnemyPlateformName, -1);
 
   setActive(levelCompletePanel, true);
   if (levelCompleteFx) {

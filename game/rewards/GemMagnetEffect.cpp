@@ -1,5 +1,6 @@
 #include "game/rewards/GemMagnetEffect.h"
 
+#include <algorithm>
 #include <string>
 
 #include "engine/content/template.h"
@@ -57,16 +58,43 @@ eng::Object* GemMagnetEffect::makeCopy() {
   return copy;
 }
 
-void GemMagnetEffect::pay(int coins) {
-  SavedProgress& progress = SavedProgress::of(world());
-  progress.add(prefs::kCoins, coins);
+gameManager* GemMagnetEffect::manager() {
   if (!gm) gm = world().findObjectOfType<gameManager>(true);
-  if (gm && gm->currencyText) gm->currencyText->text = std::to_string(progress.get(prefs::kCoins));
+  return gm.get();
+}
+
+void GemMagnetEffect::beginShowing(int coins) {
+  inFlight_ += coins;
+  if (gameManager* m = manager()) {
+    m->coinsInFlight += coins;
+    m->showBalance();
+  }
+}
+
+void GemMagnetEffect::landed(int coins) {
+  // A copy that lands after its flight stopped was shown already.
+  coins = std::min(coins, inFlight_);
+  if (coins <= 0) return;
+  inFlight_ -= coins;
+  if (gameManager* m = manager()) {
+    m->coinsInFlight = std::max(0, m->coinsInFlight - coins);
+    m->showBalance();
+  }
+}
+
+void GemMagnetEffect::onDisable() {
+  landed(inFlight_);
 }
 
 void GemMagnetEffect::spawnDiamond(eng::Vec3 pos, int coinAmount) {
+  if (coinAmount <= 0) return;
+  SavedProgress::of(world()).add(prefs::kCoins, coinAmount);
   auto* tweens = world().get<eng::TweenSystem>();
-  if (coinAmount <= 0 || tweens == nullptr) return;
+  if (tweens == nullptr) {
+    if (gameManager* m = manager()) m->showBalance();
+    return;
+  }
+  beginShowing(coinAmount);
   eng::Random& rng = eng::Random::shared();
   eng::Camera* cam = eng::Camera::main(world());
   auto* parentRect = _gemparent ? _gemparent->getComponent<eng::RectTransform>() : nullptr;
@@ -77,7 +105,10 @@ void GemMagnetEffect::spawnDiamond(eng::Vec3 pos, int coinAmount) {
 
   for (int i = 0; i < coinAmount; ++i) {
     eng::Object* copy = makeCopy();
-    if (copy == nullptr) return;
+    if (copy == nullptr) {
+      landed(coinAmount - i);
+      return;
+    }
     eng::Transform& t = copy->transform();
     eng::Vec2 local(0.0f);
     if (cam && parentRect) {
@@ -108,7 +139,7 @@ void GemMagnetEffect::spawnDiamond(eng::Vec3 pos, int coinAmount) {
         .onComplete([self, coin, counter, tweens] {
           if (coin) coin->world().destroy(coin.get());
           if (!self) return;
-          self->pay(1);
+          self->landed(1);
           if (!counter) return;
           tweens->punchScale(counter->transform(), eng::Vec3(kPunch), kPunchSeconds, kPunchVibrato,
                              1.0f);
@@ -119,14 +150,25 @@ void GemMagnetEffect::spawnDiamond(eng::Vec3 pos, int coinAmount) {
 
 void GemMagnetEffect::spawnCoinOnUI(eng::Vec3 pos, int coinAmount) {
   (void)pos;  // a panel burst always starts at the flight parent's origin
+  if (coinAmount <= 0) return;
+  SavedProgress::of(world()).add(prefs::kCoins, coinAmount);
+  showCoinsOnUI(coinAmount);
+}
+
+void GemMagnetEffect::showCoinsOnUI(int coinAmount) {
+  if (coinAmount <= 0) return;
   auto* tweens = world().get<eng::TweenSystem>();
-  if (coinAmount <= 0 || tweens == nullptr) return;
   int worth = 1;
   int copies = coinAmount;
   if (coinAmount > kMaxCopies) {
     worth = coinAmount / kMaxCopies;
     copies = kMaxCopies;
-    if (coinAmount % kMaxCopies != 0) pay(coinAmount % kMaxCopies);
+  }
+  // What does not fly (the part above whole hundreds) shows at once.
+  beginShowing(worth * copies);
+  if (tweens == nullptr) {
+    landed(worth * copies);
+    return;
   }
   eng::Random& rng = eng::Random::shared();
   eng::Ref<GemMagnetEffect> self(this);
@@ -136,8 +178,7 @@ void GemMagnetEffect::spawnCoinOnUI(eng::Vec3 pos, int coinAmount) {
   for (int i = 0; i < copies; ++i) {
     eng::Object* copy = makeCopy();
     if (copy == nullptr) {
-      // Without a picture to fly, pay what would have flown rather than lose it.
-      pay(worth * (copies - i));
+      landed(worth * (copies - i));
       return;
     }
     eng::Transform& t = copy->transform();
@@ -157,7 +198,7 @@ void GemMagnetEffect::spawnCoinOnUI(eng::Vec3 pos, int coinAmount) {
           if (coin) coin->world().destroy(coin.get());
           if (!self) return;
           if (auto* haptics = self->world().get<eng::Haptics>()) haptics->lightImpact();
-          self->pay(worth);
+          self->landed(worth);
         });
   }
 }

@@ -1,6 +1,7 @@
-// Pays coins by flying small coin pictures into the coin counter: nothing is added to
-// the balance silently. Each copy pays its share when it arrives, so coins still in the
-// air when the scene is left are never paid.
+// Shows coins flying into the coin counter: nothing reaches the balance silently. The
+// coins are credited in full, in one committed write, when they are granted; the copies
+// only show them, and the counter counts up as they land (gameManager::coinsInFlight), so
+// a kill or a scene change while they fly loses nothing.
 //
 // Two flights: spawnDiamond for play (copies start where the event happened in the world
 // and curl into the counter, which pulses on each arrival) and spawnCoinOnUI for panels
@@ -41,20 +42,30 @@ class GemMagnetEffect : public eng::Component {
   /// The scene's controller, for the balance label (found on the first frame).
   eng::Ref<gameManager> gm;
 
-  /// Flies `coinAmount` coins from the screen point of world position `pos`; each adds
-  /// one coin on arrival. Nothing for 0 or less.
+  /// Credits `coinAmount` coins at once and flies them from the screen point of world
+  /// position `pos`, one coin a copy. Nothing for 0 or less.
   void spawnDiamond(eng::Vec3 pos, int coinAmount);
-  /// Pays `coinAmount` coins in total: up to 100 copies of 1 each, or above 100 exactly
-  /// 100 copies of coinAmount / 100 with the remainder paid at once. `pos` is unused:
-  /// the copies start at the origin of `_gemparent`. Nothing for 0 or less.
+  /// Credits `coinAmount` coins at once and shows them (showCoinsOnUI). `pos` is unused.
   void spawnCoinOnUI(eng::Vec3 pos, int coinAmount);
+  /// Shows `coinAmount` coins the caller has credited already: up to 100 copies of 1 each,
+  /// or above 100 exactly 100 copies of coinAmount / 100 with the remainder shown at once.
+  /// The copies start at the origin of `_gemparent`. Nothing for 0 or less.
+  void showCoinsOnUI(int coinAmount);
 
   void start() override;
+  /// Coins still flying from a flight that stops (its panel hidden) show at once.
+  void onDisable() override;
   void reflect(eng::FieldVisitor& v) override;
 
  private:
   eng::Object* makeCopy();
-  void pay(int coins);
+  gameManager* manager();
+  // Coins credited and about to fly: the counter holds them back until they land.
+  void beginShowing(int coins);
+  // `coins` of this flight have landed (or will not): the counter shows them.
+  void landed(int coins);
+  // Coins this flight is still showing.
+  int inFlight_ = 0;
 };
 
 }  // namespace game

@@ -11,6 +11,7 @@
 #include "game/flow/gameManager.h"
 #include "game/rewards/GemMagnetEffect.h"
 #include "game/services/level_state.h"
+#include "game/services/saved_progress.h"
 #include "game/services/tunables.h"
 
 namespace game {
@@ -42,12 +43,25 @@ rewardMeter::Zone rewardMeter::zoneAt(float a) {
   return {6, 2};
 }
 
-void rewardMeter::start() {
-  gm = world().findObjectOfType<gameManager>(true);
+bool rewardMeter::meterUsed() {
   const Tunables& t = tunables(world());
-  const LevelState* level = levelState(world());
-  if (t.coin_multipler_screen_enabled && level && level->level >= t.coin_multipler_screen_start) {
-    InitMeter();
+  if (!gm) gm = world().findObjectOfType<gameManager>(true);
+  // The level that was just won: the level number has moved on by now.
+  int level = gm && gm->completedLevel > 0 ? gm->completedLevel : 0;
+  if (level == 0)
+    if (const LevelState* state = levelState(world())) level = state->level;
+  return t.coin_multipler_screen_enabled && level >= t.coin_multipler_screen_start;
+}
+
+void rewardMeter::onEnable() {
+  // The first frame drawn shows the swing's start, and what a tap then pays.
+  if (!getReward && !frozen_ && meterUsed()) angle = -maxAngle;
+  if (!getReward) showAngle();
+}
+
+void rewardMeter::start() {
+  if (meterUsed()) {
+    if (!frozen_ && !choiceMade_) InitMeter();
     return;
   }
   hideMeter();
@@ -56,6 +70,11 @@ void rewardMeter::start() {
 
 void rewardMeter::update() {
   if (getReward) return;
+  showAngle();
+}
+
+void rewardMeter::showAngle() {
+  shownAngle_ = angle;
   if (arrow) arrow->transform().setLocalEulerAngles(eng::Vec3(0.0f, 0.0f, angle));
   const int base = baseCoinsNow();
   const std::string reward = std::to_string(base * getRewardMultiplier(false));
@@ -71,7 +90,6 @@ void rewardMeter::update() {
     text += std::to_string(base);
     baseCoins->text = std::move(text);
   }
-  getRewardMultiplier(false);
 }
 
 void rewardMeter::InitMeter() {
@@ -117,32 +135,62 @@ void rewardMeter::hideMeter() {
   for (const char* name : kMeterParts) setChildActive(object(), name, false);
 }
 
+bool rewardMeter::freezeArrow() {
+  if (choiceMade_) return false;
+  if (auto* tweens = world().get<eng::TweenSystem>()) tweens->kill(kMeterId);
+  angle = shownAngle_;
+  frozen_ = true;
+  return true;
+}
+
+bool rewardMeter::takeChoice() {
+  if (choiceMade_) return false;
+  choiceMade_ = true;
+  spendButtons();
+  return true;
+}
+
 void rewardMeter::takeReward(int multiplierValue) {
   getReward = true;
   if (gm && gm->camFollow) gm->camFollow->setEnabled(false);
-  if (auto* flight = object().getComponent<GemMagnetEffect>())
-    flight->spawnCoinOnUI(transform().position(), multiplierValue * baseCoinsNow());
-  freezeButtons();
+  const int coins = multiplierValue * baseCoinsNow();
+  if (gm) {
+    gm->creditLevelReward(coins);
+  } else {
+    SavedProgress::of(world()).add(prefs::kCoins, coins);
+  }
+  if (auto* flight = object().getComponent<GemMagnetEffect>()) flight->showCoinsOnUI(coins);
   nextClick();
 }
 
 void rewardMeter::GetReward(bool isMultiplierReward) {
-  // The multiplier is read (and the swing stopped) before the reward flag freezes it.
-  takeReward(isMultiplierReward ? getRewardMultiplier(true) : 1);
+  if (!takeChoice()) return;
+  int m = 1;
+  if (isMultiplierReward) {
+    // What the button showed, wherever the swing has gone since.
+    angle = shownAngle_;
+    m = getRewardMultiplier(true);
+  }
+  takeReward(m);
 }
 
 void rewardMeter::GetSimpleReward() {
+  if (!takeChoice()) return;
   // The swing goes on unseen until the scene reloads; nothing reads it any more.
   hideMeter();
   takeReward(1);
 }
 
 void rewardMeter::NoThanksButton() {
-  freezeButtons();
+  if (!takeChoice()) return;
+  // No coins, but the win is saved now rather than when the scene goes.
+  if (gm) gm->creditLevelReward(0);
   nextClick();
 }
 
-void rewardMeter::freezeButtons() {
+void rewardMeter::spendButtons() {
+  for (eng::Button* button : object().getComponentsInChildren<eng::Button>(true))
+    button->interactable = false;
   if (next) next->interactable = false;
   if (multiplier) multiplier->interactable = false;
 }

@@ -4,10 +4,17 @@
 // zone under the arrow; then the coins fly to the counter and the next level loads two
 // seconds later.
 //
+// One choice per level end: the first one taken spends every button of the meter, and a
+// later call of any choice does nothing. The ad's multiplier is the one the button showed
+// when it was tapped: the request stops the arrow there (freezeArrow), however long the
+// ad takes. The coins and the win are saved together when the choice is made
+// (gameManager::creditLevelReward); the flight only shows them.
+//
 // Needs a GemMagnetEffect on the same object (the coins fly through it) and children
 // named "PowerMeter", "Pivot", "MultiplierButton", "noThanksButton" and "NextButton".
 //
-// Lifecycle: start finds the gameManager and starts the swing (or, with the meter
+// Lifecycle: onEnable writes the labels, so the meter's first drawn frame shows what a
+// tap then pays; start finds the gameManager and starts the swing (or, with the meter
 // switched off by the tunables, shows only "NextButton"); update turns the arrow and
 // writes the labels until a reward is taken.
 #pragma once
@@ -64,16 +71,25 @@ class rewardMeter : public eng::Component {
   /// The multiplier under the arrow, with its zone label highlighted; `stopMeter` first
   /// kills the swing so the arrow stays where it is.
   int getRewardMultiplier(bool stopMeter);
-  /// Takes the reward: the swung multiplier times the base coins when
-  /// `isMultiplierReward` (a rewarded ad's grant), otherwise the base coins.
+  /// Takes the reward: the multiplier under the arrow (where the ad request stopped it)
+  /// times the base coins when `isMultiplierReward` (a rewarded ad's grant), otherwise
+  /// the base coins. Nothing once a choice has been made.
   void GetReward(bool isMultiplierReward);
-  /// Takes the base coins without an ad.
+  /// Takes the base coins without an ad. Nothing once a choice has been made.
   void GetSimpleReward();
-  /// Declines: no coins; the next level loads all the same.
+  /// Declines: no coins; the next level loads all the same. Nothing once a choice has
+  /// been made.
   void NoThanksButton();
   /// Waits 2 s, then the scene's gameManager loads the next level.
   void nextClick();
+  /// The multiplied reward is being asked for: the arrow stops where the button last
+  /// showed it, so the grant pays what the player saw. False once a choice has been made
+  /// (nothing is to be asked for then).
+  bool freezeArrow();
+  /// A choice has been made: the buttons are spent.
+  bool choiceMade() const { return choiceMade_; }
 
+  void onEnable() override;
   void start() override;
   void update() override;
   void reflect(eng::FieldVisitor& v) override;
@@ -81,10 +97,20 @@ class rewardMeter : public eng::Component {
 
  private:
   int baseCoinsNow();
+  bool meterUsed();
   void hideMeter();
+  // Turns the arrow and writes the labels for `angle`.
+  void showAngle();
+  // Spends the choice: every button of the meter, then the wait for the next level.
+  bool takeChoice();
   void takeReward(int multiplierValue);
-  void freezeButtons();
+  void spendButtons();
   eng::Routine nextClickRoutine();
+
+  bool choiceMade_ = false;
+  bool frozen_ = false;
+  // The angle the labels were last written for: what the player sees.
+  float shownAngle_ = 0.0f;
 };
 
 }  // namespace game

@@ -60,7 +60,7 @@ bool grantReward(eng::World& world, gameManager* gm, const std::string& type, in
   }
   if (type == reward::kWeaponUnlock) {
     if (gm == nullptr) return false;
-    gm->SelectWeapon(index);
+    gm->giveWeaponForAd(index);
     return true;
   }
   if (type == reward::kCharacterUnlock) {
@@ -230,6 +230,11 @@ void advert::ShowInterstitialAd() {
     interstitialAd->show();
     RequestAndLoadInterstitialAd();
   }
+}
+
+bool advert::rewardedAdReady() {
+  advert* a = instance.get();
+  return a != nullptr && a->rewardedAd && a->rewardedAd->isLoaded();
 }
 
 void advert::showRewardedAd(const std::string& param, int index) {

@@ -115,6 +115,8 @@ class advert : public eng::Component {
 
   /// Shows the loaded interstitial once timer has reached maxTimer; otherwise nothing.
   void ShowInterstitialAd();
+  /// A rewarded ad is loaded and can be shown now (false with no live service).
+  static bool rewardedAdReady();
   /// Stores the pending reward and asks the network to show the rewarded ad; nothing
   /// while there is no rewarded ad object.
   void showRewardedAd(const std::string& param, int index);

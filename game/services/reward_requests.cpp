@@ -3,6 +3,7 @@
 // The grant itself comes later, from the ad service, once the ad has been watched.
 #include "engine/platform/log.h"
 #include "game/flow/gameManager.h"
+#include "game/rewards/rewardMeter.h"
 #include "game/services/advert.h"
 #include "game/services/tunables.h"
 
@@ -18,6 +19,12 @@ void requestReward(gameManager& gm, const char* type, int index) {
   advert* ads = advert::instance.get();
   if (ads == nullptr || !ads->rewardedAd) return;
   ads->showRewardedAd(type, index);
+}
+
+// A request the player's tap can make now: a UA build grants at once, otherwise a
+// rewarded ad must be ready to show.
+bool canRequest(gameManager& gm) {
+  return gm.tunables().isUaBuild || advert::rewardedAdReady();
 }
 
 }  // namespace
@@ -41,6 +48,10 @@ void gameManager::showDailyBonusRv() {
 }
 
 void gameManager::showMoneyMultiplierRV(int multiplier) {
+  if (!canRequest(*this)) return;
+  // The grant pays the zone the button showed at the tap, however long the ad runs.
+  if (auto* meter = world().findObjectOfType<rewardMeter>())
+    if (!meter->freezeArrow()) return;
   requestReward(*this, reward::kMoneyMultiplier, multiplier);
 }
 

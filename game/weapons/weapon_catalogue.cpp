@@ -105,16 +105,26 @@ static void placeHeldWeapon(gameManager& gm, int id) {
 }
 
 void gameManager::SelectWeapon(int id) {
+  selectWeapon(id, true);
+}
+
+void gameManager::giveWeaponForAd(int id) {
+  // The ad was the price: charging the coins too would take the weapon twice over, and
+  // with too few coins the watched ad would give nothing at all.
+  selectWeapon(id, false);
+}
+
+void gameManager::selectWeapon(int id, bool charge) {
   if (weaponMaterial) weaponMaterial->setFloat("_Outline", 0.0f);
   if (id < 0 || id >= static_cast<int>(weaponPrice.size())) return;
-  const int price = weaponPrice[static_cast<size_t>(id)];
+  const int price = charge ? weaponPrice[static_cast<size_t>(id)] : 0;
   if (COINS() < price) return;
   if (currentWeapone) world().destroy(currentWeapone.get());
   currentWeapone.reset();
   selectedWeaponeId = id;
   if (!isThrown(id)) placeHeldWeapon(*this, id);
-  setCOINS(COINS() - price);
-  if (currencyText) currencyText->text = std::to_string(COINS());
+  if (price > 0) setCOINS(COINS() - price);
+  showBalance();
   OpenCloseWeaponeMenu();
 }
 

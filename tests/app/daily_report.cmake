@@ -1,6 +1,7 @@
 # bonecrux --clock across days with one data directory: the exit report's panels list
-# shows the daily bonus from the second load on, once a day, and the rating prompt when
-# its count comes due on a load without it; the coin balance is reported.
+# shows the daily bonus from the second load on, at every load of a day until its gift is
+# claimed, and the rating prompt when its count comes due on a load without it; the coin
+# balance is reported.
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 function(run clock expected)
@@ -29,9 +30,11 @@ if(NOT dayCount EQUAL 0)
   message(FATAL_ERROR "install day counted as day ${dayCount}")
 endif()
 run(2026-03-01T10:00:00 DailyBonusPanel)
-run(2026-03-01T11:00:00 "")
+# Not claimed: offered again; claimed (day 1 marked), not again that day.
+run(2026-03-01T11:00:00 DailyBonusPanel)
+run(2026-03-01T11:30:00 "" --pref dailyBonus=int:1)
 run(2026-03-03T09:30:00 DailyBonusPanel)
 if(NOT dayCount EQUAL 3)
   message(FATAL_ERROR "two days later counted as day ${dayCount}")
 endif()
-run(2026-03-03T10:00:00 RatingPanel --pref sessionCount=int:4)
+run(2026-03-03T10:00:00 RatingPanel --pref sessionCount=int:4 --pref dailyBonus=int:3)

@@ -2,6 +2,7 @@
 // level-end reward meter, on the real scene.
 #include <cmath>
 #include <limits>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -82,9 +83,10 @@ class Coins : public GameFixture {
   }
 };
 
-// A panel burst flies at most 100 copies; the part above whole hundreds is paid at once,
-// each copy pays its worth on arrival with a haptic pulse, and the total is the amount.
-TEST_F(Coins, PanelBurstCapsTheCopiesAndPaysTheWholeAmount) {
+// A panel burst flies at most 100 copies. The whole amount is in the balance at once;
+// the counter shows the part above whole hundreds at once and counts each copy's worth
+// as it lands, with a haptic pulse.
+TEST_F(Coins, PanelBurstCapsTheCopiesAndCreditsTheWholeAmountAtOnce) {
   struct Case {
     int amount;
     int atOnce;
@@ -99,19 +101,19 @@ TEST_F(Coins, PanelBurstCapsTheCopiesAndPaysTheWholeAmount) {
     ASSERT_NE(flight, nullptr);
     haptics->reset();
     flight->spawnCoinOnUI(eng::Vec3(0.0f), c.amount);
-    EXPECT_EQ(coins(), c.atOnce);
+    EXPECT_EQ(coins(), c.amount);
+    EXPECT_EQ(prefs->getInt("_coins", -1), c.amount) << "not saved at the grant";
     EXPECT_EQ(copiesUnder(flight), c.copies);
     EXPECT_EQ(gm()->currencyText->text, std::to_string(c.atOnce));
     const int worth = c.amount > 100 ? c.amount / 100 : 1;
-    // Every coin in the balance has landed: what is paid is the part at once plus the
-    // worth of each copy gone.
     for (int f = 0; f < 90 && copiesUnder(flight) > 0; ++f) {
       step();
-      EXPECT_EQ(coins(), c.atOnce + worth * (c.copies - copiesUnder(flight)));
+      EXPECT_EQ(coins(), c.amount);
+      EXPECT_EQ(gm()->currencyText->text,
+                std::to_string(c.atOnce + worth * (c.copies - copiesUnder(flight))));
     }
     step();
     EXPECT_EQ(copiesUnder(flight), 0);
-    EXPECT_EQ(coins(), c.amount);
     EXPECT_EQ(haptics->lightImpacts(), c.copies);
     EXPECT_EQ(gm()->currencyText->text, std::to_string(c.amount));
   }
@@ -129,14 +131,33 @@ TEST_F(Coins, NothingFliesForNoCoins) {
   EXPECT_EQ(coins(), 0);
 }
 
-// Coins left in the air when the scene is left are never paid.
-TEST_F(Coins, CoinsInFlightAtAReloadAreLost) {
+// Coins still in the air when the scene is left were credited when they were granted:
+// the next scene's counter shows them all.
+TEST_F(Coins, CoinsInFlightAtAReloadAreKept) {
   openGame();
   panelFlight()->spawnCoinOnUI(eng::Vec3(0.0f), 40);
+  gm()->GemMagnetEffect->spawnDiamond(player()->spine->transform().position(), 6);
+  step(10);
+  ASSERT_GT(copiesUnder(panelFlight()), 0);
   gm()->restartGame();
   stepUntilReloaded();
+  EXPECT_EQ(coins(), 46);
+  EXPECT_EQ(gm()->currencyText->text, "46");
+}
+
+// A panel hidden while its coins fly shows them on the counter at once.
+TEST_F(Coins, APanelHiddenMidFlightShowsItsCoinsAtOnce) {
+  openGame();
+  gm()->characterPanel->setActive(true);
+  panelFlight()->spawnCoinOnUI(eng::Vec3(0.0f), 30);
+  step(5);
+  EXPECT_NE(gm()->currencyText->text, "30");
+  gm()->characterPanel->setActive(false);
+  EXPECT_EQ(gm()->currencyText->text, "30");
+  EXPECT_EQ(gm()->coinsInFlight, 0);
   step(kSecond * 2);
-  EXPECT_EQ(coins(), 0);
+  EXPECT_EQ(gm()->currencyText->text, "30");
+  EXPECT_EQ(coins(), 30);
 }
 
 // The gem flight of play: six coins from the point of the event, each a little smaller,
@@ -156,11 +177,13 @@ TEST_F(Coins, GemFlightShrinksEachCoinAndPulsesTheCounterOnEveryArrival) {
   const float targets[] = {100, 95, 90, 85, 80, 75};
   for (int i = 0; i < 6; ++i)
     EXPECT_NEAR(copies[static_cast<size_t>(i)]->transform().localScale().x, targets[i], 1e-3f) << i;
+  EXPECT_EQ(coins(), 6) << "credited when granted";
   bool pulsed = false;
   for (int f = 0; f < 90 && copiesUnder(gems) > 0; ++f) {
     step();
-    EXPECT_EQ(coins(), 6 - copiesUnder(gems));
-    if (coins() > 0 && std::abs(gems->MoneyUIParent->transform().localScale().x - 1.0f) > 1e-3f)
+    EXPECT_EQ(gm()->currencyText->text, std::to_string(6 - copiesUnder(gems)));
+    if (copiesUnder(gems) < 6 &&
+        std::abs(gems->MoneyUIParent->transform().localScale().x - 1.0f) > 1e-3f)
       pulsed = true;
   }
   step(kSecond);
@@ -242,61 +265,139 @@ TEST_F(Coins, MeterSwingsTheArrowAndTheRewardFollowsIt) {
   EXPECT_EQ(m->rewardText->object().children().front()->getComponent<eng::Text>()->text, "100");
 }
 
-// A rewarded multiplier in the centre zone pays five times the base, stops the swing and
-// the camera, kills both buttons and loads the next level two seconds later.
-TEST_F(Coins, MultipliedRewardPaysTheZoneUnderTheArrow) {
-  rewardMeter* m = winLevel(4, 16.0f);
-  ASSERT_NE(m, nullptr);
-  step();
-  m->angle = 0.0f;  // the swing writes it each frame; GetReward reads it before the next
-  m->GetReward(true);
-  EXPECT_FALSE(tweens->isTweening("meter"));
-  EXPECT_TRUE(m->getReward);
-  EXPECT_FALSE(gm()->camFollow->enabled());
-  EXPECT_FALSE(m->next->interactable);
-  EXPECT_FALSE(m->multiplier->interactable);
-  const eng::Ref<gameManager> old(gm());
-  step(kSecond + kSecond / 2);
-  EXPECT_EQ(old->COINS(), 100);
-  stepUntilReloaded(4 * kSecond);
-  ASSERT_FALSE(old);
-  EXPECT_EQ(state().level, 5);
-  EXPECT_EQ(coins(), 100);
+// The meter's three choices: the rewarded multiplier (its button; a UA build grants at
+// the tap), the base coins (the NO THANKS button) and declining (NoThanksButton, which
+// no button of the content calls). One choice per level end: whichever comes first is
+// paid, at what its button showed, every button is spent, and a second choice, tapped or
+// granted later, pays nothing. The coins and the next level are saved together.
+enum class Choice { Ad, Base, Decline };
+
+TEST_F(Coins, TheMeterPaysItsFirstChoiceOnceAndWhatItShowed) {
+  const std::vector<std::vector<Choice>> sequences = {
+      {Choice::Ad},
+      {Choice::Base},
+      {Choice::Decline},
+      {Choice::Ad, Choice::Ad},
+      {Choice::Ad, Choice::Base},
+      {Choice::Ad, Choice::Decline},
+      {Choice::Base, Choice::Ad},
+      {Choice::Base, Choice::Base},
+      {Choice::Base, Choice::Decline},
+      {Choice::Decline, Choice::Ad},
+      {Choice::Decline, Choice::Base},
+      {Choice::Decline, Choice::Decline},
+  };
+  for (const std::vector<Choice>& choices : sequences) {
+    std::string name;
+    for (Choice c : choices)
+      name += c == Choice::Ad ? "ad " : c == Choice::Base ? "base " : "decline ";
+    SCOPED_TRACE(name);
+    makeWorld();
+    tunables().isUaBuild = true;
+    rewardMeter* m = winLevel(4, 16.0f);  // 16 of 40 s: base 20
+    ASSERT_NE(m, nullptr);
+    step(7);
+    eng::Object& meterObject = m->object();
+    eng::Object* adButton = meterObject.find("MultiplierButton");
+    eng::Object* baseButton = meterObject.find("noThanksButton");
+    int paid = -1;
+    for (size_t i = 0; i < choices.size(); ++i) {
+      const int shown = std::stoi(m->rewardText->text);
+      const int before = coins();
+      switch (choices[i]) {
+        case Choice::Ad:
+          tap(screenCentre(*adButton));
+          if (i > 0) m->GetReward(true);  // an ad granted after another choice
+          break;
+        case Choice::Base:
+          tap(screenCentre(*baseButton));
+          if (i > 0) m->GetSimpleReward();
+          break;
+        case Choice::Decline:
+          m->NoThanksButton();
+          break;
+      }
+      if (i == 0) {
+        paid = coins() - before;
+        const int expected = choices[0] == Choice::Ad ? shown : choices[0] == Choice::Base ? 20 : 0;
+        EXPECT_EQ(paid, expected);
+        if (choices[0] == Choice::Ad) {
+          EXPECT_GE(paid, 40);
+        }
+        EXPECT_EQ(prefs->getInt("level", 0), 5) << "the next level is saved with the coins";
+        EXPECT_EQ(prefs->getInt("_coins", 0), paid);
+        for (eng::Button* b : meterObject.getComponentsInChildren<eng::Button>(true))
+          EXPECT_FALSE(b->interactable) << b->object().name() << " still live";
+      } else {
+        EXPECT_EQ(coins(), before) << "a second choice paid";
+      }
+    }
+    const eng::Ref<gameManager> old(gm());
+    stepUntilReloaded(4 * kSecond);
+    ASSERT_FALSE(old);
+    EXPECT_EQ(state().level, 5);
+    EXPECT_EQ(coins(), paid);
+    EXPECT_EQ(gm()->currencyText->text, std::to_string(paid));
+  }
 }
 
-// The player's way out without an ad: the meter hides, the base coins fly, the swing
-// goes on unseen, and the next level loads.
-TEST_F(Coins, NoThanksButtonTakesTheBaseCoinsAndLoadsTheNextLevel) {
-  rewardMeter* m = winLevel(4, 16.0f);
-  ASSERT_NE(m, nullptr);
-  eng::Object* meterObject = &m->object();
-  eng::Button* take = meterObject->find("noThanksButton")->getComponent<eng::Button>();
-  ASSERT_TRUE(take->isActiveAndEnabled());
-  EXPECT_FALSE(meterObject->find("NextButton")->activeSelf());
-  take->press();
-  for (const char* part : {"PowerMeter", "Pivot", "MultiplierButton", "noThanksButton"})
-    EXPECT_FALSE(meterObject->find(part)->activeSelf()) << part;
-  EXPECT_TRUE(tweens->isTweening("meter"));
-  const eng::Ref<gameManager> old(gm());
-  step(kSecond + kSecond / 2);
-  EXPECT_EQ(old->COINS(), 20);
-  stepUntilReloaded(4 * kSecond);
-  ASSERT_FALSE(old);
-  EXPECT_EQ(state().level, 5);
-  EXPECT_EQ(coins(), 20);
+// The rewarded button pays the multiplier it showed when it was tapped, whenever in the
+// swing the tap comes: every frame of a whole swing from the meter's first frame on,
+// which crosses every zone edge.
+TEST_F(Coins, TheMultiplierPaidIsTheOneShownAtTheTap) {
+  std::set<int> seen;
+  int edges = 0;
+  for (int wait = 0; wait < 70; ++wait) {
+    SCOPED_TRACE(wait);
+    makeWorld();
+    tunables().isUaBuild = true;
+    prefs->setInt("level", 4);
+    openGame();
+    gm()->startGame();
+    gm()->timer = 16.0f;  // base 20
+    gm()->levelComplete(0.0f);
+    rewardMeter* m = nullptr;
+    for (int f = 0; f < 10 && !(m && m->object().activeInHierarchy()); ++f) {
+      step();
+      m = meter();
+    }
+    ASSERT_TRUE(m && m->object().activeInHierarchy());
+    // The meter has been drawn once; `wait` frames on, the finger comes down on the
+    // button and lifts the frame after, when the button acts.
+    step(wait);
+    eng::Object* adButton = m->object().find("MultiplierButton");
+    const eng::Vec2 at = screenCentre(*adButton);
+    const int64_t f = world->time().frameCount;
+    script->at(f + 1).down(at);
+    script->at(f + 2).up(at);
+    step();
+    const int shown = std::stoi(m->rewardText->text);  // on screen as the finger lifts
+    step();
+    ASSERT_TRUE(m->choiceMade());
+    EXPECT_EQ(coins(), shown);
+    if (!seen.empty() && !seen.count(shown)) ++edges;
+    seen.insert(shown);
+    step(30);
+    EXPECT_EQ(coins(), shown);
+    EXPECT_EQ(std::stoi(m->rewardText->text), shown) << "the arrow moved on after the tap";
+  }
+  EXPECT_EQ(seen, (std::set<int>{40, 60, 80, 100})) << "the taps missed a zone";
+  EXPECT_GE(edges, 3);
 }
 
-TEST_F(Coins, DecliningPaysNothingAndStillLoadsTheNextLevel) {
-  rewardMeter* m = winLevel(4, 40.0f);
-  ASSERT_NE(m, nullptr);
-  m->NoThanksButton();
-  EXPECT_FALSE(m->next->interactable);
-  EXPECT_FALSE(m->multiplier->interactable);
-  const eng::Ref<gameManager> old(gm());
-  stepUntilReloaded(4 * kSecond);
-  ASSERT_FALSE(old);
-  EXPECT_EQ(state().level, 5);
-  EXPECT_EQ(coins(), 0);
+// With a start level of 3, the meter swings after level 3 is won, not after level 2.
+TEST_F(Coins, TheMeterStartsAtTheLevelWonNotTheNext) {
+  for (int level : {1, 2, 3, 4}) {
+    SCOPED_TRACE(level);
+    makeWorld();
+    tunables().coin_multipler_screen_start = 3;
+    rewardMeter* m = winLevel(level, 40.0f);
+    ASSERT_NE(m, nullptr);
+    step();
+    EXPECT_EQ(m->object().find("PowerMeter")->activeSelf(), level >= 3);
+    EXPECT_EQ(m->object().find("NextButton")->activeSelf(), level < 3);
+    EXPECT_EQ(tweens->isTweening("meter"), level >= 3);
+  }
 }
 
 // Switched off by the tunables, only the next button shows; it pays the base coins.
@@ -331,6 +432,7 @@ TEST_F(Coins, InAUaBuildTheAdButtonsPayAtOnce) {
   step();
   tweens->kill("meter");
   m->angle = 0.0f;  // the x5 zone
+  step();           // shown
   m->object().find("MultiplierButton")->getComponent<eng::Button>()->press();
   EXPECT_TRUE(m->getReward);
   step(kSecond + kSecond / 2);

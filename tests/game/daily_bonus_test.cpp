@@ -62,12 +62,13 @@ TEST_F(DailyBonus, LadderFromInstallDayToTheEndOfTheWeek) {
   clock->advanceSeconds(600);
   reload();
   ASSERT_TRUE(panel()->activeSelf());
-  EXPECT_EQ(prefs->getInt("dailyBonus", -1), 1);
+  EXPECT_FALSE(prefs->hasKey("dailyBonus")) << "the day is marked when it is claimed";
   EXPECT_TRUE(highlighted(0));
   for (int i = 1; i < 7; ++i) EXPECT_FALSE(highlighted(i)) << i;
   for (int i = 0; i < 7; ++i) EXPECT_FALSE(claimed(i)) << i;
   claim();
   EXPECT_EQ(coins(), 125);
+  EXPECT_EQ(prefs->getInt("dailyBonus", -1), 1);
   for (int i = 0; i < 4; ++i)
     EXPECT_FALSE(panel()->children()[static_cast<size_t>(i)]->activeSelf()) << i;
   EXPECT_FALSE(panel()->getComponent<eng::Image>()->enabled());
@@ -163,7 +164,9 @@ TEST_F(DailyBonus, RatingPromptGivesWayToTheDailyBonusAndShowsAtTheNextLoad) {
   EXPECT_TRUE(panel()->activeSelf());
   EXPECT_FALSE(gm()->ratingPanel->activeSelf());
   EXPECT_EQ(prefs->getInt("sessionCount", -1), 4);
-  // The next load, the same day, has no daily bonus: the prompt shows and counting restarts.
+  // Once that day is claimed, the next load has no daily bonus: the prompt shows and
+  // counting restarts.
+  claim();
   reload();
   EXPECT_FALSE(panel()->activeSelf());
   EXPECT_TRUE(gm()->ratingPanel->activeSelf());

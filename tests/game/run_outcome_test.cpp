@@ -147,6 +147,9 @@ TEST_F(RunOutcome, TimeOutOnABonusLevelCompletesItWithoutTheRedGlow) {
   EXPECT_FALSE(m->gameOverPanel->activeSelf());
   EXPECT_TRUE(m->levelCompletePanel->activeSelf());
   EXPECT_TRUE(active(child(m->levelCompletePanel, "RewardMeter")));
+  // The win is saved with its reward.
+  EXPECT_EQ(prefs->getInt("_countBonus", 0), 0);
+  buttonAt(m->levelCompletePanel, "RewardMeter/noThanksButton")->press();
   EXPECT_EQ(prefs->getInt("_countBonus", 0), 2);
   EXPECT_EQ(prefs->getInt("level", 0), 6);
 }
@@ -254,12 +257,15 @@ TEST_F(RunOutcome, NormalWinAdvancesTheLevelAndTheCharacterProgress) {
     EXPECT_FALSE(m->levelCompletePanel->activeSelf());
     EXPECT_EQ(prefs->getInt("level", 0), c.level);  // not before the wait
     step(kSecond + 1);
-    EXPECT_EQ(prefs->getInt("level", 0), c.level + 1);
     EXPECT_EQ(state().level, c.level + 1);
     EXPECT_NEAR(m->charProgress(), c.progress, 1e-5f);
     EXPECT_TRUE(m->levelCompletePanel->activeSelf());
     EXPECT_TRUE(active(child(m->levelCompletePanel, "RewardMeter")));
     EXPECT_NE(m->cam->object().find("LevelCompleteFx"), nullptr);
+    // The next level is saved with the reward, in one change.
+    EXPECT_EQ(prefs->getInt("level", 0), c.level);
+    buttonAt(m->levelCompletePanel, "RewardMeter/noThanksButton")->press();
+    EXPECT_EQ(prefs->getInt("level", 0), c.level + 1);
   }
 }
 
@@ -284,6 +290,8 @@ TEST_F(RunOutcome, BossWinKeepsTheLevelAndTheNextLoadIsNormal) {
   ASSERT_TRUE(state().gameStarted);
   m->levelComplete(1.0f);
   step(kSecond + 1);
+  EXPECT_EQ(prefs->getInt("_countBoss", 0), 0) << "saved before its reward";
+  buttonAt(m->levelCompletePanel, "RewardMeter/noThanksButton")->press();
   EXPECT_EQ(prefs->getInt("level", 0), 11);
   EXPECT_EQ(prefs->getInt("_countBoss", 0), 2);
   EXPECT_EQ(m->bossLevelIndex(), 1);
@@ -340,8 +348,10 @@ TEST_F(RunOutcome, DebugKeysCompleteAdvanceAndClear) {
   script->at(f + 1).key(eng::Key::L);
   step(3);
   EXPECT_TRUE(gm()->levelCompletePanel->activeSelf());
-  EXPECT_EQ(prefs->getInt("level", 0), 5);
+  EXPECT_EQ(state().level, 5);
+  EXPECT_EQ(prefs->getInt("level", 0), 4) << "the win is saved with its reward";
 
+  // N from the won level goes on from the level after it.
   script->at(world->time().frameCount + 1).key(eng::Key::N);
   stepUntilReloaded();
   EXPECT_EQ(state().level, 6);

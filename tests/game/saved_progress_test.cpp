@@ -207,6 +207,7 @@ TEST_F(SavedProgressGame, HugeCountersAndTheLastLevelDoNotOverflowOnAWin) {
   gm()->startGame();
   gm()->levelComplete(0.0f);
   step(3);
+  gm()->creditLevelReward(0);
   EXPECT_EQ(prefs->getInt(boss ? "_countBoss" : "_countMultiplier"), prefs::kMaxCount);
   EXPECT_EQ(prefs->getInt("bossLevelIndex"), prefs::kMaxCount);
 
@@ -216,6 +217,7 @@ TEST_F(SavedProgressGame, HugeCountersAndTheLastLevelDoNotOverflowOnAWin) {
   gm()->startGame();
   gm()->levelComplete(0.0f);
   step(3);
+  gm()->creditLevelReward(0);
   EXPECT_EQ(prefs->getInt("level"), prefs::kMaxLevel);
 }
 

@@ -202,18 +202,25 @@ TEST_F(WeaponCatalogue, BuyingChargesThePriceEachTimeAndTooFewCoinsDoNothing) {
 }
 
 // An earned weapon reward still pays the price (a UA build grants at once).
-TEST_F(WeaponCatalogue, TheAdButtonsRewardSelectsAndStillCharges) {
-  prefs->setString("_unlocked_Weapon", ",0,1,2,3");
-  gameManager* m = play(5, 100);
-  tunables().isUaBuild = true;
-  openPanel();
-  tap(screenCentre(*entry(kPistol).find("AdButton")));
-  EXPECT_EQ(m->selectedWeaponeId, kPistol);
-  EXPECT_EQ(m->COINS(), 100 - m->weaponPrice[kPistol]);
-  openPanel();
-  tap(screenCentre(*entry(kShotgun).find("AdButton")));
-  EXPECT_EQ(m->selectedWeaponeId, kPistol);
-  EXPECT_TRUE(m->weaponePanel->activeSelf());
+// A watched weapon ad is the weapon's price: the weapon is given for this use and no
+// coins are taken, with plenty of coins, exactly the price, or too few.
+TEST_F(WeaponCatalogue, AWatchedWeaponAdGivesTheWeaponWithoutCharging) {
+  for (const int coins : {1000, 60, 0}) {
+    SCOPED_TRACE(coins);
+    makeWorld();
+    prefs->setString("_unlocked_Weapon", ",0,1,2,3");
+    gameManager* m = play(5, coins);
+    tunables().isUaBuild = true;  // the ad's grant comes at the tap
+    for (const int id : {kPistol, kShotgun}) {
+      openPanel();
+      tap(screenCentre(*entry(id).find("AdButton")));
+      EXPECT_EQ(m->selectedWeaponeId, id);
+      EXPECT_TRUE(m->currentWeapone);
+      EXPECT_FALSE(m->weaponePanel->activeSelf());
+      EXPECT_EQ(m->COINS(), coins);
+      EXPECT_EQ(m->currencyText->text, std::to_string(coins));
+    }
+  }
 }
 
 TEST_F(WeaponCatalogue, AThrownSelectionPlacesNothingAndRemovesTheHeldWeapon) {
