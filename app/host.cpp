@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <utility>
@@ -28,6 +29,7 @@
 #include "engine/sdk/tracking_consent.h"
 #include "engine/ui/ui_system.h"
 #include "game/devtools/world_devtools.h"
+#include "game/services/content_access.h"
 #include "game/services/saved_progress.h"
 #include "game/settings/Settings.h"
 #include "game/world_builder.h"
@@ -111,6 +113,9 @@ bool Host::init() {
 
   // The world the tests and the bot run too; only the backends are this machine's.
   game::WorldBackends backends;
+  // Another copy of the content (a test's, with a file broken on purpose).
+  if (const char* root = std::getenv("BONECRUX_CONTENT"); root != nullptr && *root != '\0')
+    backends.contentRoot = root;
   backends.prefs = std::make_unique<eng::SqlitePreferenceStore>(dataDir / "progress.db",
                                                                 game::prefs::declaredKeys());
   // The overrides go in before the world reads the store, so the settings, the level and
@@ -237,6 +242,14 @@ int Host::run() {
     if (!screenshotTaken_) {
       std::fprintf(stderr, "bonecrux: could not write the screenshot %s\n",
                    options_.screenshotPath.c_str());
+      code = 1;
+    }
+  }
+  // A level skipped for its content is a broken install: the run says which file.
+  if (auto* access = w.get<game::ContentAccess>()) {
+    for (const game::UnplayableLevel& u : access->unplayable()) {
+      std::fprintf(stderr, "bonecrux: level %d could not be played (skipped): %s\n", u.level,
+                   u.why.c_str());
       code = 1;
     }
   }

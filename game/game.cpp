@@ -1,5 +1,10 @@
 #include "game/game.h"
 
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -68,6 +73,66 @@ void checkRoster(eng::ContentLibrary& content, eng::World& world, eng::ContentEr
   for (eng::Object* o : roots) world.destroyImmediate(o);
 }
 
+// The tallest room is 25 units: a position or a scale past this is no room's, and a
+// scale of 0 leaves an object without size (its collider degenerate).
+constexpr double kRoomReach = 100.0;
+
+// Every object of `doc` and of the templates it nests (once each): a transform whose
+// value is zero (a scale), past a float or past the room's reach is an error.
+void checkTransforms(eng::ContentLibrary& content, const eng::Document& doc,
+                     std::set<std::string>& seen, eng::ContentErrors& errors) {
+  std::function<void(const nlohmann::json&, const std::string&)> walk =
+      [&](const nlohmann::json& j, const std::string& ptr) {
+        if (j.is_array()) {
+          for (size_t i = 0; i < j.size(); ++i) walk(j[i], ptr + "/" + std::to_string(i));
+          return;
+        }
+        if (!j.is_object()) return;
+        for (const char* key : {"position", "rotation", "scale"}) {
+          auto it = j.find(key);
+          if (it == j.end() || !it->is_array()) continue;
+          const std::string place = eng::jsonPointerAppend(ptr, key);
+          for (const nlohmann::json& v : *it) {
+            if (!v.is_number()) continue;
+            const double x = v.get<double>();
+            const bool scale = std::string_view(key) == "scale";
+            std::string why;
+            if (!std::isfinite(x) || std::fabs(x) > std::numeric_limits<float>::max())
+              why = "not a finite float";
+            else if (scale && x == 0.0)
+              why = "a zero scale leaves the object no size";
+            else if (std::string_view(key) != "rotation" && std::fabs(x) > kRoomReach)
+              why = fmt::format("beyond the room's reach ({} units)", kRoomReach);
+            if (why.empty()) continue;
+            errors.push_back(doc.error(place, fmt::format("{} {}: {}", key, v.dump(), why)));
+            break;
+          }
+        }
+        for (auto it = j.begin(); it != j.end(); ++it) {
+          if (it.key() == "template" && it->is_string()) {
+            const std::string nested = it->get<std::string>();
+            eng::ContentErrors ignored;  // its own problems are reported with the document
+            if (seen.insert(nested).second)
+              if (const eng::Document* d = content.document(nested, &ignored))
+                checkTransforms(content, *d, seen, errors);
+          }
+          walk(it.value(), eng::jsonPointerAppend(ptr, it.key()));
+        }
+      };
+  walk(doc.json, "");
+}
+
+// The rooms the game plays: their objects' transforms.
+void checkLevelTransforms(eng::ContentLibrary& content, eng::World&, eng::ContentErrors& errors) {
+  std::set<std::string> seen;
+  for (const LevelTemplate& t : levelTemplates()) {
+    eng::ContentErrors ignored;  // a missing level is reported with the requirements
+    if (!seen.insert(t.path).second) continue;
+    if (const eng::Document* d = content.document(t.path, &ignored))
+      checkTransforms(content, *d, seen, errors);
+  }
+}
+
 }  // namespace
 
 eng::ContentRequirements requiredContent() {
@@ -76,6 +141,7 @@ eng::ContentRequirements requiredContent() {
     r.templates.push_back({std::move(t.path), std::move(t.why), std::move(t.children)});
   r.scenes = kGameSceneIndex + 1;
   r.checks.push_back(checkRoster);
+  r.checks.push_back(checkLevelTransforms);
   return r;
 }
 

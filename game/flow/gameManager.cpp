@@ -450,8 +450,42 @@ eng::Object* gameManager::spawn(const std::string& path) {
   return access->library().instantiate(path, world());
 }
 
+int gameManager::bossEntry() const {
+  const int entry = bossTableEntry(bossLevelIndex());
+  if (state().isMultiplierLevel) return -1;
+  if (state().isBossLevel) return entry == -1 ? kBossTable[0] : entry;
+  return entry;
+}
+
+std::string gameManager::levelPathFor(int level) const {
+  if (!isSpecialLevel(level, lastMasterLevel())) return roomTemplatePath(roomIndexForLevel(level));
+  if (!masterLevel_IS_BOSS()) return kBonusLevelPath;
+  const int entry = bossEntry();
+  return entry == -1 ? std::string(kMultiplierLevelPath) : roomTemplatePath(entry - 1);
+}
+
+// Far more levels than any content leaves unplayable in a row: past them there is
+// nothing to play, and the saved level stays as it was.
+constexpr int kMaxSkippedLevels = 1000;
+
+void gameManager::skipUnplayableLevels() {
+  auto* access = world().get<ContentAccess>();
+  if (access == nullptr) return;
+  const int saved = progress().get(prefs::kLevel);
+  for (int level = saved; level <= prefs::kMaxLevel && level - saved < kMaxSkippedLevels; ++level) {
+    const std::string path = levelPathFor(level);
+    eng::ContentErrors errors;
+    if (access->library().loadTemplate(path, &errors)) {
+      if (level != saved) progress().set(prefs::kLevel, level);
+      return;
+    }
+    access->reportUnplayable(level, path, errors);
+  }
+}
+
 void gameManager::LoadGame() {
   levelDuration = 0.0f;
+  skipUnplayableLevels();
   state().level = progress().get(prefs::kLevel);
 
   if (currencyText) currencyText->text = std::to_string(COINS());
@@ -532,14 +566,12 @@ void gameManager::loadNormal() {
 }
 
 void gameManager::loadBossType() {
-  int entry = bossTableEntry(bossLevelIndex());
+  const int entry = bossEntry();
   if (!state().isBossLevel && !state().isMultiplierLevel) {
     if (entry == -1)
       state().isMultiplierLevel = true;
     else
       state().isBossLevel = true;
-  } else if (state().isBossLevel && entry == -1) {
-    entry = kBossTable[0];
   }
   if (levelLabel) levelLabel->text = "BOSS LEVEL";
   setActive(levelProgression, false);

@@ -508,6 +508,13 @@ class gameManager : public eng::Component, public RagdollHost, public WeaponHost
   void loadNormal();
   void loadBossType();
   void loadBonusType();
+  /// The boss table entry loadBossType plays (-1: the multiplier level).
+  int bossEntry() const;
+  /// The template LoadGame would load for `level`, by the saved progress as it is.
+  std::string levelPathFor(int level) const;
+  /// Saves the first level from the saved one whose template loads as the one to play;
+  /// each one that does not is reported (once per file) and never played.
+  void skipUnplayableLevels();
   void enlargePlayer(bool recordOnly);
   eng::Object* spawn(const std::string& path);
   void layOutProgressStrip();
