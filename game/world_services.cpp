@@ -5,6 +5,7 @@
 #include "engine/core/world.h"
 #include "engine/platform/preference_store.h"
 #include "game/ragdoll/ragdoll_host.h"
+#include "game/services/interface_gate.h"
 #include "game/services/level_state.h"
 #include "game/services/saved_progress.h"
 #include "game/services/tunables.h"
@@ -21,6 +22,9 @@ void installServices(eng::World& world) {
   if (world.get<Tunables>() == nullptr) world.emplace<Tunables>();
   if (world.get<LevelState>() == nullptr) world.emplace<LevelState>();
   if (world.get<RagdollHostSlot>() == nullptr) world.emplace<RagdollHostSlot>();
+  // Stepped after the input, the interface and the ad network: it reads what they made
+  // of this frame's finger.
+  if (world.get<InterfaceGate>() == nullptr) world.emplace<InterfaceGate>();
 }
 
 }  // namespace game

@@ -111,6 +111,8 @@ class AdNetwork {
   virtual void openAdInspector(std::function<void(const std::string* error)> closed) = 0;
   /// Runs `work` on the main thread at the start of the next frame. Safe from any thread.
   virtual void executeOnNextFrame(std::function<void()> work) = 0;
+  /// A full-screen ad covers the app now; every touch meanwhile is the ad's.
+  virtual bool fullScreenShowing() const { return false; }
 };
 
 }  // namespace eng

@@ -106,6 +106,7 @@ class LocalAdNetwork : public AdNetwork, public System {
   std::shared_ptr<RewardedAd> createRewarded(const std::string& unitId) override;
   void openAdInspector(std::function<void(const std::string* error)> closed) override;
   void executeOnNextFrame(std::function<void()> work) override;
+  bool fullScreenShowing() const override { return cardOpen(); }
 
   // System: the executor, loads, the card's countdown (step 2 of the frame).
   void beginFrame(World& world) override;

@@ -99,7 +99,7 @@ void GameTab::sync(gameManager& gm) {
   const bool open = overlay_.isOpen();
   if (gm.devPanel && gm.devPanel->activeSelf() != open) gm.devPanel->setActive(open);
   if (open) {
-    gm.isUIClosed = false;
+    gm.setisUIClosed(false);
     gm.cancelInvoke("uiOpenFlag");
   } else if (gm.devOverlayWasOpen) {
     gm.invoke("uiOpenFlag", kReleaseDelay);

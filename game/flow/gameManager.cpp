@@ -40,16 +40,21 @@
 #include "game/services/advert.h"
 #include "game/services/analytics.h"
 #include "game/services/content_access.h"
+#include "game/services/interface_gate.h"
 #include "game/services/level_state.h"
 #include "game/services/saved_progress.h"
 #include "game/services/tunables.h"
 #include "game/settings/Settings.h"
 #include "game/weapons/AttackPanelScript.h"
+#include "game/weapons/Guns.h"
+#include "game/weapons/pickWeapone.h"
 
 namespace game {
 
 namespace {
 
+// The interface gate's hold that isUIClosed writes.
+constexpr const char* kUiClosedHold = "isUIClosed";
 constexpr int kMultiplierTimer = 50;
 // A phone taller than this (height / width) gets a wider view.
 constexpr float kTallScreenRatio = 1.9f;
@@ -434,6 +439,19 @@ void gameManager::start() {
     if (auto* panel = characterPanel->getComponent<CharacterSelectionPanel>())
       unlockCharacterByLevel.insert(unlockCharacterByLevel.end(), panel->epicCharId.begin(),
                                     panel->epicCharId.end());
+  watchPanels();
+}
+
+// Every panel of the scene blocks play while it shows, whichever path shows or hides it.
+// The attack panel is not one: it stays active, faded, while its powers run; its buttons
+// are widgets, which the gate counts anyway.
+void gameManager::watchPanels() {
+  InterfaceGate* gate = InterfaceGate::of(world());
+  if (gate == nullptr) return;
+  for (const eng::Ref<eng::Object>* panel :
+       {&weaponePanel, &characterPanel, &devPanel, &dailyBonusPanel, &ratingPanel,
+        &weaponUnlockPanel, &gameOverPanel, &levelCompletePanel, &unlockCharacterUI})
+    gate->watch(panel->get());
 }
 
 // ---- LoadGame
@@ -717,6 +735,8 @@ void gameManager::startGame() {
     analytics::instance->levelStarted(state().level);
 
   setActive(tutorialPanel, false);
+  // A screen on its way out takes no touch: the run's first fling may come while it fades.
+  if (welcomeScreen) welcomeScreen->blocksRaycasts = false;
   if (welcomeScreen && tweens) {
     eng::Ref<eng::Object> screen(&welcomeScreen->object());
     eng::tweenAlpha(*tweens, *welcomeScreen, 0.0f, 0.5f).onComplete([screen] {
@@ -730,8 +750,10 @@ void gameManager::startGame() {
   }
   if (attackPanel) {
     if (auto* panel = attackPanel->getComponent<AttackPanelScript>()) panel->DisableButtons();
-    if (auto* group = attackPanel->getComponent<eng::CanvasGroup>(); group && tweens)
+    if (auto* group = attackPanel->getComponent<eng::CanvasGroup>(); group && tweens) {
+      group->blocksRaycasts = false;  // it stays active, faded, while a power runs
       eng::tweenAlpha(*tweens, *group, 0.0f, 0.1f);
+    }
   }
 
   if (tweens) {
@@ -907,9 +929,25 @@ bool gameManager::draggerHolds() const {
   return boneDragger && boneDragger->isDragging();
 }
 
+bool gameManager::weaponWaits() const {
+  if (!currentWeapone || !currentWeapone->activeInHierarchy()) return false;
+  if (const auto* gun = currentWeapone->getComponent<Guns>()) return !gun->isFire;
+  if (const auto* melee = currentWeapone->getComponent<pickWeapone>()) return !melee->isPickWeapon;
+  return false;
+}
+
+bool gameManager::isUIClosed() const {
+  const InterfaceGate* gate = InterfaceGate::of(world());
+  return gate == nullptr || !gate->panelOpen();
+}
+
+void gameManager::setisUIClosed(bool closed) {
+  if (InterfaceGate* gate = InterfaceGate::of(world())) gate->hold(kUiClosedHold, !closed);
+}
+
 void gameManager::uiOpenFlag() {
-  isUIClosed = true;
-  onUI = false;
+  setisUIClosed(true);
+  exited();
 }
 
 void gameManager::toggleSmallRoom() {

@@ -253,9 +253,8 @@ class gameManager : public eng::Component, public RagdollHost, public WeaponHost
   /// Whole-interface switch of the developer panel.
   std::vector<eng::Ref<eng::CanvasGroup>> ui_Panels;
   bool isUIEnabled = true;
-  /// False while a panel (weapon menu, character panel) is open: the fling is ignored.
-  bool isUIClosed = true;
-  /// The pointer is over an interface element.
+  /// The pointer is over an interface element (enterd / exited); the interface gate
+  /// counts it at a press.
   bool onUI = false;
   /// The developer overlay's "Game" tab is installed for this scene; the overlay was
   /// open last frame (dev_panel.cpp).
@@ -371,7 +370,13 @@ class gameManager : public eng::Component, public RagdollHost, public WeaponHost
 
   /// Shakes the main camera for `shakeTime` seconds during a run (id "shaking").
   void ShakeCamera(float shakeTime) override;
-  /// Marks the interface closed; scheduled by name 0.05 s after a panel closes.
+  /// No panel is open: the interface gate (game/services/interface_gate.h) sees no
+  /// panel, hold or ad card. Writing false sets the gate's "isUIClosed" hold (for code
+  /// that opens what is not a watched panel), true clears it.
+  bool isUIClosed() const;
+  void setisUIClosed(bool closed);
+  /// Clears the "isUIClosed" hold and onUI; scheduled by name 0.05 s after a panel
+  /// closes. The tap that closed a panel is the interface's anyway (the gate).
   void uiOpenFlag();
   /// Developer small room and back.
   void toggleSmallRoom();
@@ -396,9 +401,8 @@ class gameManager : public eng::Component, public RagdollHost, public WeaponHost
   // ---- What the ragdoll asks of its level (RagdollHost) ----------------------------------
   /// skeletonCam[characterId], or creativeSkeleton[creativeCharIndex] in creative mode.
   SkeletonBreakLogic* activeSkeletonView() const override;
-  bool interfaceClosed() const override { return isUIClosed; }
   int selectedWeapon() const override { return selectedWeaponeId; }
-  bool holdsWeapon() const override { return static_cast<bool>(currentWeapone); }
+  bool weaponWaits() const override;
   std::shared_ptr<eng::Template> weaponTemplate(int id) const override {
     return id >= 0 && id < static_cast<int>(weaponTemplates.size())
                ? weaponTemplates[static_cast<size_t>(id)]
@@ -519,6 +523,7 @@ class gameManager : public eng::Component, public RagdollHost, public WeaponHost
   eng::Object* spawn(const std::string& path);
   void layOutProgressStrip();
   void readBounds();
+  void watchPanels();
   /// What a new bone count shows: the label and, at 0, the end of the run.
   void boneCountChanged(int v);
   void selectWeapon(int id, bool charge);

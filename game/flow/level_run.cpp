@@ -18,6 +18,7 @@
 #include "game/ragdoll/Player.h"
 #include "game/services/advert.h"
 #include "game/services/analytics.h"
+#include "game/services/interface_gate.h"
 #include "game/services/level_state.h"
 #include "game/services/saved_progress.h"
 #include "game/services/tunables.h"
@@ -134,6 +135,7 @@ void gameManager::levelComplete(float waitFor) {
 void gameManager::hideWeapons() {
   if (currentWeapone) world().destroy(currentWeapone.get());
   setActive(weaponePanel, false);
+  setisUIClosed(true);  // a panel closed here gives play back as any other close does
   if (weaponeCenterButton) weaponeCenterButton->object().setActive(false);
 }
 
@@ -256,10 +258,12 @@ void gameManager::NoThanks() {
 
 void gameManager::enterd() {
   onUI = true;
+  if (InterfaceGate* gate = InterfaceGate::of(world())) gate->setPointerOverElement(true);
 }
 
 void gameManager::exited() {
   onUI = false;
+  if (InterfaceGate* gate = InterfaceGate::of(world())) gate->setPointerOverElement(false);
 }
 
 }  // namespace game

@@ -1,5 +1,8 @@
 #include "game/ragdoll/BoneDragger.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/core/world.h"
 #include "engine/input/input.h"
 #include "engine/physics/collider.h"
@@ -9,6 +12,7 @@
 #include "engine/render/camera.h"
 #include "game/ragdoll/Player.h"
 #include "game/ragdoll/ragdoll_host.h"
+#include "game/services/interface_gate.h"
 #include "game/services/level_state.h"
 
 namespace game {
@@ -17,6 +21,15 @@ namespace {
 
 // How strongly the puppet follows its animation after a drag.
 constexpr float kPinWeightAfterDrag = 0.6f;
+constexpr float kMaxFollowSpeed = BoneDragger::kMaxFollowSpeed;
+// The dragger gets up to that speed no faster than this (units a second squared): a held
+// weapon picked up at rest is not yanked away on a joint.
+constexpr float kMaxFollowAcceleration = 250.0f;
+// How far the dragger may run ahead of the point it holds, world units (about two of its
+// strides at full speed).
+constexpr float kLeash = 0.5f;
+// The dragger keeps this far inside the walls, the floor and the ceiling.
+constexpr float kRoomMargin = 0.4f;
 
 Player* controlledPlayer(const eng::World& world) {
   RagdollHost* h = ragdollHost(world);
@@ -29,8 +42,13 @@ bool BoneDragger::isDragging() const {
   return jointObject && jointObject->connectedBody;
 }
 
-void BoneDragger::setConnectedRigidbody(eng::Rigidbody* rgd, eng::Vec3 pos) {
+void BoneDragger::setConnectedRigidbody(eng::Rigidbody* rgd, eng::Vec3 pos,
+                                        eng::Rigidbody* carried) {
   transform().setPosition(pos);
+  target_ = pos;
+  speed_ = 0.0f;
+  carried_ = eng::Ref<eng::Rigidbody>(carried ? carried : rgd);
+  if (carried_) carriedAnchor_ = carried_->transform().inverseTransformPoint(pos);
   if (jointObject) {
     jointObject->object().setActive(rgd != nullptr);
     jointObject->setConnectedBody(rgd);
@@ -63,7 +81,10 @@ void BoneDragger::update() {
     eng::Vec3 at = cam->screenToWorldPoint(curScreenPoint);
     if (const Player* p = controlledPlayer(world()); p && p->spine)
       at.z = p->spine->transform().position().z;
-    transform().setPosition(at);
+    if (level) at = level->insideRoom(at, kRoomMargin);
+    target_ = at;
+    // Holding something, the dragger goes there step by step (fixedUpdate).
+    if (!isDragging()) transform().setPosition(at);
   }
   if (input->pointerReleased() && isDragging()) {
     if (Player* p = controlledPlayer(world()); p && p->puppet) {
@@ -79,6 +100,41 @@ void BoneDragger::update() {
                    eng::ForceMode::Impulse);
     release();
   }
+}
+
+// The dragger moves with the physics steps, not the frames: a frame with no step and
+// one with two would otherwise hand the joint a double stride to make up at once. The
+// joint may still pull harder than the dragger moves (a body left behind, a spring's
+// overshoot): the held body is not let go faster than the dragger may move.
+void BoneDragger::fixedUpdate() {
+  if (!isDragging()) return;
+  const float dt = world().time().fixedDeltaTime;
+  const eng::Vec3 from = transform().position();
+  const eng::Vec3 gap = target_ - from;
+  const float far = glm::length(gap);
+  // Speed up and slow down within kMaxFollowAcceleration, never above kMaxFollowSpeed,
+  // and come to rest on the finger rather than past it.
+  const float stoppable = std::sqrt(2.0f * kMaxFollowAcceleration * far);
+  const float speed = std::min({kMaxFollowSpeed, speed_ + kMaxFollowAcceleration * dt, stoppable});
+  speed_ = far > 0.0f ? speed : 0.0f;
+  const float stride = speed_ * dt;
+  eng::Vec3 to = far > stride ? from + gap * (stride / far) : target_;
+  // Caught on something, the held thing stays within a leash of the dragger: a joint
+  // stretched further would snap it on at any speed once it comes free.
+  if (carried_) {
+    const eng::Vec3 held = carried_->transform().transformPoint(carriedAnchor_);
+    const float out = glm::length(to - held);
+    if (out > kLeash) {
+      to = held + (to - held) * (kLeash / out);
+      speed_ = 0.0f;
+    }
+  }
+  transform().setPosition(to);
+  eng::Rigidbody* body = jointObject->connectedBody.get();
+  if (body == nullptr || body->isKinematic) return;
+  const eng::Vec3 v = body->velocity();
+  const float bodySpeed = glm::length(v);
+  if (bodySpeed > kMaxFollowSpeed) body->setVelocity(v * (kMaxFollowSpeed / bodySpeed));
 }
 
 // Idle, the joint's object (with the dragger's own kinematic body) leaves the world: the
@@ -101,7 +157,8 @@ void pickBone::update() {
   eng::Camera* cam = eng::Camera::main(world());
   auto* physics = world().get<eng::Physics>();
   if (input == nullptr || cam == nullptr || physics == nullptr || !input->pointerPressed()) return;
-  if (input->pointerOverUi) return;
+  // A waiting weapon takes the press (it hangs on the same dragger); so does the interface.
+  if (const RagdollHost* h = ragdollHost(world()); h && h->weaponWaits()) return;
   const eng::CameraRay ray = cam->screenPointToRay(input->pointerPosition());
   eng::RaycastHit hit;
   if (!physics->raycast(ray.origin, ray.direction, cam->farClipPlane, eng::kDefaultRaycastLayers,
@@ -111,6 +168,9 @@ void pickBone::update() {
 
   auto* dragger = world().findObjectOfType<BoneDragger>();
   if (dragger == nullptr) return;
+  if (InterfaceGate* gate = InterfaceGate::of(world());
+      gate && !gate->take(InterfaceGate::Taker::Drag))
+    return;
   eng::Rigidbody* body = isPickFromPoint && pickPoint ? pickPoint->getComponent<eng::Rigidbody>()
                                                       : object().getComponent<eng::Rigidbody>();
   const eng::Vec3 at = pickPoint ? pickPoint->transform().position() : transform().position();

@@ -1,13 +1,15 @@
 // The scene's one bone dragger: a small kinematic body with a joint that follows the
-// finger in the spine's play plane. Whatever body is connected to the joint is pulled
-// along: a grabbed body part (pickBone) or a melee weapon. Lifting the finger lets go
-// and lets the ragdoll stand again (it stays limp on a bonus-hit level).
+// finger in the spine's play plane, inside the room. Whatever body is connected to the
+// joint is pulled along: a grabbed body part (pickBone) or a melee weapon; while it holds
+// one the dragger (and the held body) moves no faster than a bounded speed. Lifting the
+// finger lets go and lets the ragdoll stand again (it stays limp on a bonus-hit level).
 //
 // Others tell a drag is on by jointObject's connected body being set.
 #pragma once
 
 #include "engine/core/component.h"
 #include "engine/core/math.h"
+#include "engine/core/ref.h"
 #include "engine/core/reflect.h"
 #include "engine/physics/joint.h"
 
@@ -20,6 +22,9 @@ namespace game {
 class BoneDragger : public eng::Component {
   ENG_COMPONENT(BoneDragger)
  public:
+  /// What is held follows the finger no faster than this, world units a second: a swing
+  /// stays a swing, and nothing is carried through a wall between two physics steps.
+  static constexpr float kMaxFollowSpeed = 25.0f;
   /// The dragger's joint, on a child with a kinematic body that is active only while it
   /// holds something; its connected body is the dragged body (none when idle).
   eng::Ref<eng::ConfigurableJoint> jointObject;
@@ -30,8 +35,10 @@ class BoneDragger : public eng::Component {
   /// The finger's screen position with the depth of screenPoint.
   eng::Vec3 curScreenPoint{0.0f};
 
-  /// Moves the dragger to `pos` and connects the joint to `rgd`.
-  void setConnectedRigidbody(eng::Rigidbody* rgd, eng::Vec3 pos);
+  /// Moves the dragger to `pos` and connects the joint to `rgd`. `carried` is the body
+  /// the drag is for, when `rgd` is only its handle (a weapon's grip): the dragger never
+  /// runs far ahead of the point of it that was at `pos`. Default: `rgd` itself.
+  void setConnectedRigidbody(eng::Rigidbody* rgd, eng::Vec3 pos, eng::Rigidbody* carried = nullptr);
   /// A body is connected.
   bool isDragging() const;
   /// Lets go (the joint is off while idle).
@@ -40,11 +47,24 @@ class BoneDragger : public eng::Component {
   /// Forced idle while no run is on; follows the finger while it is held; lets go when
   /// it lifts.
   void update() override;
+  /// Holding something: moves toward the finger at the bounded speed, and caps the held
+  /// body's speed.
+  void fixedUpdate() override;
   void reflect(eng::FieldVisitor& v) override;
+
+ private:
+  /// Where the finger is, inside the room, as the last update saw it.
+  eng::Vec3 target_{0.0f};
+  /// The dragger's speed toward it, units a second.
+  float speed_ = 0.0f;
+  /// What the drag carries, and the held point in its own frame.
+  eng::Ref<eng::Rigidbody> carried_;
+  eng::Vec3 carriedAnchor_{0.0f};
 };
 
 /// A touchable body part: a touch on its collider hangs the ragdoll limp from the
-/// finger; a hit on an obstacle takes its bone away (one off the bone count).
+/// finger, when the touch is play's and no waiting weapon takes it (the interface gate);
+/// a hit on an obstacle takes its bone away (one off the bone count).
 class pickBone : public eng::Component {
   ENG_COMPONENT(pickBone)
  public:

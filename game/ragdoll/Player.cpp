@@ -14,6 +14,7 @@
 #include "game/ragdoll/MiniRagdollPlayer.h"
 #include "game/ragdoll/boneScript.h"
 #include "game/ragdoll/ragdoll_host.h"
+#include "game/services/interface_gate.h"
 #include "game/services/level_state.h"
 
 namespace game {
@@ -205,6 +206,8 @@ void Player::fixedUpdate() {
   keepInPlayPlane();
 }
 
+// Only a press the fling saw on play's touch flings, and only when nothing else took that
+// touch: a released gun, the end of a swing or of a body-part drag is not a fling.
 void Player::flingInput() {
   eng::Input* input = world().get<eng::Input>();
   if (!input) return;
@@ -212,24 +215,34 @@ void Player::flingInput() {
 
   const LevelState* level = levelState(world());
   const RagdollHost* h = host();
+  const InterfaceGate* gate = InterfaceGate::of(world());
   if (level && level->gameStarted && cam) {
     if (blockControl) return;
     const eng::Vec2 pointer = input->pointerPosition();
+    const bool play = gate == nullptr || gate->playTouch();
+    const bool taken = gate != nullptr && gate->taker() != InterfaceGate::Taker::None;
 
     if (input->pointerPressed()) {
-      screenPoint = cam->worldToScreenPoint(transform().position());
-      mouseDownPoint = pointerWorldPoint(pointer);
-      offset = transform().position() - mouseDownPoint;
-      pressSeen = true;
-      if (isTutorial) {
-        isTutorial = false;
-        disableTutorial();
+      // A press on the interface is none of the fling's business, to its release.
+      pressSeen = play;
+      if (play) {
+        screenPoint = cam->worldToScreenPoint(transform().position());
+        mouseDownPoint = pointerWorldPoint(pointer);
+        offset = transform().position() - mouseDownPoint;
+        if (isTutorial) {
+          isTutorial = false;
+          disableTutorial();
+        }
       }
     }
 
     // A release whose press came before the run (the start tap itself) is not a fling.
     if (input->pointerReleased() && std::exchange(pressSeen, false)) {
-      if (h && !h->interfaceClosed()) return;
+      if (!play) return;
+      if (taken) {
+        if (lineRenderer) lineRenderer->setEnabled(false);
+        return;
+      }
       if (chatObject) chatObject->setActive(false);
       if (lineRenderer) lineRenderer->setEnabled(false);
       if (tutorial) tutorial->setActive(false);
@@ -257,8 +270,13 @@ void Player::flingInput() {
       }
     }
 
-    if (input->pointerHeld()) {
-      if (h && (!h->interfaceClosed() || h->holdsWeapon())) return;
+    if (input->pointerHeld() && pressSeen) {
+      if (!play) return;
+      // A held weapon or a dragged body part has the touch: no aim line beside it.
+      if (taken) {
+        if (lineRenderer) lineRenderer->setEnabled(false);
+        return;
+      }
       curScreenPoint = eng::Vec3(pointer, screenPoint.z);
       if (lineRenderer) {
         lineRenderer->setEnabled(true);

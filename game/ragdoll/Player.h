@@ -6,7 +6,8 @@
 //   start    sets up the eleven joints (surface material, continuous collision, tag
 //            "Player", a "bone" child with a boneScript), restores skin colour 1, makes
 //            the speech bubble and picks an idle pose.
-//   update   the fling input: press, hold (aiming line), release (impulse on the spine).
+//   update   the fling input: press, hold (aiming line), release (impulse on the spine),
+//            on play's touches that no held weapon or body-part drag took.
 //   fixedUpdate keeps the limp ragdoll and its loose pieces near the play plane.
 //   onDisable puts the skin colours and the skeleton material back.
 #pragma once
@@ -105,7 +106,8 @@ class Player : public eng::Component {
   eng::Vec3 curScreenPoint{0.0f};
   /// World point of the press.
   eng::Vec3 mouseDownPoint{0.0f};
-  /// The fling input saw the press of the pointer now held (during the run).
+  /// The fling input saw the press of the pointer now held, during the run, on a touch
+  /// that is play's (the interface gate).
   bool pressSeen = false;
   bool isTutorial = false;
   bool startTutorial = false;

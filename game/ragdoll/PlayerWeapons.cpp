@@ -12,6 +12,7 @@
 #include "game/ragdoll/MiniRagdollPlayer.h"
 #include "game/ragdoll/Player.h"
 #include "game/ragdoll/ragdoll_host.h"
+#include "game/services/level_state.h"
 
 namespace game {
 
@@ -27,6 +28,8 @@ constexpr float kNukeDropHeight = 2.0f;
 // The push is a one-step force of the offset times this (farther taps throw harder).
 constexpr float kThrowForce = 100.0f;
 constexpr float kRadToDeg = 57.29578f;
+// A thrown copy starts at least this far inside the walls, the floor and the ceiling.
+constexpr float kThrowRoomMargin = 0.5f;
 
 // The ragdoll knows the weapon components only by name: they live above it.
 bool hasComponentNamed(const eng::Object& o, std::string_view type) {
@@ -90,15 +93,20 @@ void Player::ThrowWeapons() {
   if (copy == nullptr) return;
   copy->setActive(false);
   h->prepareThrown(*copy, id);
+  // A tap near the screen's edge lies beyond a wall at the copy's depth: it starts inside.
+  const LevelState* level = levelState(world());
+  if (level) startPos = level->insideRoom(startPos, kThrowRoomMargin);
   copy->transform().setPosition(
       {startPos.x, startPos.y < kLowSpawnLimit ? kLowestSpawnY : startPos.y, startPos.z});
   const eng::Vec3 spineAt = spine->transform().position();
   eng::Vec3 push = spineAt - startPos;
 
   if (id == kNuke) {
-    // Screen y runs down: the top-left corner is (0, 0).
+    // Screen y runs down: the top-left corner is (0, 0). Below the ceiling all the same.
     const eng::Vec3 top = cam->screenToWorldPoint(eng::Vec3(0.0f, 0.0f, cam->nearClipPlane));
-    copy->transform().setPosition({startPos.x, top.y + kNukeDropHeight, startPos.z});
+    eng::Vec3 drop(startPos.x, top.y + kNukeDropHeight, startPos.z);
+    if (level) drop = level->insideRoom(drop, kThrowRoomMargin);
+    copy->transform().setPosition(drop);
     startPos.y = 0.0f;
     push = eng::Vec3(startPos.x, 0.0f, startPos.z) - copy->transform().position();
   }

@@ -1,12 +1,12 @@
 // What a ragdoll asks of the level it plays in, beyond the level state: which character
-// the player controls, the shared looks the level's content sets, the interface gates of
-// the fling, and the reactions to a hit that belong to the level (blood, the bone icon,
-// the camera). The game scene's gameManager is the host; it registers itself when it
-// wakes and is gone with its scene.
+// the player controls, the shared looks the level's content sets, the weapon the fling
+// and the bone pick defer to, and the reactions to a hit that belong to the level (blood, the bone
+// icon, the camera). The game scene's gameManager is the host; it registers itself when it wakes
+// and is gone with its scene.
 //
 // A ragdoll with no host (a test room) plays alone: it is the controlled character
-// itself, nothing but the level state gates its fling, and a hit breaks its bones with
-// no x-ray shot, speech bubble, blood, icons or camera moves.
+// itself, only the level state and the interface gate stand in its fling's way, and a hit breaks
+// its bones with no x-ray shot, speech bubble, blood, icons or camera moves.
 #pragma once
 
 #include <memory>
@@ -56,13 +56,14 @@ class RagdollHost {
   /// Its x-ray view, or null.
   virtual SkeletonBreakLogic* activeSkeletonView() const = 0;
 
-  // ---- Gates of the fling input -----------------------------------------------------------
-  /// False while a panel is open: a release neither flings nor throws.
-  virtual bool interfaceClosed() const = 0;
+  // ---- What the fling input and the bone pick ask -------------------------------------------
+  // Whether a touch is the interface's is the interface gate's answer
+  // (game/services/interface_gate.h), not the host's.
   /// The selected weapon id, -1 for none.
   virtual int selectedWeapon() const = 0;
-  /// A weapon is in the hand: the aiming line stays hidden.
-  virtual bool holdsWeapon() const = 0;
+  /// A held weapon waits beside the ragdoll for the next touch, which it takes: a body
+  /// part under that press is not picked.
+  virtual bool weaponWaits() const = 0;
   /// The catalogue's template of weapon `id` (what a throw copies), or null.
   virtual std::shared_ptr<eng::Template> weaponTemplate(int id) const = 0;
   /// The bone dragger holds a body: a tap throws nothing.

@@ -1,4 +1,7 @@
 #include "game/services/level_state.h"
+
+#include <algorithm>
+
 #include "engine/core/world.h"
 #include "game/services/tunables.h"
 
@@ -19,6 +22,16 @@ void LevelState::clearLevelKinds() {
 
 bool LevelState::isNormalLevel() const {
   return !isBonusLevel && !isBonusHitLevel && !isBossLevel && !isMultiplierLevel;
+}
+
+eng::Vec3 LevelState::insideRoom(eng::Vec3 p, float margin) const {
+  if (!hasRoom()) return p;
+  const auto keep = [margin](float v, float lo, float hi) {
+    return lo + margin <= hi - margin ? std::clamp(v, lo + margin, hi - margin) : (lo + hi) * 0.5f;
+  };
+  p.x = keep(p.x, xBounds.x, xBounds.y);
+  p.y = keep(p.y, yBounds.y, yBounds.x);
+  return p;
 }
 
 void LevelState::setBoneCount(int v) {

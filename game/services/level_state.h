@@ -55,6 +55,12 @@ class LevelState : public eng::System {
   /// its look. -1 until a level is laid out: a room spawned otherwise keeps its own.
   int curEnvtIndex = -1;
 
+  /// The room is known (a level laid out its bounds).
+  bool hasRoom() const { return xBounds.x < xBounds.y && yBounds.y < yBounds.x; }
+  /// `p` moved inside the room by at least `margin` from each wall, the floor and the
+  /// ceiling (x and y only); `p` as it is while the room is not known.
+  eng::Vec3 insideRoom(eng::Vec3 p, float margin) const;
+
   /// Bones still to break.
   int BoneCount() const { return boneCount_; }
   /// Writes the count, then tells the listener (the level's controller shows it and

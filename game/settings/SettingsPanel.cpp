@@ -1,9 +1,15 @@
 #include "game/settings/SettingsPanel.h"
 
 #include "engine/core/world.h"
-#include "game/flow/gameManager.h"
+#include "game/services/interface_gate.h"
 
 namespace game {
+
+// The sheet is the panel as the interface gate sees it: play is blocked while it shows,
+// however it is hidden.
+void SettingsPanel::start() {
+  if (InterfaceGate* gate = InterfaceGate::of(world())) gate->watch(sheet.get());
+}
 
 void SettingsPanel::Open() {
   show(false);
@@ -18,11 +24,6 @@ void SettingsPanel::show(bool pause) {
   if (sheet) sheet->setActive(true);
   if (title) title->text = pause ? "PAUSED" : "SETTINGS";
   if (closeLabel) closeLabel->text = pause ? "RESUME" : "DONE";
-  releaseFling_ = false;
-  if (auto* gm = world().findObjectOfType<gameManager>(true); gm && gm->isUIClosed) {
-    gm->isUIClosed = false;
-    blockedFling_ = true;
-  }
   if (pause && !world().time().paused) {
     world().time().paused = true;
     pausing_ = true;
@@ -34,16 +35,6 @@ void SettingsPanel::Close() {
   sheet->setActive(false);
   if (pausing_) world().time().paused = false;
   pausing_ = false;
-  releaseFling_ = blockedFling_;
-  blockedFling_ = false;
-}
-
-// After every update of the closing frame: the Player has already seen (and ignored) the
-// release of the tap that closed the panel.
-void SettingsPanel::lateUpdate() {
-  if (!releaseFling_) return;
-  releaseFling_ = false;
-  if (auto* gm = world().findObjectOfType<gameManager>(true)) gm->isUIClosed = true;
 }
 
 // A scene load while paused (a developer jump) must not leave the next level frozen.

@@ -1,6 +1,7 @@
 // The settings panel: opened from the welcome screen's gear (play goes on behind it) or
 // from the pause control during a level (game time and the fling freeze until it
-// closes). It blocks the fling while open, like every other panel.
+// closes). While its sheet shows, the interface gate gives every touch to the
+// interface, as for every other panel.
 #pragma once
 
 #include "engine/core/component.h"
@@ -26,13 +27,13 @@ class SettingsPanel : public eng::Component {
   void Open();
   /// Opens the panel and freezes game time.
   void Pause();
-  /// Closes the panel; a pause ends at once, the fling comes back a frame later so the
-  /// release of the closing tap is not taken for a fling.
+  /// Closes the panel; a pause ends at once. The closing tap began on the panel, so the
+  /// interface gate keeps it to its release: it flings nothing.
   void Close();
   bool isOpen() const { return sheet && sheet->activeSelf(); }
   bool isPausing() const { return pausing_; }
 
-  void lateUpdate() override;
+  void start() override;
   void onDestroy() override;
   const eng::MethodTable* methods() const override;
   void reflect(eng::FieldVisitor& v) override;
@@ -40,8 +41,6 @@ class SettingsPanel : public eng::Component {
  private:
   void show(bool pause);
   bool pausing_ = false;
-  bool blockedFling_ = false;
-  bool releaseFling_ = false;
 };
 
 }  // namespace game

@@ -11,6 +11,7 @@
 #include "engine/render/particle_system.h"
 #include "game/flow/gameManager.h"
 #include "game/ragdoll/Player.h"
+#include "game/services/interface_gate.h"
 #include "game/services/level_state.h"
 #include "game/weapons/BulleteAndKnife.h"
 
@@ -21,10 +22,6 @@ namespace {
 // The scatter of a bullet's start about the muzzle, world units each way.
 constexpr float kScatter = 0.1f;
 constexpr float kBulletScale = 1.5f;
-
-bool activeObject(const eng::Ref<eng::Object>& o) {
-  return o && o->activeSelf();
-}
 
 }  // namespace
 
@@ -39,12 +36,6 @@ void Guns::start() {
     }
 }
 
-bool Guns::interfaceBlocked() const {
-  if (!gm) return false;
-  return gm->onUI || activeObject(gm->devPanel) || activeObject(gm->characterPanel) ||
-         activeObject(gm->weaponePanel);
-}
-
 eng::Vec3 Guns::fingerWorldPoint() const {
   const eng::Input* input = world().get<eng::Input>();
   const eng::Camera* cam = eng::Camera::main(world());
@@ -56,36 +47,37 @@ void Guns::update() {
   eng::Input* input = world().get<eng::Input>();
   const eng::Camera* cam = eng::Camera::main(world());
   if (input == nullptr || cam == nullptr) return;
-  if (interfaceBlocked() && !isFire) return;
   Player* player = gm ? gm->getPlayer() : nullptr;
   LevelState* level = levelState(world());
+  InterfaceGate* gate = InterfaceGate::of(world());
 
-  if (input->pointerHeld() && isFire) {
+  // Waiting, the gun takes the press of the next touch that is play's; any other touch
+  // (a button, a panel, the ad card) leaves it waiting.
+  if (!isFire && input->pointerPressed() && (!gate || gate->take(InterfaceGate::Taker::Weapon))) {
+    mZCoord = cam->worldToScreenPoint(transform().position()).z;
+    mOffset = transform().position() - fingerWorldPoint();
+    mOffset.x = 0.0f;
+    mOffset.y = 0.0f;
+    isFire = true;
+    t = 0.0f;
+    if (level) level->isWeaponPicked = true;
+    if (gunCollider) gunCollider->isTrigger = true;
     if (player) player->DisableAiming();
+  } else if (isFire && input->pointerHeld()) {
     t += world().time().deltaTime;
     if (t > bulleteFireTime) {
       t = 0.0f;
       Fire();
     }
   }
-  if (input->pointerReleased()) {
+  if (isFire && input->pointerReleased()) {
     if (level) level->isWeaponPicked = false;
-    if (isFire) world().destroy(&object());
-    isFire = false;
     if (gunCollider) gunCollider->isTrigger = false;
+    isFire = false;
+    world().destroy(&object());
+    return;
   }
-  if (input->pointerPressed()) {
-    mZCoord = cam->worldToScreenPoint(transform().position()).z;
-    mOffset = transform().position() - fingerWorldPoint();
-  }
-  if (input->pointerHeld()) {
-    if (level) level->isWeaponPicked = true;
-    isFire = true;
-    if (gunCollider) gunCollider->isTrigger = true;
-    mOffset.x = 0.0f;
-    mOffset.y = 0.0f;
-    transform().setPosition(fingerWorldPoint() + mOffset);
-  }
+  if (isFire && input->pointerHeld()) transform().setPosition(fingerWorldPoint() + mOffset);
   eng::Vec3 at = transform().position();
   at.x = std::clamp(at.x, xClamp.x, xClamp.y);
   at.y = std::clamp(at.y, yClamp.x, yClamp.y);

@@ -1,5 +1,7 @@
 #include "game/weapons/pickWeapone.h"
 
+#include <algorithm>
+
 #include "engine/core/world.h"
 #include "engine/input/input.h"
 #include "engine/physics/collider.h"
@@ -13,6 +15,7 @@
 #include "game/ragdoll/BoneDragger.h"
 #include "game/ragdoll/MiniRagdollPlayer.h"
 #include "game/ragdoll/Player.h"
+#include "game/services/interface_gate.h"
 #include "game/services/level_state.h"
 
 namespace game {
@@ -27,10 +30,8 @@ constexpr float kShake = 0.5f;
 constexpr float kHitFlash = 0.2f;
 constexpr float kSpineKick = 700.0f;
 constexpr float kTrailDelay = 1.0f;
-
-bool activeObject(const eng::Ref<eng::Object>& o) {
-  return o && o->activeSelf();
-}
+// The fastest a held weapon turns, radians a second: a hard swing, not a propeller.
+constexpr float kHeldSpin = 15.0f;
 
 eng::Object& rootOf(eng::Object& o) {
   eng::Object* r = &o;
@@ -52,21 +53,22 @@ void pickWeapone::start() {
 void pickWeapone::update() {
   eng::Input* input = world().get<eng::Input>();
   if (input == nullptr) return;
-  const gameManager* gm = gmManager.get();
-  const bool blocked = gm && (gm->onUI || activeObject(gm->devPanel) ||
-                              activeObject(gm->characterPanel) || activeObject(gm->weaponePanel));
-  if (blocked && !isPickWeapon) return;
   if (isPickWeapon) {
     if (input->pointerReleased()) {
       if (LevelState* level = levelState(world())) level->isWeaponPicked = false;
       if (pickPoint) world().destroy(pickPoint.get());
+      if (auto* own = object().getComponent<eng::Rigidbody>()) own->maxAngularVelocity = spinLimit_;
     }
     return;
   }
-  if (gm && gm->currentWeapone && input->pointerPressed()) {
-    PickWeapon();
-    if (LevelState* level = levelState(world())) level->isWeaponPicked = true;
-  }
+  // Waiting, it takes the press of the next touch that is play's.
+  const gameManager* gm = gmManager.get();
+  if (gm == nullptr || !gm->currentWeapone || !input->pointerPressed()) return;
+  if (InterfaceGate* gate = InterfaceGate::of(world());
+      gate && !gate->take(InterfaceGate::Taker::Weapon))
+    return;
+  PickWeapon();
+  if (LevelState* level = levelState(world())) level->isWeaponPicked = true;
 }
 
 void pickWeapone::PickWeapon() {
@@ -82,16 +84,11 @@ void pickWeapone::PickWeapon() {
     child->setActive(false);
   }
 
-  eng::Camera* cam = eng::Camera::main(world());
-  eng::Input* input = world().get<eng::Input>();
-  eng::Vec3 target = transform().position();
-  if (cam && input) {
-    const float z = cam->worldToScreenPoint(transform().position()).z;
-    const eng::Vec3 m = cam->screenToWorldPoint(eng::Vec3(input->pointerPosition(), z));
-    const eng::Vec3 offset = transform().position() - m;
-    target = m - offset;
-  }
+  // The grip is taken where it lies; the dragger then carries it to the finger at its
+  // bounded speed, inside the room (no jump to the finger, or past it).
+  eng::Vec3 target = pickPoint ? pickPoint->transform().position() : transform().position();
   if (player && player->spine) target.z = player->spine->transform().position().z;
+  if (const LevelState* level = levelState(world())) target = level->insideRoom(target, 0.0f);
   BoneDragger* d = dragger(gmManager.get(), world());
   if (pickPoint) pickPoint->transform().setPosition(target);
   if (d) d->transform().setPosition(target);
@@ -105,14 +102,32 @@ void pickWeapone::PickWeapon() {
   } else {
     body = object().getComponent<eng::Rigidbody>();
   }
-  if (auto* own = object().getComponent<eng::Rigidbody>()) own->wakeUp();
-  if (d) d->setConnectedRigidbody(body, pickPoint ? pickPoint->transform().position() : target);
+  if (auto* own = object().getComponent<eng::Rigidbody>()) {
+    own->wakeUp();
+    spinLimit_ = own->maxAngularVelocity;
+    own->maxAngularVelocity = std::min(spinLimit_, kHeldSpin);
+  }
+  if (d)
+    d->setConnectedRigidbody(body, pickPoint ? pickPoint->transform().position() : target,
+                             object().getComponent<eng::Rigidbody>());
   isPickWeapon = true;
 
   for (eng::Object* child : object().children()) {
     child->setActive(true);
     if (child->getComponent<eng::TrailRenderer>()) startRoutine(trailBackOn(child));
   }
+}
+
+// The grip follows the dragger at its bounded speed; the weapon hanging on the grip may
+// whip round it faster (a swing through the body, a hit): it is held to the same bound.
+void pickWeapone::fixedUpdate() {
+  if (!isPickWeapon || !pickPoint) return;
+  auto* own = object().getComponent<eng::Rigidbody>();
+  if (own == nullptr || own->isKinematic) return;
+  const eng::Vec3 v = own->velocity();
+  const float speed = glm::length(v);
+  if (speed > BoneDragger::kMaxFollowSpeed)
+    own->setVelocity(v * (BoneDragger::kMaxFollowSpeed / speed));
 }
 
 eng::Routine pickWeapone::trailBackOn(eng::Ref<eng::Object> child) {

@@ -31,12 +31,16 @@ class pickWeapone : public eng::Component {
 
   void start() override;
   void update() override;
+  /// While held: the weapon's own body keeps to the dragger's speed bound.
+  void fixedUpdate() override;
   void onCollisionEnter(const eng::Collision& c) override;
   void reflect(eng::FieldVisitor& v) override;
   const eng::MethodTable* methods() const override;
 
  private:
   eng::Routine trailBackOn(eng::Ref<eng::Object> child);
+  /// The body's own turn limit, put back when the weapon is let go.
+  float spinLimit_ = 50.0f;
 };
 
 }  // namespace game

@@ -25,7 +25,7 @@ namespace game {
 
 namespace {
 
-// The panel's release flag waits this long, so the tap that closed it flings nothing.
+// The closing call clears what a content binding may have held this long after.
 constexpr float kUiReleaseDelay = 0.05f;
 
 bool isThrown(int id) {
@@ -135,7 +135,7 @@ void gameManager::DEV_SelectWeapon(int id) {
   currentWeapone.reset();
   selectedWeaponeId = id;
   if (!isThrown(id)) placeHeldWeapon(*this, id);
-  onUI = false;
+  exited();
 }
 
 void gameManager::OpenCloseWeaponeMenu() {
@@ -147,8 +147,7 @@ void gameManager::OpenCloseWeaponeMenu() {
     invoke("uiOpenFlag", kUiReleaseDelay);
   } else {
     if (button) button->setActive(false);
-    weaponePanel->setActive(true);
-    isUIClosed = false;
+    weaponePanel->setActive(true);  // the interface gate watches it: play waits
     UpdateWeaponStastitics();
   }
 }

@@ -52,16 +52,16 @@ TEST_F(FlowDevPanel, OpenPanelShowsTheMarkerAndBlocksTheFlingUntilShortlyAfterCl
   overlay->setOpen(true);
   step();
   EXPECT_TRUE(m->devPanel->activeSelf());
-  EXPECT_FALSE(m->isUIClosed);
+  EXPECT_FALSE(m->isUIClosed());
   fling();
   EXPECT_EQ(m->getPlayer()->puppetState(), eng::PuppetMaster::kAlive);
 
   overlay->setOpen(false);
   step();
   EXPECT_FALSE(m->devPanel->activeSelf());
-  EXPECT_FALSE(m->isUIClosed);  // the closing tap must not fling
+  EXPECT_FALSE(m->isUIClosed());  // the closing tap must not fling
   step(4);
-  EXPECT_TRUE(m->isUIClosed);
+  EXPECT_TRUE(m->isUIClosed());
   fling();
   EXPECT_EQ(m->getPlayer()->puppetState(), eng::PuppetMaster::kDead);
 }

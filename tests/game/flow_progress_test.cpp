@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "game/services/interface_gate.h"
 #include "game/services/saved_progress.h"
 #include "tests/game/game_fixture.h"
 
@@ -172,7 +173,7 @@ TEST_F(FlowProgress, ConstructionDefaults) {
   gameManager fresh;
   EXPECT_TRUE(fresh.unlockCharacterByLevel.empty());
   EXPECT_EQ(fresh.selectedWeaponeId, -1);
-  EXPECT_TRUE(fresh.isUIClosed);
+  EXPECT_FALSE(game::InterfaceGate().panelOpen()) << "no panel is open at first";
   EXPECT_EQ(fresh.creativeCharIndex, -1);
   EXPECT_TRUE(fresh.isUIEnabled);
   game::LevelState freshLevel;

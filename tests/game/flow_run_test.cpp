@@ -319,13 +319,13 @@ TEST_F(FlowRun, InterfaceSwitchesAndPanelFlag) {
   for (auto& g : m->ui_Panels) EXPECT_FLOAT_EQ(g->alpha, 0.0f);
   m->DisableUI(true);
   for (auto& g : m->ui_Panels) EXPECT_FLOAT_EQ(g->alpha, 1.0f);
-  m->isUIClosed = false;
+  m->setisUIClosed(false);
   m->onUI = true;
   m->invoke("uiOpenFlag", 0.05f);
   step(2);
-  EXPECT_FALSE(m->isUIClosed);
+  EXPECT_FALSE(m->isUIClosed());
   step(3);
-  EXPECT_TRUE(m->isUIClosed);
+  EXPECT_TRUE(m->isUIClosed());
   EXPECT_FALSE(m->onUI);
 }
 

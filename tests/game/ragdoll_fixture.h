@@ -58,7 +58,6 @@ class RagdollRoom : public GameFixture {
       eng::Object* gmObj = world->createObject("gameManager");
       gmObj->setActive(false);
       gm = gmObj->addComponent<gameManager>();
-      gm->isUIClosed = true;
       gm->chatObject = content->instantiate("Props/SpeechBubble", *world, gmObj);
       world->get<RagdollHostSlot>()->set(*gm, *gm);
     }

@@ -93,7 +93,7 @@ TEST_F(RagdollFling, ReleaseWithAPanelOpenDoesNothing) {
   frame();
   ASSERT_TRUE(player->lineRenderer->enabled());
 
-  gm->isUIClosed = false;  // a panel opened while the finger was down
+  gm->setisUIClosed(false);  // a panel opened while the finger was down
   const eng::Vec3 before = momentum();
   release(screenAt({5.0f, 0.0f}));
   frame();

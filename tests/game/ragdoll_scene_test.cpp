@@ -87,7 +87,7 @@ TEST_P(RagdollScene, FlungCharacterStaysInTheRoomAndComesToRest) {
   input->push({eng::InputEvent::Type::PointerUp, to, {}});
   step();
   ASSERT_EQ(p->puppet->state, eng::PuppetMaster::kDead)
-      << "closed " << m->isUIClosed << " started " << state().gameStarted << " active "
+      << "closed " << m->isUIClosed() << " started " << state().gameStarted << " active "
       << p->isActiveAndEnabled() << " force " << p->dirForce.x << "," << p->dirForce.y << " from "
       << from.x << "," << from.y << " to " << to.x << "," << to.y << " at " << at.x << "," << at.y
       << "," << at.z << " down " << p->mouseDownPoint.x << "," << p->mouseDownPoint.y << " line "

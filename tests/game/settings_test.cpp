@@ -92,7 +92,7 @@ TEST_F(SettingsTest, TheGearOpensThePanelAndARowTapSwitchesAndStoresTheSetting) 
   openGame(30);
   tap("Canvas/WelcomeScreen/settingsButton");
   ASSERT_TRUE(panel().isOpen());
-  EXPECT_FALSE(gm()->isUIClosed) << "the panel blocks the fling";
+  EXPECT_FALSE(gm()->isUIClosed()) << "the panel blocks the fling";
   EXPECT_FALSE(world->time().paused) << "the gear does not pause";
 
   eng::Object& knob = find(std::string(kCard) + "/Row-reduceShaking/Switch/Knob");
@@ -112,7 +112,7 @@ TEST_F(SettingsTest, TheGearOpensThePanelAndARowTapSwitchesAndStoresTheSetting) 
 
   tap(std::string(kCard) + "/Close");
   EXPECT_FALSE(panel().isOpen());
-  EXPECT_TRUE(gm()->isUIClosed);
+  EXPECT_TRUE(gm()->isUIClosed());
 }
 
 // A drag along the volume slider: the mixer follows every step, the store is written

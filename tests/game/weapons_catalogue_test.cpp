@@ -183,7 +183,7 @@ TEST_F(WeaponCatalogue, BuyingChargesThePriceEachTimeAndTooFewCoinsDoNothing) {
   EXPECT_FALSE(m->weaponePanel->activeSelf());
   EXPECT_TRUE(m->weaponeCenterButton->object().activeSelf());
   step(5);
-  EXPECT_TRUE(m->isUIClosed);
+  EXPECT_TRUE(m->isUIClosed());
 
   eng::Object* first = m->currentWeapone.get();
   openPanel();

@@ -301,32 +301,52 @@ TEST_F(WeaponUse, AKnifeSticksInTheWallABulletJustDisappears) {
 
 // ---- Throwing ---------------------------------------------------------------------------
 
-// A tap low on the screen spawns the copy no lower than -3.6, while the push still runs
-// from the tapped point to the spine.
-TEST_F(WeaponUse, AThrowSpawnsAtTheTapNoLowerThanItsFloorAndPushesTowardTheSpine) {
-  gameManager* m = play(12);
-  m->setCOINS(1000);
-  m->OpenCloseWeaponeMenu();
-  m->SelectWeapon(4);  // the grenade
-  step(5);
-  const eng::Vec2 tap = screenOf({-2.0f, -5.0f, 0.0f});
-  const int before = count("Rigidbody");
-  const int64_t f = world->time().frameCount;
-  script->at(f + 1).down(tap);
-  script->at(f + 2).up(tap);
-  step(2);  // thrown in the frame of the release; pushed in the next step
-  EXPECT_NEAR(player()->startPos.y, -5.0f, 0.05f);
-  EXPECT_NEAR(player()->startPos.x, -2.0f, 0.05f);
-  eng::Object* copy = nullptr;
-  for (eng::Object* o : world->allObjects())
-    if (o->name() == "Grenade" && o->parent() == nullptr) copy = o;
-  ASSERT_NE(copy, nullptr);
-  EXPECT_EQ(count("Rigidbody"), before + 1);
-  EXPECT_FLOAT_EQ(copy->transform().position().y, -3.6f);
-  step();
-  const eng::Vec3 v = copy->getComponent<eng::Rigidbody>()->velocity();
-  const eng::Vec3 d = player()->spine->transform().position() - player()->startPos;
-  EXPECT_GT(glm::dot(glm::normalize(v), glm::normalize(d)), 0.95f);
+// A tap spawns the copy where it lands, inside the room: a tap at a screen edge lies beyond
+// a wall (or under the floor) at the copy's depth. The push still runs from the tapped
+// point toward the spine.
+TEST_F(WeaponUse, AThrowSpawnsAtTheTapInsideTheRoomAndPushesTowardTheSpine) {
+  struct Case {
+    const char* where;
+    eng::Vec2 share;  // of the screen's width and height, y down
+  };
+  for (const Case& c :
+       {Case{"inside", {0.3f, 0.55f}}, Case{"left edge", {0.0f, 0.5f}},
+        Case{"right edge", {1.0f, 0.4f}}, Case{"low", {0.2f, 0.9f}}, Case{"top", {0.7f, 0.0f}}}) {
+    SCOPED_TRACE(c.where);
+    makeWorld();
+    gameManager* m = play(12);
+    m->setCOINS(1000);
+    m->OpenCloseWeaponeMenu();
+    m->SelectWeapon(4);  // the grenade
+    step(5);
+    const eng::Vec2 tap = c.share * eng::Vec2(1079.0f, 1919.0f - 160.0f);  // above the banner
+    const int before = count("Rigidbody");
+    const int64_t f = world->time().frameCount;
+    script->at(f + 1).down(tap);
+    script->at(f + 2).up(tap);
+    step(2);  // thrown in the frame of the release; pushed in the next step
+    eng::Object* copy = nullptr;
+    for (eng::Object* o : world->allObjects())
+      if (o->name() == "Grenade" && o->parent() == nullptr) copy = o;
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(count("Rigidbody"), before + 1);
+    const eng::Vec3 at = copy->transform().position();
+    const game::LevelState& room = state();
+    EXPECT_GT(at.x, room.xBounds.x + 0.4f);
+    EXPECT_LT(at.x, room.xBounds.y - 0.4f);
+    EXPECT_GT(at.y, room.yBounds.y + 0.4f);
+    EXPECT_LT(at.y, room.yBounds.x - 0.4f);
+    const eng::Vec3 tapped =
+        cam().screenToWorldPoint(eng::Vec3(tap, at.z - cam().transform().position().z));
+    if (std::string(c.where) != "inside") continue;
+    // Where nothing stands in its way, the push runs from the tap toward the spine.
+    EXPECT_NEAR(at.x, tapped.x, 0.05f);
+    EXPECT_NEAR(at.y, tapped.y, 0.05f);
+    step();
+    const eng::Vec3 v = copy->getComponent<eng::Rigidbody>()->velocity();
+    const eng::Vec3 d = player()->spine->transform().position() - player()->startPos;
+    EXPECT_GT(glm::dot(glm::normalize(v), glm::normalize(d)), 0.95f);
+  }
 }
 
 TEST_F(WeaponUse, TheNukeDropsStraightDownFromAboveTheScreen) {
