@@ -714,6 +714,7 @@ eng::Routine gameManager::bannerRoutine(bool isBonusText) {
   co_await eng::wait(0.1);
   co_await eng::waitWhile([this] { return isActive(ratingPanel) || isActive(weaponUnlockPanel); });
   co_await eng::wait(0.1);
+  if (state().gameStarted) co_return;  // started meanwhile: too late to announce
   setActive(isBonusText ? bonusLevelText : bossLevelText, true);
 }
 
@@ -722,9 +723,11 @@ eng::Routine gameManager::bannerRoutine(bool isBonusText) {
 
 void gameManager::startGame() {
   eng::logLine("game StartClick");
-  if (state().gameStarted || state().BoneCount() != kBoneCount || isActive(bonusLevelText) ||
-      isActive(bossLevelText))
-    return;
+  if (state().gameStarted || state().BoneCount() != kBoneCount) return;
+  // A special level's banner announces the level; it does not stand between the player and
+  // TAP TO START, which shows beside it: the tap that starts the run puts it away.
+  setActive(bonusLevelText, false);
+  setActive(bossLevelText, false);
   auto* tweens = world().get<eng::TweenSystem>();
 
   if (state().level != 2 && weaponeCenterButton && tweens)

@@ -218,7 +218,7 @@ class gameManager : public eng::Component, public RagdollHost, public WeaponHost
   /// Character button, with child "New".
   eng::Ref<eng::Object> skinSelectionButton;
   eng::Ref<eng::Object> tutorialPanel;
-  /// Special-level banners; while either is active the run cannot start.
+  /// Special-level banners; starting the run puts them away.
   eng::Ref<eng::Object> bonusLevelText;
   eng::Ref<eng::Object> bossLevelText;
   eng::Ref<eng::Object> ratingPanel;
@@ -342,7 +342,8 @@ class gameManager : public eng::Component, public RagdollHost, public WeaponHost
   void LoadGame();
   /// The opening wipe.
   void FadeOut();
-  /// The special-level banner sequence (a routine on this component).
+  /// The special-level banner sequence (a routine on this component); nothing shows
+  /// once the run has started.
   void EnableBossBonusLevelText(bool _isBonusText);
   /// Starts the run (the start control; attack powers too).
   void startGame() override;

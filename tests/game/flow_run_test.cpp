@@ -77,19 +77,34 @@ TEST_F(FlowRun, StartTapLeavesTheCharacterStandingWhereItStood) {
   }
 }
 
-TEST_F(FlowRun, StartGameWaitsOutTheBossBannerAndThenStarts) {
-  openBossLevel();
-  gameManager* m = gm();
-  step(20);  // the banner shows after 0.2 s
-  ASSERT_TRUE(m->bossLevelText->activeSelf());
-  EXPECT_FALSE(m->bonusLevelText->activeSelf());
-  m->startGame();
-  EXPECT_FALSE(state().gameStarted);
-  EXPECT_TRUE(m->welcomeScreen->object().activeSelf());
-  step(150);  // the banner hides itself after about 2 s
-  ASSERT_FALSE(m->bossLevelText->activeSelf());
-  m->startGame();
-  EXPECT_TRUE(state().gameStarted);
+// A special level's banner shows beside TAP TO START: the first start tap starts the run
+// and puts the banner away, whether it is showing or still to come.
+TEST_F(FlowRun, AStartTapDuringTheSpecialLevelBannerStartsTheRun) {
+  struct Case {
+    const char* what;
+    bool boss;
+    int wait;  // frames after the load
+  };
+  for (const Case& c :
+       {Case{"boss banner showing", true, 20}, Case{"bonus banner showing", false, 20},
+        Case{"boss banner still to come", true, 3}}) {
+    SCOPED_TRACE(c.what);
+    makeWorld();
+    if (c.boss) {
+      openBossLevel();
+    } else {
+      prefs->setInt("level", 6);  // fresh data: the bonus level
+      openGame();
+    }
+    gameManager* m = gm();
+    eng::Object* banner = (c.boss ? m->bossLevelText : m->bonusLevelText).get();
+    step(c.wait);
+    EXPECT_EQ(banner->activeSelf(), c.wait > 12);
+    tap(screenCentre(*m->welcomeScreen->object().find("StartButton")));
+    EXPECT_TRUE(state().gameStarted);
+    step(30);
+    EXPECT_FALSE(banner->activeSelf());
+  }
 }
 
 TEST_F(FlowRun, StartGameAfterABrokenBoneDoesNothing) {
