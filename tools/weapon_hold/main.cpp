@@ -1,0 +1,259 @@
+// weapon_hold [--level N] [--seed S] [--seconds T] [--no-obstacles] [--weapons ID,ID,...]
+//   Holds each weapon of the catalogue on the ragdoll for T seconds (5 by default) in a
+//   fresh headless world of level N (5 by default), the way a player uses it, and prints
+//   the bones it broke, one line per weapon:
+//   - a gun: the finger goes down beside the body and stays down, keeping 2.2 m to the
+//     body's side as it moves; the gun fires at the nearest bone;
+//   - a melee weapon: grabbed by one touch that swings it through the body and back;
+//   - a thrown weapon: three taps a second beside the body, each throwing a copy.
+//   Bones are counted until a second after the hold (what is in flight still lands).
+//   With --no-obstacles the room's hazards are switched off, so only the weapon breaks.
+//   For the projectiles it also counts what they did: fired, heard on a bone (a contact
+//   event), met a bone unheard (turned aside by a body part with a bone, found by their
+//   own sweep, with no contact heard), and touching another projectile.
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "engine/core/world.h"
+#include "engine/input/scripted_input.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/physics.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/platform/log.h"
+#include "engine/platform/preference_store.h"
+#include "engine/platform/random.h"
+#include "engine/render/camera.h"
+#include "game/flow/gameManager.h"
+#include "game/ragdoll/Player.h"
+#include "game/services/level_state.h"
+#include "game/weapons/BulleteAndKnife.h"
+#include "game/weapons/Guns.h"
+#include "game/weapons/pickWeapone.h"
+#include "game/world_builder.h"
+
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+
+struct Shots {
+  int fired = 0;
+  int heard = 0;
+  int unheard = 0;
+  int touches = 0;
+};
+
+struct ProjectileRecord {
+  bool met = false;
+  bool heard = false;
+  int touches = 0;
+};
+
+// Rides on one projectile; its record is kept by the run, as the projectile soon goes.
+class ProjectileProbe : public eng::Component {
+  ENG_COMPONENT(ProjectileProbe)
+ public:
+  std::vector<ProjectileRecord>* records = nullptr;
+  size_t index = 0;
+
+  void fixedUpdate() override {
+    auto* rb = object().getComponent<eng::Rigidbody>();
+    const auto* sphere = object().getComponent<eng::SphereCollider>();
+    auto* physics = world().get<eng::Physics>();
+    if (!rb || !sphere || !physics) return;
+    const eng::Vec3 v = rb->velocity();
+    if (predicted_ && glm::length(v - last_) > 0.25f * glm::length(last_) &&
+        predicted_->find("bone"))
+      record().met = true;
+    predicted_ = eng::Ref<eng::Object>();
+    last_ = v;
+    const float speed = glm::length(v);
+    if (speed < 1.0f) return;
+    const float radius = sphere->radius * transform().lossyScale().x;
+    const float dt = world().time().fixedDeltaTime;
+    for (const eng::RaycastHit& hit :
+         physics->sphereCastAll(transform().position(), radius, v, speed * dt + 0.02f)) {
+      eng::Object* o = hit.object();
+      if (o == &object() || o->getComponent<game::BulleteAndKnife>()) continue;
+      predicted_ = eng::Ref<eng::Object>(o);
+      break;
+    }
+  }
+  void onCollisionEnter(const eng::Collision& c) override {
+    if (!c.object) return;
+    if (c.object->getComponent<game::BulleteAndKnife>()) ++record().touches;
+    if (c.object->find("bone")) record().heard = true;
+  }
+
+ private:
+  ProjectileRecord& record() { return (*records)[index]; }
+  eng::Ref<eng::Object> predicted_;
+  eng::Vec3 last_{0.0f};
+};
+
+struct Outcome {
+  std::string name;
+  std::string kind;
+  int price = 0;
+  int bones = 0;
+  Shots shots;
+};
+
+struct Options {
+  int level = 5;
+  uint64_t seed = 12345;
+  float seconds = 5.0f;
+  bool obstacles = true;
+  std::vector<int> weapons;
+};
+
+Outcome hold(const Options& opt, int id) {
+  Outcome out;
+  eng::Random::shared().seed(opt.seed);
+  game::WorldBackends backends;
+  auto source = std::make_unique<eng::ScriptedInput>();
+  eng::ScriptedInput* script = source.get();
+  backends.input = std::move(source);
+  game::GameWorld built = game::buildWorld(std::move(backends));
+  if (!built.ok()) {
+    out.name = "(no world)";
+    return out;
+  }
+  eng::World& world = *built.world;
+  eng::PreferenceStore* prefs = world.get<eng::PreferenceStore>();
+  prefs->setInt("level", opt.level);
+  prefs->setString("_unlocked_Weapon", ",0,1,2,3,4,5,6,7,8,9,10,11");
+  world.loadSceneNow(built.firstScene);
+  world.run(30, kFrame);
+  game::gameManager* gm = world.findObjectOfType<game::gameManager>(true);
+  if (!gm || id < 0 || id >= static_cast<int>(gm->weaponPrice.size())) {
+    out.name = "(no such weapon)";
+    return out;
+  }
+  out.name = gm->weaponName[static_cast<size_t>(id)];
+  out.price = gm->weaponPrice[static_cast<size_t>(id)];
+  if (!opt.obstacles)
+    for (eng::Object* o : world.findObjectsWithTag("obstacle")) o->setActive(false);
+  gm->startGame();
+  world.run(40, kFrame);
+  gm->DEV_SelectWeapon(id);
+  world.run(2, kFrame);
+
+  eng::Camera* cam = eng::Camera::main(world);
+  game::Player* player = gm->getPlayer();
+  if (!cam || !player || !player->spine) return out;
+  auto screen = [&](eng::Vec3 p) { return eng::Vec2(cam->worldToScreenPoint(p)); };
+  auto spine = [&] { return player->spine->transform().position(); };
+  const int before = gm->BoneCount();
+  eng::Object* held = gm->currentWeapone.get();
+  const bool gun = held && held->getComponent<game::Guns>();
+  const bool melee = held && held->getComponent<game::pickWeapone>();
+  out.kind = gun ? "gun" : melee ? "melee" : "thrown";
+
+  std::vector<ProjectileRecord> records;
+  const int frames = static_cast<int>(opt.seconds / kFrame + 0.5f);
+  const int tail = static_cast<int>(1.0f / kFrame + 0.5f);
+  const eng::Vec3 start = spine();
+  // Guns and thrown weapons work from the side of the room the body is not near.
+  const float side = start.x > 0.0f ? -1.0f : 1.0f;
+  eng::Vec2 finger{0.0f};
+  for (int f = 0; f < frames + tail; ++f) {
+    const int64_t next = world.time().frameCount + 1;
+    if (f < frames) {
+      if (gun) {
+        finger = screen(spine() + eng::Vec3(side * 2.2f, 0.8f, 0.0f));
+        if (f == 0)
+          script->at(next).down(finger);
+        else
+          script->at(next).move(finger);
+      } else if (melee) {
+        // Through the body and back, 0.4 s a way.
+        const float phase = static_cast<float>(f % 48) / 24.0f;
+        const float x = phase < 1.0f ? 1.0f - 2.0f * phase : -3.0f + 2.0f * phase;
+        finger = screen(spine() + eng::Vec3(x * 2.0f, 0.6f - 0.4f * std::abs(x), 0.0f));
+        if (f == 0)
+          script->at(next).down(finger);
+        else
+          script->at(next).move(finger);
+      } else if (f % 20 == 0) {
+        finger = screen(spine() + eng::Vec3(side * 2.6f, 1.8f, 0.0f));
+        script->at(next).down(finger);
+        script->at(next + 1).up(finger);
+      }
+    } else if (f == frames && (gun || melee)) {
+      script->at(next).up(finger);
+    }
+    world.run(1, kFrame);
+    for (eng::Object* o : world.allObjects())
+      if (o->getComponent<game::BulleteAndKnife>() && !o->getComponent<ProjectileProbe>()) {
+        auto* probe = o->addComponent<ProjectileProbe>();
+        probe->records = &records;
+        probe->index = records.size();
+        records.emplace_back();
+      }
+    if (gm->BoneCount() <= 0) break;
+  }
+  out.bones = before - gm->BoneCount();
+  for (const ProjectileRecord& r : records) {
+    ++out.shots.fired;
+    out.shots.heard += r.heard;
+    out.shots.unheard += r.met && !r.heard;
+    out.shots.touches += r.touches;
+  }
+  // The probes go with the world; the records they point at go after it.
+  built.world.reset();
+  return out;
+}
+
+int usage() {
+  fmt::print(stderr,
+             "usage: weapon_hold [--level N] [--seed S] [--seconds T] [--no-obstacles] "
+             "[--weapons ID,ID,...]\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options opt;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--level" && i + 1 < argc) {
+      opt.level = std::atoi(argv[++i]);
+    } else if (a == "--seed" && i + 1 < argc) {
+      opt.seed = std::strtoull(argv[++i], nullptr, 10);
+    } else if (a == "--seconds" && i + 1 < argc) {
+      opt.seconds = std::strtof(argv[++i], nullptr);
+    } else if (a == "--no-obstacles") {
+      opt.obstacles = false;
+    } else if (a == "--weapons" && i + 1 < argc) {
+      for (const char* p = argv[++i]; *p;) {
+        char* end = nullptr;
+        opt.weapons.push_back(static_cast<int>(std::strtol(p, &end, 10)));
+        if (end == p) return usage();
+        p = *end == ',' ? end + 1 : end;
+      }
+    } else {
+      return usage();
+    }
+  }
+  if (opt.level < 1 || opt.seconds <= 0.0f) return usage();
+  eng::Log::get().setEcho(false);
+  if (opt.weapons.empty())
+    for (int id = 0; id < 12; ++id) opt.weapons.push_back(id);
+  fmt::print("level {}, seed {}, {:.1f} s hold{}\n", opt.level, opt.seed, opt.seconds,
+             opt.obstacles ? "" : ", hazards off");
+  fmt::print("{:>2}  {:<12} {:<6} {:>5}  {:>5}  {:>6} {:>6} {:>8} {:>8}\n", "id", "weapon", "kind",
+             "price", "bones", "fired", "heard", "unheard", "touches");
+  for (int id : opt.weapons) {
+    const Outcome o = hold(opt, id);
+    fmt::print("{:>2}  {:<12} {:<6} {:>5}  {:>5}  {:>6} {:>6} {:>8} {:>8}\n", id, o.name, o.kind,
+               o.price, o.bones, o.shots.fired, o.shots.heard, o.shots.unheard, o.shots.touches);
+    std::fflush(stdout);
+  }
+  return 0;
+}
