@@ -259,7 +259,7 @@ def gun_template(key, name, fire_time, muzzle_z, pellets=1, spread=0):
                  "finger lifts (written by make_weapons.py).",
         "name": key, "position": GUN_PLACE, "scale": [1.5, 1.5, 1.5],
         "components": [box_collider(key), {"type": "Guns", "fields": {
-            "bulletTemplate": {"asset": "Weapons/Bullet"},
+            "bulletTemplate": {"asset": f"Weapons/Ammo/{key}"},
             "fireEffect": {"ref": "muzzle/flash", "component": "ParticleSystem"},
             "bulleteFireTime": fire_time,
             "bulleteDirection": [{"ref": "rear"}, {"ref": "muzzle"}],
@@ -309,7 +309,7 @@ def melee_template(key, name):
     }
 
 
-def thrown_template(key, name, kind):
+def thrown_template(key, name, kind, cooldown=None):
     centre, size = bounds(key)
     note = {"grenade": "explodes 0.5 s after landing once explosives exist; until then it "
                        "lands and lies still",
@@ -326,7 +326,8 @@ def thrown_template(key, name, kind):
     ]
     if kind == "knife":
         comps[0]["fields"]["mass"] = 0.5
-        comps.append({"type": "BulleteAndKnife", "fields": {"isKnife": True}})
+        comps.append({"type": "BulleteAndKnife", "fields": {"isKnife": True,
+                                                            "boneHitCooldown": cooldown}})
     return {"_note": f"{name}: thrown at the ragdoll by a tap; {note} (written by "
                      "make_weapons.py).",
             "name": key, "position": [0, 0, 0], "components": comps,
@@ -353,9 +354,9 @@ def muzzle_flash():
     }
 
 
-def bullet():
+def bullet(gun, cooldown):
     return {
-        "_note": "One bullet of a gun (written by make_weapons.py).",
+        "_note": f"One bullet of the {gun} (written by make_weapons.py).",
         "name": "Bullet",
         # Bullets pass through one another: a shotgun's pellets leave the muzzle touching.
         "layer": "Projectile",
@@ -363,7 +364,8 @@ def bullet():
             {"type": "Rigidbody", "fields": {"mass": 0.4, "useGravity": False,
                                              "collisionDetection": 1}},
             {"type": "SphereCollider", "fields": {"radius": 0.05}},
-            {"type": "BulleteAndKnife", "fields": {"speed": 10}},
+            {"type": "BulleteAndKnife", "fields": {"speed": 10,
+                                                   "boneHitCooldown": cooldown}},
         ],
         "children": [
             {"name": "model", "components": [mesh_renderer("Bullet")]},
@@ -530,22 +532,31 @@ def main():
         "floats": {"_Outline": 0.0}})
     for key, parts in MESHES.items():
         write(f"Meshes/{key}.json", {"kind": "Mesh", "parts": parts})
-    # Seconds between shots, the muzzle's depth, pellets and their spread in degrees.
-    guns = {"Pistol": (0.25, 0.37), "Shotgun": (0.6, 0.87, 5, 24),
-            "MachineGun": (0.09, 0.81), "Minigun": (0.04, 0.73)}
+    # Seconds between shots, the muzzle's depth, the bone-hit cooldown its bullets start,
+    # pellets and their spread in degrees.
+    #
+    # The cooldown is what makes a weapon worth its price. Every live projectile runs it
+    # down by the frame time, so what a break costs is projectile-seconds in the air: a
+    # bullet on the body lives about 0.15 s, a knife its flight and the half second it
+    # sticks. Measured with tools/weapon_hold (bones in a 5 s hold), a dearer weapon must
+    # break more; run it again after changing any of these.
+    guns = {"Pistol": (0.25, 0.37, 0.4), "Shotgun": (0.45, 0.87, 0.5, 6, 30),
+            "MachineGun": (0.04, 0.81, 0.5), "Minigun": (0.01, 0.73, 1.5, 2, 10)}
+    knife_cooldown = 3.0
     for key, name, kind, _price, _level in CATALOGUE:
         write(f"Pictures/{key}.json", picture(key, kind))
         if kind == "gun":
-            t = gun_template(key, name, *guns[key])
+            fire_time, muzzle_z, cooldown, *pellets = guns[key]
+            t = gun_template(key, name, fire_time, muzzle_z, *pellets)
+            write(f"Ammo/{key}.json", bullet(name, cooldown))
         elif kind == "melee":
             t = melee_template(key, name)
         elif kind == "knife":
-            t = thrown_template(key, name, kind)
+            t = thrown_template(key, name, kind, knife_cooldown)
         else:
             continue  # the explosives content has the grenade, nuke and molotov
         write(f"{key}.json", t)
     write("MuzzleFlash.json", muzzle_flash())
-    write("Bullet.json", bullet())
     with open(os.path.join(UI, "WeaponPanel.json"), "w") as f:
         json.dump(weapon_panel(), f, indent=1)
         f.write("\n")

@@ -243,7 +243,16 @@ void Bot::play(eng::World& world, game::gameManager& gm) {
     --dragFramesLeft_;
     eng::InputEvent e;
     const float t = 1.0f - static_cast<float>(dragFramesLeft_) / static_cast<float>(dragTotal_);
-    e.position = glm::mix(dragFrom_, dragTo_, t);
+    // Each leg runs from one end to the other; the odd ones come back.
+    const float legs = static_cast<float>(dragLegs_) * t;
+    const float leg = std::min(std::floor(legs), static_cast<float>(dragLegs_ - 1));
+    const float along = legs - leg;
+    const float k = static_cast<int>(leg) % 2 == 0 ? along : 1.0f - along;
+    if (dragAroundBody_)
+      e.position = eng::Vec2(cam->worldToScreenPoint(player->spine->transform().position() +
+                                                     glm::mix(swingFrom_, swingTo_, k)));
+    else
+      e.position = glm::mix(dragFrom_, dragTo_, k);
     e.type = eng::InputEvent::Type::PointerMove;
     in->push(e);
     if (dragFramesLeft_ == 0) {
@@ -351,7 +360,7 @@ void Bot::play(eng::World& world, game::gameManager& gm) {
   drag(world, from, to, kDragFrames, true);
 }
 
-void Bot::drag(eng::World& world, eng::Vec2 from, eng::Vec2 to, int frames, bool fling) {
+void Bot::drag(eng::World& world, eng::Vec2 from, eng::Vec2 to, int frames, bool fling, int legs) {
   eng::Input* in = input(world);
   if (!in) return;
   eng::InputEvent e;
@@ -362,6 +371,21 @@ void Bot::drag(eng::World& world, eng::Vec2 from, eng::Vec2 to, int frames, bool
   dragTo_ = to;
   dragTotal_ = dragFramesLeft_ = std::max(1, frames);
   dragFlings_ = fling;
+  dragLegs_ = std::max(1, legs);
+  dragAroundBody_ = false;
+}
+
+void Bot::swing(eng::World& world, eng::Vec3 from, eng::Vec3 to, int frames, int legs) {
+  game::gameManager* gm = gm_.get();
+  game::Player* player = gm ? gm->getPlayer() : nullptr;
+  eng::Camera* cam = eng::Camera::main(world);
+  if (!player || !player->spine || !cam) return;
+  const eng::Vec3 spine = player->spine->transform().position();
+  const eng::Vec2 at(cam->worldToScreenPoint(spine + from));
+  drag(world, at, at, frames, false, legs);
+  dragAroundBody_ = true;
+  swingFrom_ = from;
+  swingTo_ = to;
 }
 
 int Bot::chooseWeapon(const game::gameManager& gm) const {
@@ -373,8 +397,6 @@ int Bot::chooseWeapon(const game::gameManager& gm) const {
       const int id = static_cast<int>(i);
       if (weaponKind(gm, id) != kind || gm.weaponUnlockAt[i] > level) continue;
       if (gm.weaponPrice[i] > gm.COINS()) continue;
-      // The nuke and the molotov do nothing yet but lie there: not worth the coins.
-      if (id == 5 || id == 6) continue;
       if (best < 0 || gm.weaponPrice[i] > gm.weaponPrice[static_cast<size_t>(best)]) best = id;
     }
     if (best >= 0) return best;
@@ -442,7 +464,10 @@ bool Bot::shopWeapon(eng::World& world, game::gameManager& gm) {
     drag(world, from, from - eng::Vec2(0.0f, step), 6, false);
     return true;
   }
-  tap(world, button.center());
+  // Pressed and let go a frame later, as a finger taps: a press and release in one frame
+  // would also be the first touch the new weapon sees, and a waiting melee weapon is
+  // grabbed by the first touch.
+  drag(world, button.center(), button.center(), 2, false);
   current_.weapon = gm.weaponName[static_cast<size_t>(wantWeapon_)];
   shop_ = Shop::Done;
   nextActionAt_ = now + 0.5;
@@ -459,24 +484,30 @@ bool Bot::useWeapon(eng::World& world, game::gameManager& gm) {
   const int n = weaponUses_++;
   const float side = (n % 2) ? 1.0f : -1.0f;
   if (held && held->getComponent<game::Guns>()) {
-    // Hold the gun up beside the ragdoll for two seconds, drifting a little: it fires.
-    const eng::Vec3 at = spine + eng::Vec3(-side * 2.2f, 1.2f, 0.0f);
-    drag(world, screen(at), screen(at + eng::Vec3(0.0f, 0.6f, 0.0f)), 120, false);
+    // Hold the gun up beside the ragdoll for five seconds, carried over the body to its
+    // other side: it fires at whichever bone is nearest, and a broken one breaks no more.
+    swing(world, eng::Vec3(-side * 2.2f, 1.2f, 0.0f), eng::Vec3(side * 2.2f, 1.4f, 0.0f), 300, 1);
     return true;
   }
   if (auto* melee = held ? held->getComponent<game::pickWeapone>() : nullptr;
       melee && !melee->isPickWeapon) {
-    // Grab it and swing it through the body, from one side to the other.
-    const eng::Vec3 from = spine + eng::Vec3(side * 2.0f, 1.2f, 0.0f);
-    const eng::Vec3 to = spine + eng::Vec3(-side * 2.0f, 0.2f, 0.0f);
-    drag(world, screen(from), screen(to), 24, false);
+    // Grab it and swing it through the body, from one side to the other and back, for
+    // five seconds: it serves that one touch.
+    swing(world, eng::Vec3(side * 2.0f, 1.2f, 0.0f), eng::Vec3(-side * 2.0f, 0.2f, 0.0f), 300, 11);
     return true;
   }
   const int id = gm.selectedWeaponeId;
-  if (id >= 4 && id <= 7 && n % 2 == 0 && n < 16) {
-    // A short tap throws one at the ragdoll.
-    tap(world, screen(spine + eng::Vec3(side * 2.6f, 1.8f, 0.0f)));
-    nextActionAt_ = world.time().time + 0.8;
+  if (id >= 4 && id <= 7 && n % 4 != 3 && n < 24) {
+    // A short tap throws one at the ragdoll: three from around its top in turn (a copy
+    // flies at the bone nearest it, and one already broken breaks no more), then a fling
+    // to turn the body over.
+    static constexpr float kAngles[] = {25.0f, 155.0f, 70.0f, 110.0f, 45.0f, 135.0f, 90.0f};
+    const float a = glm::radians(kAngles[static_cast<size_t>(n) % 7]);
+    eng::Vec2 at = screen(spine + 2.6f * eng::Vec3(std::cos(a), std::sin(a), 0.0f));
+    if (auto* ui = world.get<eng::UiSystem>())
+      for (int tries = 0; tries < 6 && ui->handlerObjectAt(world, at); ++tries) at.y += 60.0f;
+    tap(world, at);
+    nextActionAt_ = world.time().time + 0.4;
     return true;
   }
   return false;

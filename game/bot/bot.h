@@ -86,7 +86,12 @@ class Bot {
   /// The weapon to buy now: the dearest affordable one of the kind whose turn it is
   /// (another kind when none is), or -1.
   int chooseWeapon(const game::gameManager& gm) const;
-  void drag(eng::World& world, eng::Vec2 from, eng::Vec2 to, int frames, bool fling);
+  /// Presses at `from`, moves to `to` over `frames` frames and releases; with `legs` above
+  /// 1 the finger goes there and back that many times in the same frames (a swing).
+  void drag(eng::World& world, eng::Vec2 from, eng::Vec2 to, int frames, bool fling, int legs = 1);
+  /// A drag that follows the body: `from` and `to` are offsets from the spine, so the
+  /// finger keeps its place beside the body as it moves.
+  void swing(eng::World& world, eng::Vec3 from, eng::Vec3 to, int frames, int legs);
   bool tapButtonUnder(eng::World& world, eng::Object* panel, bool avoidAds);
   enum class PowerTap { Tapped, Wait, None };
   /// Taps one of the powers the attack panel shows (Wait: its ad is not ready yet).
@@ -117,6 +122,9 @@ class Bot {
   int dragFramesLeft_ = 0;
   eng::Vec2 dragFrom_{0.0f}, dragTo_{0.0f};
   int dragTotal_ = 0;
+  int dragLegs_ = 1;
+  bool dragAroundBody_ = false;  // the ends are offsets from the spine (a swing)
+  eng::Vec3 swingFrom_{0.0f}, swingTo_{0.0f};
   bool dragFlings_ = true;  // the drag in progress is a fling (a scroll or a swing is not)
   // The weapon shop of this level: not yet, busy (the panel is up), done.
   enum class Shop { Idle, Open, Done } shop_ = Shop::Idle;

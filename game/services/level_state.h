@@ -38,7 +38,7 @@ class LevelState : public eng::System {
   bool isWeaponPicked = false;
   /// The projectiles' shared bone-hit cooldown, seconds: each live projectile lowers it
   /// by the frame time every frame, a projectile breaks a bone only while it is below 0,
-  /// and each such break sets it to 5.
+  /// and each such break sets it to the breaking projectile's boneHitCooldown.
   float fallPlayerTime = 0.5f;
 
   // ---- This level ---------------------------------------------------------------------------

@@ -17,7 +17,6 @@ namespace game {
 namespace {
 
 constexpr float kLifetime = 4.0f;
-constexpr float kBoneHitCooldown = 5.0f;
 // How long a projectile stays after its contact: a mini player, anything else, a knife.
 constexpr float kAfterMiniPlayer = 0.001f;
 constexpr float kAfterHit = 0.05f;
@@ -71,7 +70,7 @@ void BulleteAndKnife::onCollisionEnter(const eng::Collision& c) {
         level->isbreakByWeapon = true;
         player->setPuppetState(eng::PuppetMaster::kDead);
         player->CollideBone(*c.collider, transform().position(), "default");
-        level->fallPlayerTime = kBoneHitCooldown;
+        level->fallPlayerTime = boneHitCooldown;
       }
     }
     if (isKnife) {
@@ -87,6 +86,7 @@ void BulleteAndKnife::onCollisionEnter(const eng::Collision& c) {
 void BulleteAndKnife::reflect(eng::FieldVisitor& v) {
   eng::field(v, "speed", speed);
   eng::field(v, "isKnife", isKnife);
+  eng::field(v, "boneHitCooldown", boneHitCooldown);
 }
 
 }  // namespace game

@@ -2,6 +2,10 @@
 // player, or breaks the touched bone when the shared cooldown (LevelState::
 // fallPlayerTime) has run out, and then disappears; a knife sticks into what it hits.
 // It lives at most 4 s.
+//
+// The cooldown a break starts is the projectile's own: every live projectile runs it
+// down, so a gun that keeps more bullets in the air gets through it sooner, and each
+// kind of ammunition says how long it lasts to make its weapon worth its price.
 #pragma once
 
 #include "engine/core/component.h"
@@ -19,6 +23,8 @@ class BulleteAndKnife : public eng::Component {
   float speed = 10.0f;
   /// A knife: turns toward the nearest bone in flight and sticks where it hits.
   bool isKnife = false;
+  /// Seconds of the shared bone-hit cooldown this projectile's break starts.
+  float boneHitCooldown = 5.0f;
   eng::Ref<gameManager> gm;
 
   /// An impulse of direction x speed.

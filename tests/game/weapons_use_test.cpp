@@ -223,21 +223,28 @@ TEST_F(WeaponUse, TheNearestPointSkipsJointsWithoutABoneAndFallsBackToTheFirst) 
 
 // ---- Projectiles ------------------------------------------------------------------------
 
-// Two bullets hitting bones a second apart: only the first breaks; after five seconds of
-// frame time a bullet breaks again.
-TEST_F(WeaponUse, TheBoneHitCooldownLetsOneBulletInFiveSecondsBreakABone) {
+// Two bullets hitting bones a second apart: only the first breaks, and its break starts the
+// cooldown its ammunition carries; once live projectiles have run that down a bullet breaks
+// again.
+TEST_F(WeaponUse, ABreakStartsItsAmmunitionsCooldownWhichOnlyLiveProjectilesRunDown) {
   gameManager* m = play(5);
   state().fallPlayerTime = -0.1f;
+  float cooldown = 0.0f;
   auto shootAt = [&](int bone) {
-    eng::Object* b = content->instantiate("Weapons/Bullet", *world);
+    eng::Object* b = content->instantiate("Weapons/Ammo/Pistol", *world);
     const eng::Vec3 target = joint(bone).transform().position();
     b->transform().setPosition(target + eng::Vec3(0.0f, 0.0f, -0.35f));
-    b->getComponent<game::BulleteAndKnife>()->Fire({0.0f, 0.0f, 1.0f});
+    auto* bullet = b->getComponent<game::BulleteAndKnife>();
+    cooldown = bullet->boneHitCooldown;
+    bullet->Fire({0.0f, 0.0f, 1.0f});
   };
   shootAt(6);
   step(20);
   EXPECT_EQ(m->BoneCount(), 10);
-  EXPECT_GT(state().fallPlayerTime, 4.0f);
+  // Less what the bullet itself ran down in the 0.05 s it stays after its hit.
+  EXPECT_GT(cooldown, 0.1f);
+  EXPECT_LE(state().fallPlayerTime, cooldown);
+  EXPECT_GT(state().fallPlayerTime, cooldown - 0.1f);
   EXPECT_TRUE(state().isbreakByWeapon);
   EXPECT_EQ(player()->puppetState(), eng::PuppetMaster::kDead);
   step(40);
@@ -278,7 +285,7 @@ TEST_F(WeaponUse, AKnifeSticksInTheWallABulletJustDisappears) {
     return eng::Ref<eng::Object>(o);
   };
   eng::Ref<eng::Object> knife = launch("Weapons/Knives", 4.0f);
-  eng::Ref<eng::Object> bullet = launch("Weapons/Bullet", 6.0f);
+  eng::Ref<eng::Object> bullet = launch("Weapons/Ammo/Pistol", 6.0f);
   int frames = 0;
   while (knife && knife->parent() == nullptr && frames < 30) {
     step();

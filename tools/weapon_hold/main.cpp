@@ -1,4 +1,5 @@
-// weapon_hold [--level N] [--seed S] [--seconds T] [--no-obstacles] [--weapons ID,ID,...]
+// weapon_hold [--level N] [--seed S] [--runs K] [--seconds T] [--no-obstacles]
+//             [--weapons ID,ID,...]
 //   Holds each weapon of the catalogue on the ragdoll for T seconds (5 by default) in a
 //   fresh headless world of level N (5 by default), the way a player uses it, and prints
 //   the bones it broke, one line per weapon:
@@ -8,9 +9,13 @@
 //   - a thrown weapon: three taps a second beside the body, each throwing a copy.
 //   Bones are counted until a second after the hold (what is in flight still lands).
 //   With --no-obstacles the room's hazards are switched off, so only the weapon breaks.
+//   With --runs K each weapon is held K times, with the seeds S to S+K-1, and the means
+//   are printed (the bones with the least and the most of any run).
 //   For the projectiles it also counts what they did: fired, heard on a bone (a contact
-//   event), met a bone unheard (turned aside by a body part with a bone, found by their
-//   own sweep, with no contact heard), and touching another projectile.
+//   event), met a bone unheard (turned aside where their own sweep found a body part with a
+//   bone, with no contact heard at all), and touching another projectile.
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -28,6 +33,7 @@
 #include "engine/platform/preference_store.h"
 #include "engine/platform/random.h"
 #include "engine/render/camera.h"
+#include "engine/ui/ui_system.h"
 #include "game/flow/gameManager.h"
 #include "game/ragdoll/Player.h"
 #include "game/services/level_state.h"
@@ -48,8 +54,11 @@ struct Shots {
 };
 
 struct ProjectileRecord {
-  bool met = false;
+  // Turned aside where its sweep found a body part with a bone, with no contact heard
+  // before; a contact heard with a body part with a bone; any contact heard.
+  bool unheard = false;
   bool heard = false;
+  bool heardAny = false;
   int touches = 0;
 };
 
@@ -67,8 +76,8 @@ class ProjectileProbe : public eng::Component {
     if (!rb || !sphere || !physics) return;
     const eng::Vec3 v = rb->velocity();
     if (predicted_ && glm::length(v - last_) > 0.25f * glm::length(last_) &&
-        predicted_->find("bone"))
-      record().met = true;
+        predicted_->find("bone") && !record().heardAny)
+      record().unheard = true;
     predicted_ = eng::Ref<eng::Object>();
     last_ = v;
     const float speed = glm::length(v);
@@ -84,6 +93,7 @@ class ProjectileProbe : public eng::Component {
     }
   }
   void onCollisionEnter(const eng::Collision& c) override {
+    record().heardAny = true;
     if (!c.object) return;
     if (c.object->getComponent<game::BulleteAndKnife>()) ++record().touches;
     if (c.object->find("bone")) record().heard = true;
@@ -108,6 +118,7 @@ struct Options {
   uint64_t seed = 12345;
   float seconds = 5.0f;
   bool obstacles = true;
+  int runs = 1;
   std::vector<int> weapons;
 };
 
@@ -148,6 +159,8 @@ Outcome hold(const Options& opt, int id) {
   if (!cam || !player || !player->spine) return out;
   auto screen = [&](eng::Vec3 p) { return eng::Vec2(cam->worldToScreenPoint(p)); };
   auto spine = [&] { return player->spine->transform().position(); };
+  const eng::UiSystem* ui = world.get<eng::UiSystem>();
+  const eng::Vec2 size(1080.0f, 1920.0f);
   const int before = gm->BoneCount();
   eng::Object* held = gm->currentWeapone.get();
   const bool gun = held && held->getComponent<game::Guns>();
@@ -165,7 +178,11 @@ Outcome hold(const Options& opt, int id) {
     const int64_t next = world.time().frameCount + 1;
     if (f < frames) {
       if (gun) {
-        finger = screen(spine() + eng::Vec3(side * 2.2f, 0.8f, 0.0f));
+        // Round the body over its top, from the open side to the other: the gun keeps its
+        // muzzle on whichever bone is nearest.
+        const float t = static_cast<float>(f) / static_cast<float>(frames);
+        const float a = glm::radians(side > 0.0f ? 15.0f + 150.0f * t : 165.0f - 150.0f * t);
+        finger = screen(spine() + 2.2f * eng::Vec3(std::cos(a), std::sin(a), 0.0f));
         if (f == 0)
           script->at(next).down(finger);
         else
@@ -180,7 +197,14 @@ Outcome hold(const Options& opt, int id) {
         else
           script->at(next).move(finger);
       } else if (f % 20 == 0) {
-        finger = screen(spine() + eng::Vec3(side * 2.6f, 1.8f, 0.0f));
+        // From all round the body's top, in turn.
+        static constexpr float kAngles[] = {20.0f, 160.0f, 60.0f, 120.0f, 90.0f, 40.0f, 140.0f};
+        const float a = glm::radians(kAngles[(f / 20) % 7]);
+        finger = screen(spine() + 2.6f * eng::Vec3(std::cos(a), std::sin(a), 0.0f));
+        // On the screen and off the interface, as a player taps.
+        finger = glm::clamp(finger, eng::Vec2(40.0f), size - eng::Vec2(40.0f));
+        for (int tries = 0; tries < 8 && ui && ui->handlerObjectAt(world, finger); ++tries)
+          finger.y += 80.0f;
         script->at(next).down(finger);
         script->at(next + 1).up(finger);
       }
@@ -201,7 +225,7 @@ Outcome hold(const Options& opt, int id) {
   for (const ProjectileRecord& r : records) {
     ++out.shots.fired;
     out.shots.heard += r.heard;
-    out.shots.unheard += r.met && !r.heard;
+    out.shots.unheard += r.unheard;
     out.shots.touches += r.touches;
   }
   // The probes go with the world; the records they point at go after it.
@@ -211,8 +235,8 @@ Outcome hold(const Options& opt, int id) {
 
 int usage() {
   fmt::print(stderr,
-             "usage: weapon_hold [--level N] [--seed S] [--seconds T] [--no-obstacles] "
-             "[--weapons ID,ID,...]\n");
+             "usage: weapon_hold [--level N] [--seed S] [--runs K] [--seconds T] "
+             "[--no-obstacles] [--weapons ID,ID,...]\n");
   return 2;
 }
 
@@ -228,6 +252,8 @@ int main(int argc, char** argv) {
       opt.seed = std::strtoull(argv[++i], nullptr, 10);
     } else if (a == "--seconds" && i + 1 < argc) {
       opt.seconds = std::strtof(argv[++i], nullptr);
+    } else if (a == "--runs" && i + 1 < argc) {
+      opt.runs = std::atoi(argv[++i]);
     } else if (a == "--no-obstacles") {
       opt.obstacles = false;
     } else if (a == "--weapons" && i + 1 < argc) {
@@ -241,18 +267,41 @@ int main(int argc, char** argv) {
       return usage();
     }
   }
-  if (opt.level < 1 || opt.seconds <= 0.0f) return usage();
+  if (opt.level < 1 || opt.seconds <= 0.0f || opt.runs < 1) return usage();
   eng::Log::get().setEcho(false);
   if (opt.weapons.empty())
     for (int id = 0; id < 12; ++id) opt.weapons.push_back(id);
-  fmt::print("level {}, seed {}, {:.1f} s hold{}\n", opt.level, opt.seed, opt.seconds,
-             opt.obstacles ? "" : ", hazards off");
-  fmt::print("{:>2}  {:<12} {:<6} {:>5}  {:>5}  {:>6} {:>6} {:>8} {:>8}\n", "id", "weapon", "kind",
-             "price", "bones", "fired", "heard", "unheard", "touches");
+  if (opt.runs == 1)
+    fmt::print("level {}, seed {}, {:.1f} s hold{}\n", opt.level, opt.seed, opt.seconds,
+               opt.obstacles ? "" : ", hazards off");
+  else
+    fmt::print("level {}, seeds {} to {}, {:.1f} s hold{}; means (bones: least-most)\n", opt.level,
+               opt.seed, opt.seed + static_cast<uint64_t>(opt.runs) - 1, opt.seconds,
+               opt.obstacles ? "" : ", hazards off");
+  fmt::print("{:>2}  {:<12} {:<6} {:>5}  {:>5} {:>7}  {:>6} {:>6} {:>8} {:>8}\n", "id", "weapon",
+             "kind", "price", "bones", "", "fired", "heard", "unheard", "touches");
   for (int id : opt.weapons) {
-    const Outcome o = hold(opt, id);
-    fmt::print("{:>2}  {:<12} {:<6} {:>5}  {:>5}  {:>6} {:>6} {:>8} {:>8}\n", id, o.name, o.kind,
-               o.price, o.bones, o.shots.fired, o.shots.heard, o.shots.unheard, o.shots.touches);
+    Outcome first;
+    double bones = 0, fired = 0, heard = 0, unheard = 0, touches = 0;
+    int least = 99, most = 0;
+    for (int r = 0; r < opt.runs; ++r) {
+      Options one = opt;
+      one.seed = opt.seed + static_cast<uint64_t>(r);
+      const Outcome o = hold(one, id);
+      if (r == 0) first = o;
+      bones += o.bones;
+      least = std::min(least, o.bones);
+      most = std::max(most, o.bones);
+      fired += o.shots.fired;
+      heard += o.shots.heard;
+      unheard += o.shots.unheard;
+      touches += o.shots.touches;
+    }
+    const double n = opt.runs;
+    const std::string spread = opt.runs > 1 ? fmt::format("({}-{})", least, most) : "";
+    fmt::print("{:>2}  {:<12} {:<6} {:>5}  {:>5.3g} {:>7}  {:>6.4g} {:>6.4g} {:>8.3g} {:>8.3g}\n",
+               id, first.name, first.kind, first.price, bones / n, spread, fired / n, heard / n,
+               unheard / n, touches / n);
     std::fflush(stdout);
   }
   return 0;
