@@ -95,8 +95,8 @@ Usage: bonecrux [options]
 
 Input scripts (--input-script PATH): one command per line; '#' starts a comment, blank
 lines are skipped, words are separated by spaces or tabs. Coordinates are pixels of the
-drawn picture from its top-left corner, decimals allowed (a headless run draws twice
---size: 1080x1920 by default); frames count from 0, the first frame.
+drawn picture from its top-left corner, decimals allowed (a window draws at --size,
+540x960 by default; a headless run at twice that, 1080x1920); frames count from 0.
   FRAME down X Y                 the pointer goes down at (X, Y)
   FRAME move X Y                 the pointer moves to (X, Y)
   FRAME up X Y                   the pointer goes up at (X, Y)
