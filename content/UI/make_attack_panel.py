@@ -83,7 +83,10 @@ def power(index, name, label, color, kind, y):
                                                     "sprite": asset("Sprites/Circle"), "type": 0}},
                        {"type": "Shadow", "fields": {"effectColor": INK + "66",
                                                      "effectDistance": [0, -10]}},
-                       {"type": "Button", "fields": {}}],
+                       {"type": "Button", "fields": {}},
+                       # Shown as loading while its ad is not ready, when it costs one.
+                       {"type": "RewardedAdButton",
+                        "fields": {"adBadge": {"ref": f"content/{index}/Rv-Icon"}}}],
         "children": [
             image("Ring", "Ring", "#FFFFFFCC", (0, 0), (176, 176)),
             {"name": "Picture", "layer": 5, "components": [rect((0, 22), (120, 120))],

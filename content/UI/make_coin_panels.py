@@ -82,6 +82,11 @@ def call(method, target=None):
     return {"type": "ButtonCall", "fields": {"target": target, "method": method}}
 
 
+def ad_wait():
+    """Greys a rewarded-ad button and says LOADING while no ad is ready."""
+    return {"type": "RewardedAdButton", "fields": {}}
+
+
 def button(name, color, pos, size, behaviour, children, active=True):
     return obj(name, [rect(pos=pos, size=size), image(color, "Pill", True, True), shadow(-10),
                       {"type": "Button", "fields": {}}] + behaviour, [
@@ -157,9 +162,12 @@ def day_slot(day, pos, size):
     return obj(f"Day-{day}", [rect(pos=pos, size=size), image(GOLD, "Rounded", False, True, False),
                               shadow(-6)], [
         obj("Card", [stretch(10), image("#FFFFFF", "Rounded", False, True)], card_children),
+        # The mark covers the card, so it carries the day's name itself, white on green:
+        # the card's ink under the green would not read.
         obj("Claimed", [stretch(10), image("#3CCB6AD9", "Rounded", False, True)], [
-            obj("Check", [rect(pos=(0, 16), size=(110, 110)), image("#FFFFFF", "Circle")], [
-                label("Mark", "OK", 48, (0, 0), (100, 100), GREEN, 1, False)]),
+            label("Day", f"DAY {day}", 44, (0, h / 2 - 56), (w - 40, 60)),
+            obj("Check", [rect(pos=(0, -10), size=(96, 96)), image("#FFFFFF", "Circle")], [
+                label("Mark", "OK", 44, (0, 0), (88, 88), GREEN, 1, False)]),
             label("Label", "CLAIMED", 38, (0, -h / 2 + 44), (w - 40, 56)),
         ], active=False),
     ])
@@ -182,7 +190,7 @@ def daily_bonus_panel():
     days = obj("Days", [rect(pos=(0, 10), size=(900, 960))], slots)
     claim = button("Claim", GREEN, (-215, -560), (390, 160), [call("giveDailyBonus")], [
         label("Label", "CLAIM", 64, (0, 0), (340, 150))])
-    double = button("ClaimX2", ORANGE, (215, -560), (390, 160), [call("showDailyBonusRv")], [
+    double = button("ClaimX2", ORANGE, (215, -560), (390, 160), [call("showDailyBonusRv"), ad_wait()], [
         ad_badge((-125, 0)),
         label("Label", "x2", 72, (45, 0), (220, 150))])
     return {
@@ -231,7 +239,7 @@ def reward_meter():
         obj("Mirror", [rect(pos=(0, 5), size=(170, 120)), text("100", 72, "#FFFFFF", 0, False)]),
     ])
     multiplier = button("MultiplierButton", ORANGE, (0, -250), (600, 160),
-                        [call("showMoneyMultiplierRV")], [
+                        [call("showMoneyMultiplierRV"), ad_wait()], [
         ad_badge((-220, 0)),
         label("Label", "CLAIM", 60, (-75, 0), (200, 140)),
         coin_icon("Coin", (75, 0), 80),
@@ -295,7 +303,7 @@ def character_panel(doc):
     doc["children"] = [c for c in doc["children"] if c["name"] != "CoinFlight"] + [flight_parent()]
     # The coin shop: coins for a rewarded ad (the amount is the shop_rv_coin_value tunable).
     sheet = next(c for c in doc["children"] if c["name"] == "Sheet")
-    shop = button("CoinShopButton", ORANGE, (0, 170), (560, 160), [call("addCoinsRV")], [
+    shop = button("CoinShopButton", ORANGE, (0, 170), (560, 160), [call("addCoinsRV"), ad_wait()], [
         ad_badge((-200, 0)),
         coin_icon("Coin", (-40, 0), 84),
         label("Label", "+150", 68, (110, 0), (220, 140)),

@@ -5,6 +5,7 @@
 #include "game/rewards/GemMagnetEffect.h"
 #include "game/rewards/PulseAlpha.h"
 #include "game/rewards/PulseScale.h"
+#include "game/rewards/RewardedAdButton.h"
 #include "game/rewards/rewardMeter.h"
 #include "game/rewards/sceneLoader.h"
 
@@ -16,6 +17,7 @@ void registerRewards(eng::ComponentRegistry& registry) {
   registry.registerType<GemMagnetEffect>();
   registry.registerType<PulseAlpha>();
   registry.registerType<PulseScale>();
+  registry.registerType<RewardedAdButton>();
   registry.registerType<rewardMeter>();
   registry.registerType<sceneLoader>();
 }

@@ -17,6 +17,7 @@
 #include "engine/ui/widgets.h"
 #include "game/flow/gameManager.h"
 #include "game/ragdoll/Player.h"
+#include "game/rewards/RewardedAdButton.h"
 #include "game/services/level_state.h"
 #include "game/services/saved_progress.h"
 #include "game/weapons/bomb.h"
@@ -80,10 +81,12 @@ void gameManager::wireWeaponEntries() {
           if (self) self->SelectWeapon(id);
         });
     if (eng::Object* ad = entry->find("AdButton"))
-      if (auto* b = ad->getComponent<eng::Button>())
+      if (auto* b = ad->getComponent<eng::Button>()) {
         b->onClick.addListener([self, id] {
           if (self) self->showWeaponUnlockRV(id);
         });
+        RewardedAdButton::on(*ad);
+      }
   }
 }
 

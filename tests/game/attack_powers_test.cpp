@@ -7,6 +7,7 @@
 
 #include "engine/puppet/puppet.h"
 #include "engine/ui/widgets.h"
+#include "game/rewards/RewardedAdButton.h"
 #include "game/services/advert.h"
 #include "game/weapons/AttackPanelScript.h"
 #include "tests/game/game_fixture.h"
@@ -65,12 +66,16 @@ TEST_F(AttackPowers, TheTwoShownPowersAreFreeOnLevelFiveAndRewardedOnLevelSeven)
       EXPECT_EQ(power->find("free-text")->activeSelf(), c.free) << power->name();
       EXPECT_EQ(power->find("Rv-Icon")->activeSelf(), !c.free) << power->name();
     }
+    // With no ad loaded (this world has none), a rewarded power shows it is waiting for
+    // one and takes no tap; a free one never waits.
+    for (eng::Object* power : shown)
+      EXPECT_EQ(power->getComponent<game::RewardedAdButton>()->loading(), !c.free) << power->name();
     eng::Log::get().clear();
     shown[0]->getComponent<eng::Button>()->press();
     step(3);
     EXPECT_EQ(state().gameStarted, c.free) << "a free power starts the level at once";
     EXPECT_EQ(player()->blockControl, c.free);
-    EXPECT_EQ(eng::Log::get().contains("Claim Rv"), !c.free);
+    EXPECT_FALSE(eng::Log::get().contains("Claim Rv"));
   }
 }
 
