@@ -1,6 +1,7 @@
 #include "engine/content/registry.h"
 #include "game/flow/ButtonCall.h"
 #include "game/flow/ClosePanel.h"
+#include "game/flow/InfoPanel.h"
 #include "game/flow/PointerCall.h"
 #include "game/flow/camFollow.h"
 #include "game/flow/gameManager.h"
@@ -13,6 +14,7 @@ void registerFlow(eng::ComponentRegistry& registry) {
   registry.registerType<camFollow>();
   registry.registerType<ButtonCall>();
   registry.registerType<ClosePanel>();
+  registry.registerType<InfoPanel>();
   registry.registerType<PointerCall>();
 }
 

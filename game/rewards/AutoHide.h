@@ -1,4 +1,5 @@
-// Deactivates its own object a while after each activation (banners, toasts).
+// Deactivates its own object a while after each activation (banners, toasts); Show
+// (a button can call it) brings it back for another while.
 #pragma once
 
 #include "engine/core/component.h"
@@ -13,8 +14,18 @@ class AutoHide : public eng::Component {
   /// Scaled seconds the object stays active after each activation.
   float delay = 2.0f;
 
+  /// Shows the object for a full delay from now, shown already or not (a button's toast).
+  void Show() {
+    object().setActive(false);
+    object().setActive(true);
+  }
+
   void onEnable() override { startRoutine(hideLater()); }
   void reflect(eng::FieldVisitor& v) override { eng::field(v, "delay", delay); }
+  const eng::MethodTable* methods() const override {
+    static const eng::MethodTable table = {ENG_METHOD(AutoHide, Show)};
+    return &table;
+  }
 
  private:
   // Stops with the component, so a deactivation before the delay cancels it.

@@ -3,13 +3,16 @@
 // in the first seconds, and nothing of the game's own may move under a finger meanwhile.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/sdk/local_ads.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/widgets.h"
+#include "game/flow/InfoPanel.h"
 #include "game/rewards/FadeOverBody.h"
+#include "game/settings/SettingsPanel.h"
 #include "game_fixture.h"
 
 namespace {
@@ -175,6 +178,79 @@ TEST_F(InterfaceLayout, TheWeaponButtonStepsAsideWhileTheBodyLiesBehindIt) {
   EXPECT_TRUE(canvasGroup->blocksRaycasts);
   tap(arms);
   EXPECT_TRUE(gm()->weaponePanel->activeSelf()) << "the weapon button takes its tap again";
+}
+
+// Every button of the welcome screen answers a tap where a player sees it: none is dead.
+TEST_F(InterfaceLayout, EveryWelcomeScreenButtonAnswersItsTap) {
+  struct Case {
+    const char* button;
+    std::function<bool(InterfaceLayout&)> answered;
+    bool closes;  // the answer is a panel that closes again
+  };
+  const Case cases[] = {
+      {"infoPanel",
+       [](InterfaceLayout& t) {
+         return t.world->findObjectOfType<game::InfoPanel>(true)->isOpen();
+       },
+       true},
+      {"settingsButton",
+       [](InterfaceLayout& t) {
+         return t.world->findObjectOfType<game::SettingsPanel>(true)->isOpen();
+       },
+       true},
+      {"skinSelectionButton",
+       [](InterfaceLayout& t) {
+         eng::Object* toast = t.world->find("Canvas")->findDeep("ComingSoon");
+         return toast != nullptr && toast->activeInHierarchy();
+       },
+       false},
+      {"StartButton", [](InterfaceLayout& t) { return t.state().gameStarted; }, false},
+  };
+  for (const Case& c : cases) {
+    makeWorld({540.0f, 960.0f});
+    openGame(30);
+    eng::Object* button = world->find("Canvas")->findDeep(c.button);
+    ASSERT_NE(button, nullptr) << c.button;
+    ASSERT_FALSE(c.answered(*this)) << c.button;
+    tap(screenCentre(*button));
+    EXPECT_TRUE(c.answered(*this)) << c.button << " is dead";
+    if (c.closes) {
+      EXPECT_FALSE(gm()->isUIClosed) << c.button << ": play goes on under the panel";
+    }
+  }
+}
+
+TEST_F(InterfaceLayout, TheInformationPanelNamesTheGameAndItsLibrariesAndGivesPlayBack) {
+  makeWorld({540.0f, 960.0f});
+  openGame(30);
+  auto* info = world->findObjectOfType<game::InfoPanel>(true);
+  tap(screenCentre(*world->find("Canvas")->findDeep("infoPanel")));
+  ASSERT_TRUE(info->isOpen());
+  EXPECT_EQ(info->versionLabel->text, std::string("Version ") + game::InfoPanel::version());
+  // Each library it ships with, with the licence its package names.
+  for (const char* library :
+       {"SDL2", "SDL2_mixer", "libepoxy", "Bullet Physics", "GLM", "nlohmann-json", "SQLite",
+        "Dear ImGui", "stb", "DejaVu fonts", "fmt"}) {
+    eng::Object* row = info->sheet->findDeep(std::string("Library-") + library);
+    ASSERT_NE(row, nullptr) << library;
+    EXPECT_EQ(row->find("Name")->getComponent<eng::Text>()->text, library);
+    EXPECT_FALSE(row->find("Licence")->getComponent<eng::Text>()->text.empty()) << library;
+  }
+  // A drag on the open panel flings nothing.
+  gm()->startGame();
+  step(40);
+  const eng::Vec3 before = player()->spine->transform().position();
+  fling({4.0f, 2.0f});
+  step(30);
+  EXPECT_LT(glm::distance(player()->spine->transform().position(), before), 0.3f);
+  // CLOSE gives play back: the next drag flings.
+  eng::Object* close = info->sheet->findDeep("Close");
+  tap(screenCentre(*close));
+  EXPECT_FALSE(info->isOpen());
+  EXPECT_TRUE(gm()->isUIClosed);
+  fling({4.0f, 2.0f});
+  step(30);
+  EXPECT_GT(glm::distance(player()->spine->transform().position(), before), 1.0f);
 }
 
 }  // namespace
