@@ -147,10 +147,10 @@ std::shared_ptr<Sprite> loadSprite(ContentLibrary& lib, const std::string& path,
   if (!doc) return nullptr;
   DocReader r(*doc);
   const json& j = doc->json;
-  r.checkKeys(
-      j, "",
-      {"shape", "width", "height", "color", "radius", "thickness", "colorTop", "colorBottom",
-       "border", "texture", "linearFilter", "mesh", "rotation", "outline", "outlineWidth"});
+  r.checkKeys(j, "",
+              {"shape", "width", "height", "color", "radius", "thickness", "colorTop",
+               "colorBottom", "border", "texture", "linearFilter", "mesh", "rotation", "outline",
+               "outlineWidth", "points", "inner"});
   std::string shape = "solid";
   r.read(j, "", "shape", shape);
   int w = 64, h = 64;
@@ -160,7 +160,7 @@ std::shared_ptr<Sprite> loadSprite(ContentLibrary& lib, const std::string& path,
   bool linear = true;
   r.read(j, "", "width", w);
   r.read(j, "", "height", h);
-  r.read(j, "", "radius", radius);
+  const bool hasRadius = r.read(j, "", "radius", radius);
   r.read(j, "", "thickness", thickness);
   r.readColor(j, "", "color", color);
   r.readColor(j, "", "colorTop", top);
@@ -191,7 +191,17 @@ std::shared_ptr<Sprite> loadSprite(ContentLibrary& lib, const std::string& path,
     const float round = std::min(w, h) * 0.5f, frame = thickness > 0 ? thickness : 4.0f;
     t = lazyPicture(w, h, [=] { return image_gen::roundedRect(w, h, round, frame, color); });
   } else if (shape == "gradient") {
-    t = lazyPicture(w, h, [=] { return image_gen::verticalGradient(w, h, top, bottom); });
+    // Square unless a corner radius is given.
+    const float round = hasRadius ? radius : 0.0f;
+    t = lazyPicture(w, h, [=] { return image_gen::verticalGradient(w, h, top, bottom, round); });
+  } else if (shape == "star") {
+    int points = 5;
+    float inner = 0.5f;
+    r.read(j, "", "points", points);
+    r.read(j, "", "inner", inner);
+    r.range("", "points", static_cast<float>(points), 3, 64);
+    r.range("", "inner", inner, 0.05f, 1.0f);
+    if (r.ok()) t = lazyPicture(w, h, [=] { return image_gen::star(w, h, points, inner, color); });
   } else if (shape == "mesh") {
     std::string meshPath;
     Quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
@@ -214,9 +224,10 @@ std::shared_ptr<Sprite> loadSprite(ContentLibrary& lib, const std::string& path,
         });
     }
   } else {
-    r.fail("/shape",
-           fmt::format("expected solid, roundedRect, circle, ring, gradient or mesh, found '{}'",
-                       shape));
+    r.fail(
+        "/shape",
+        fmt::format("expected solid, roundedRect, circle, ring, gradient, star or mesh, found '{}'",
+                    shape));
   }
   if (!r.ok()) return finish<Sprite>(r, nullptr, error);
   t->linearFilter = linear;

@@ -19,8 +19,9 @@
 //                  mesh, parts with the same submesh index drawn with one material.
 //                  A path with no document names a built-in mesh ("Cube", "Sphere"...).
 //   Sprite         a PNG file (path + ".png") or {"kind": "Sprite", "shape": "solid" |
-//                  "roundedRect" | "circle" | "ring" | "gradient", "width", "height",
-//                  "color", "radius", "thickness", "colorTop", "colorBottom", "angle"},
+//                  "roundedRect" | "circle" | "ring" | "gradient" | "star", "width",
+//                  "height", "color", "radius" (a gradient's corners too), "thickness",
+//                  "colorTop", "colorBottom", "points" and "inner" (a star's), "angle"},
 //                  or "shape": "mesh" with "mesh" (a Mesh path), "rotation", "outline",
 //                  "outlineWidth": a picture of the mesh (image_gen::meshPicture)
 //   Texture        a PNG file, or {"kind": "Texture", "width", "height", "renderTarget",

@@ -61,13 +61,57 @@ std::shared_ptr<Texture> roundedRect(int w, int h, float radius, float thickness
   return t;
 }
 
-std::shared_ptr<Texture> verticalGradient(int w, int h, Color top, Color bottom) {
+std::shared_ptr<Texture> verticalGradient(int w, int h, Color top, Color bottom, float radius) {
   auto t = blank(w, h);
+  const Vec2 half(w * 0.5f, h * 0.5f);
+  const float r = std::clamp(radius, 0.0f, std::min(half.x, half.y));
   for (int y = 0; y < h; ++y) {
     float f = h > 1 ? static_cast<float>(y) / static_cast<float>(h - 1) : 0.0f;
     Color c = glm::mix(top, bottom, f);
-    for (int x = 0; x < w; ++x) put(*t, x, y, c);
+    for (int x = 0; x < w; ++x) {
+      float cover = 1.0f;
+      if (r > 0.0f)
+        cover = std::clamp(
+            0.5f - roundedBoxDistance(Vec2(x + 0.5f - half.x, y + 0.5f - half.y), half, r), 0.0f,
+            1.0f);
+      put(*t, x, y, Color(c.r, c.g, c.b, c.a * cover));
+    }
   }
+  return t;
+}
+
+std::shared_ptr<Texture> star(int w, int h, int points, float inner, Color c) {
+  auto t = blank(w, h);
+  const int n = std::max(points, 3);
+  const Vec2 centre(w * 0.5f, h * 0.5f);
+  const float outer = std::min(w, h) * 0.5f;
+  const float in = outer * std::clamp(inner, 0.05f, 1.0f);
+  std::vector<Vec2> corner;
+  for (int k = 0; k < 2 * n; ++k) {
+    const float a = 3.14159265f * static_cast<float>(k) / static_cast<float>(n);
+    const float r = k % 2 == 0 ? outer : in;
+    corner.emplace_back(centre.x + r * std::sin(a), centre.y - r * std::cos(a));
+  }
+  auto inside = [&](Vec2 p) {
+    bool odd = false;
+    for (size_t i = 0, j = corner.size() - 1; i < corner.size(); j = i++) {
+      const Vec2 a = corner[i], b = corner[j];
+      if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x)
+        odd = !odd;
+    }
+    return odd;
+  };
+  // Four by four samples a pixel: a smooth edge without a distance function for stars.
+  constexpr int kSamples = 4;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      int hits = 0;
+      for (int sy = 0; sy < kSamples; ++sy)
+        for (int sx = 0; sx < kSamples; ++sx)
+          if (inside(Vec2(x + (sx + 0.5f) / kSamples, y + (sy + 0.5f) / kSamples))) ++hits;
+      const float cover = static_cast<float>(hits) / (kSamples * kSamples);
+      put(*t, x, y, Color(c.r, c.g, c.b, c.a * cover));
+    }
   return t;
 }
 

@@ -23,8 +23,13 @@ std::shared_ptr<Texture> solid(int w, int h, Color c);
 /// shorter side; a circle when it is that). With `thickness` > 0 only a frame of that
 /// width is drawn. Edges are anti-aliased; outside is transparent.
 std::shared_ptr<Texture> roundedRect(int w, int h, float radius, float thickness, Color c);
-/// `top` at the first row blending to `bottom` at the last.
-std::shared_ptr<Texture> verticalGradient(int w, int h, Color top, Color bottom);
+/// `top` at the first row blending to `bottom` at the last; with `radius` > 0 its corners
+/// are rounded as roundedRect's (a round picture when it is half the shorter side).
+std::shared_ptr<Texture> verticalGradient(int w, int h, Color top, Color bottom,
+                                          float radius = 0.0f);
+/// A star of `points` points (at least 3) filling w x h, one point straight up; its inner
+/// corners lie at `inner` (0..1) of the outer radius. Edges are anti-aliased.
+std::shared_ptr<Texture> star(int w, int h, int points, float inner, Color c);
 
 /// A picture of a mesh turned by `rotation`, seen along +z (as the game camera sees
 /// the play plane) without perspective, fitted into w x h with a margin, lit from the

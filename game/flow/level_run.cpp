@@ -2,6 +2,9 @@
 // and game-over sequences, the revive offer.
 #include <algorithm>
 #include <cmath>
+#include <string>
+
+#include <fmt/format.h>
 
 #include "engine/content/template.h"
 #include "engine/core/world.h"
@@ -47,6 +50,14 @@ void setActive(eng::Object* o, bool active) {
 
 eng::Object* childOf(const eng::Ref<eng::Object>& o, const char* name) {
   return o ? o->find(name) : nullptr;
+}
+
+// The game-over panel's line says how far the run got: "so close" only when it was.
+std::string gameOverLine(int bonesLeft) {
+  if (bonesLeft <= 1) return "So close! One bone left.";
+  if (bonesLeft <= 3) return fmt::format("Nearly! {} bones left.", bonesLeft);
+  if (bonesLeft < kBoneCount) return fmt::format("{} bones left. Again!", bonesLeft);
+  return "Not a bone broken yet. Again!";
 }
 
 }  // namespace
@@ -214,6 +225,9 @@ eng::Routine gameManager::gameOverRoutine(float waitFor) {
   co_await eng::wait(waitFor);
 
   hideWeapons();
+  if (eng::Object* line = gameOverPanel ? gameOverPanel->find("gameOver/Sad") : nullptr)
+    if (auto* text = line->getComponent<eng::Text>())
+      text->text = gameOverLine(state().BoneCount());
   setActive(gameOverPanel, true);
   auto* tweens = world().get<eng::TweenSystem>();
   if (!reviveProgress || tweens == nullptr) co_return;

@@ -253,4 +253,29 @@ TEST_F(InterfaceLayout, TheInformationPanelNamesTheGameAndItsLibrariesAndGivesPl
   EXPECT_GT(glm::distance(player()->spine->transform().position(), before), 1.0f);
 }
 
+// The game-over line says how far the run got when the time runs out.
+TEST_F(InterfaceLayout, TheGameOverLineFitsTheBonesLeft) {
+  struct Case {
+    int bonesLeft;
+    const char* line;
+  };
+  for (const Case& c : {Case{11, "Not a bone broken yet. Again!"}, Case{7, "7 bones left. Again!"},
+                        Case{3, "Nearly! 3 bones left."}, Case{2, "Nearly! 2 bones left."},
+                        Case{1, "So close! One bone left."}}) {
+    makeWorld({540.0f, 960.0f});
+    prefs->setInt("level", 4);  // a level with a timer
+    openGame(30);
+    ASSERT_TRUE(gm()->isTimerLevel);
+    gm()->startGame();
+    step(10);
+    gm()->setBoneCount(c.bonesLeft);
+    gm()->timer = 0.05f;
+    step(90);  // the time runs out; the panel comes a second later
+    ASSERT_TRUE(gm()->gameOverPanel->activeSelf()) << c.bonesLeft;
+    const eng::Object* sad = gm()->gameOverPanel->find("gameOver/Sad");
+    ASSERT_NE(sad, nullptr);
+    EXPECT_EQ(sad->getComponent<eng::Text>()->text, c.line) << c.bonesLeft;
+  }
+}
+
 }  // namespace

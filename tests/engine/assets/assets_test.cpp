@@ -81,6 +81,9 @@ TEST_F(AssetsTest, DocumentUsingEveryTypeInstantiates) {
   scratch.write("S/Panel", R"({"kind": "Sprite", "shape": "roundedRect", "width": 64,
     "height": 32, "radius": 12})");
   scratch.write("S/Dot", R"({"kind": "Sprite", "shape": "circle", "width": 16, "height": 16})");
+  scratch.write("S/Star", R"({"kind": "Sprite", "shape": "star", "width": 64, "height": 64})");
+  scratch.write("S/Sky", R"({"kind": "Sprite", "shape": "gradient", "width": 32, "height": 32,
+    "radius": 16})");
   scratch.write("T/Shot", R"({"kind": "Texture", "renderTarget": true, "width": 256,
     "height": 128})");
   scratch.write("P/Bouncy", R"({"kind": "PhysicMaterial", "friction": 0.2, "bounciness": 0.8})");
@@ -148,6 +151,21 @@ TEST_F(AssetsTest, DocumentUsingEveryTypeInstantiates) {
   ASSERT_NE(dot, nullptr);
   ASSERT_TRUE(dot->texture->ensurePixels());
   EXPECT_EQ(dot->texture->rgba[3], 0);
+  // A star: its middle and its top point are filled, the gaps between points are not.
+  auto star = lib.load<Sprite>("S/Star");
+  ASSERT_NE(star, nullptr);
+  ASSERT_TRUE(star->texture->ensurePixels());
+  auto starAlpha = [&](int x, int y) { return star->texture->rgba[(y * 64 + x) * 4 + 3]; };
+  EXPECT_EQ(starAlpha(32, 32), 255);
+  EXPECT_EQ(starAlpha(32, 3), 255);
+  EXPECT_EQ(starAlpha(12, 12), 0);
+  EXPECT_EQ(starAlpha(32, 60), 0);  // between the two lower points
+  // A gradient with a radius is round: its corners are cut away.
+  auto sky = lib.load<Sprite>("S/Sky");
+  ASSERT_NE(sky, nullptr);
+  ASSERT_TRUE(sky->texture->ensurePixels());
+  EXPECT_EQ(sky->texture->rgba[3], 0);
+  EXPECT_EQ(sky->texture->rgba[(16 * 32 + 16) * 4 + 3], 255);
 
   auto* cam = root->find("cam")->getComponent<Camera>();
   ASSERT_NE(cam->targetTexture, nullptr);
@@ -189,7 +207,9 @@ TEST_F(AssetsTest, LoaderFaultsNameFileLineAndPlace) {
        typeid(Mesh), "submesh indices"},
       {"G/Capsule", "{\"kind\": \"Mesh\", \"shape\": \"capsule\", \"radius\": 1, \"height\": 1}",
        typeid(Mesh), "/height: a capsule's height"},
-      {"S/Bad", "{\"kind\": \"Sprite\", \"shape\": \"star\"}", typeid(Sprite), "/shape: expected"},
+      {"S/Bad", "{\"kind\": \"Sprite\", \"shape\": \"blob\"}", typeid(Sprite), "/shape: expected"},
+      {"S/Spike", "{\"kind\": \"Sprite\", \"shape\": \"star\", \"points\": 2}", typeid(Sprite),
+       "/points: 2 is outside 3..64"},
       {"P/Bad", "{\"kind\": \"PhysicMaterial\", \"bounciness\": 2}", typeid(PhysicMaterial),
        "/bounciness: 2 is outside 0..1"},
       {"A/Bad", "{\"kind\": \"AudioClip\", \"layers\": [{\"wave\": \"hum\"}]}", typeid(AudioClip),
