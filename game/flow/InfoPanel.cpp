@@ -3,7 +3,7 @@
 #include <string>
 
 #include "engine/core/world.h"
-#include "game/flow/gameManager.h"
+#include "game/services/interface_gate.h"
 
 namespace game {
 
@@ -15,29 +15,18 @@ void InfoPanel::awake() {
   if (versionLabel) versionLabel->text = std::string("Version ") + version();
 }
 
+// The sheet is the panel as the interface gate sees it: play is blocked while it shows,
+// however it is hidden.
+void InfoPanel::start() {
+  if (InterfaceGate* gate = InterfaceGate::of(world())) gate->watch(sheet.get());
+}
+
 void InfoPanel::Open() {
-  if (isOpen()) return;
   if (sheet) sheet->setActive(true);
-  releaseFling_ = false;
-  if (auto* gm = world().findObjectOfType<gameManager>(true); gm && gm->isUIClosed) {
-    gm->isUIClosed = false;
-    blockedFling_ = true;
-  }
 }
 
 void InfoPanel::Close() {
-  if (!isOpen()) return;
-  sheet->setActive(false);
-  releaseFling_ = blockedFling_;
-  blockedFling_ = false;
-}
-
-// After every update of the closing frame: the Player has already seen (and ignored) the
-// release of the tap that closed the panel.
-void InfoPanel::lateUpdate() {
-  if (!releaseFling_) return;
-  releaseFling_ = false;
-  if (auto* gm = world().findObjectOfType<gameManager>(true)) gm->isUIClosed = true;
+  if (sheet) sheet->setActive(false);
 }
 
 const eng::MethodTable* InfoPanel::methods() const {

@@ -1,6 +1,7 @@
 // The information panel behind the welcome screen's "i": the game's name and version,
 // how to play, and the licences of the libraries the game ships with. Like every panel
-// it blocks play while it is open; closing it gives play back.
+// it blocks play while it is open (the interface gate watches its sheet); closing it
+// gives play back.
 #pragma once
 
 #include "engine/core/component.h"
@@ -14,8 +15,7 @@ namespace game {
 class InfoPanel : public eng::Component {
   ENG_COMPONENT(InfoPanel)
  public:
-  /// What shows and hides (the veil and the card); the component's own object stays
-  /// active so it can finish a close on the next frame.
+  /// What shows and hides (the veil and the card).
   eng::Ref<eng::Object> sheet;
   /// Gets "Version X.Y.Z", the build's version.
   eng::Ref<eng::Text> versionLabel;
@@ -24,19 +24,13 @@ class InfoPanel : public eng::Component {
   static const char* version();
 
   void Open();
-  /// Closes the panel; play comes back a frame later, so the release of the closing tap
-  /// is not taken for a fling.
   void Close();
   bool isOpen() const { return sheet && sheet->activeSelf(); }
 
   void awake() override;
-  void lateUpdate() override;
+  void start() override;
   const eng::MethodTable* methods() const override;
   void reflect(eng::FieldVisitor& v) override;
-
- private:
-  bool blockedFling_ = false;
-  bool releaseFling_ = false;
 };
 
 }  // namespace game

@@ -12,6 +12,7 @@
 #include "engine/ui/widgets.h"
 #include "game/flow/InfoPanel.h"
 #include "game/rewards/FadeOverBody.h"
+#include "game/services/interface_gate.h"
 #include "game/settings/SettingsPanel.h"
 #include "game_fixture.h"
 
@@ -215,7 +216,8 @@ TEST_F(InterfaceLayout, EveryWelcomeScreenButtonAnswersItsTap) {
     tap(screenCentre(*button));
     EXPECT_TRUE(c.answered(*this)) << c.button << " is dead";
     if (c.closes) {
-      EXPECT_FALSE(gm()->isUIClosed) << c.button << ": play goes on under the panel";
+      EXPECT_TRUE(game::InterfaceGate::of(*world)->panelOpen())
+          << c.button << ": play goes on under the panel";
     }
   }
 }
@@ -247,7 +249,7 @@ TEST_F(InterfaceLayout, TheInformationPanelNamesTheGameAndItsLibrariesAndGivesPl
   eng::Object* close = info->sheet->findDeep("Close");
   tap(screenCentre(*close));
   EXPECT_FALSE(info->isOpen());
-  EXPECT_TRUE(gm()->isUIClosed);
+  EXPECT_FALSE(game::InterfaceGate::of(*world)->panelOpen());
   fling({4.0f, 2.0f});
   step(30);
   EXPECT_GT(glm::distance(player()->spine->transform().position(), before), 1.0f);
