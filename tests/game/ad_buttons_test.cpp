@@ -11,6 +11,7 @@
 #include "engine/ui/text.h"
 #include "engine/ui/widgets.h"
 #include "game/rewards/RewardedAdButton.h"
+#include "game/rewards/rewardMeter.h"
 #include "game/services/advert.h"
 #include "tests/game/game_fixture.h"
 
@@ -161,6 +162,57 @@ TEST_F(AdButtons, AWatchedWeaponAdGivesTheWeaponWithTooFewCoinsAndTakesNone) {
     EXPECT_TRUE(m->currentWeapone);
     EXPECT_EQ(m->COINS(), coins);
     EXPECT_EQ(m->currencyText->text, std::to_string(coins));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The meter's rewarded multiplier through a real ad: the arrow stops at the tap, so the
+// grant after the watch pays what the button showed then. An ad left early pays nothing
+// and leaves the choice open (the arrow stays where the tap stopped it), and the base
+// coins can still be taken, once.
+TEST_F(AdButtons, TheMeterAdPaysWhatTheButtonShowedWhenItWasTapped) {
+  for (const int wait : {0, 9, 17, 26}) {
+    for (const bool toTheEnd : {true, false}) {
+      SCOPED_TRACE(std::to_string(wait) + (toTheEnd ? " watched" : " left early"));
+      makeWorld();
+      prefs->setInt("level", 4);
+      openGame();
+      seconds(4.0f);
+      ASSERT_TRUE(adReady());
+      gm()->startGame();
+      gm()->timer = 16.0f;  // base 20
+      gm()->levelComplete(0.0f);
+      step(2);
+      eng::Object* meter = find(gm()->levelCompletePanel.get(), "RewardMeter");
+      auto* m = meter->getComponent<game::rewardMeter>();
+      step(wait);
+      const eng::Vec2 at = screenCentre(*meter->find("MultiplierButton"));
+      const int64_t f = world->time().frameCount;
+      script->at(f + 1).down(at);
+      script->at(f + 2).up(at);
+      step();
+      const int shown = std::stoi(m->rewardText->text);
+      step(2);
+      ASSERT_TRUE(ads->cardIsRewarded());
+      seconds(toTheEnd ? ads->settings().rewardedSeconds + 0.1f : 1.0f);
+      ASSERT_TRUE(ads->closeCard());
+      seconds(1.0f);
+      EXPECT_EQ(std::stoi(m->rewardText->text), shown) << "the arrow moved after the tap";
+      if (toTheEnd) {
+        EXPECT_EQ(gm()->COINS(), shown);
+        EXPECT_TRUE(m->choiceMade());
+        continue;
+      }
+      EXPECT_EQ(gm()->COINS(), 0);
+      EXPECT_FALSE(m->choiceMade());
+      tap(screenCentre(*meter->find("noThanksButton")));
+      EXPECT_EQ(gm()->COINS(), 20);
+      m->GetReward(true);  // a late grant
+      EXPECT_EQ(gm()->COINS(), 20);
+    }
   }
 }
 
