@@ -4,9 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#include <SDL_audio.h>
-#include <SDL_error.h>
-
 #include "engine/core/reflect.h"
 #include "engine/platform/log.h"
 
@@ -29,50 +26,6 @@ std::shared_ptr<AudioClip> AudioClip::fromPcm16(std::string name,
   std::vector<float> f(samples.size());
   for (size_t i = 0; i < samples.size(); ++i) f[i] = static_cast<float>(samples[i]) / 32768.0f;
   return fromSamples(std::move(name), std::move(f), channels);
-}
-
-std::shared_ptr<AudioClip> AudioClip::loadWav(const std::string& path, std::string* error) {
-  auto fail = [&](const std::string& why) -> std::shared_ptr<AudioClip> {
-    if (error) *error = path + ": " + why;
-    return nullptr;
-  };
-  SDL_AudioSpec format;
-  Uint8* buf = nullptr;
-  Uint32 len = 0;
-  if (!SDL_LoadWAV(path.c_str(), &format, &buf, &len))
-    return fail(std::string("cannot read WAV: ") + SDL_GetError());
-  if (format.channels < 1 || format.channels > 2) {
-    SDL_FreeWAV(buf);
-    return fail("expected a mono or stereo WAV, got " + std::to_string(format.channels) +
-                " channels");
-  }
-  SDL_AudioCVT cvt;
-  if (SDL_BuildAudioCVT(&cvt, format.format, format.channels, format.freq, AUDIO_F32SYS,
-                        format.channels, kSampleRate) < 0) {
-    SDL_FreeWAV(buf);
-    return fail(std::string("cannot convert WAV: ") + SDL_GetError());
-  }
-  std::vector<Uint8> work(static_cast<size_t>(len) * static_cast<size_t>(cvt.len_mult));
-  std::copy(buf, buf + len, work.begin());
-  SDL_FreeWAV(buf);
-  cvt.buf = work.data();
-  cvt.len = static_cast<int>(len);
-  if (cvt.needed && SDL_ConvertAudio(&cvt) != 0)
-    return fail(std::string("cannot convert WAV: ") + SDL_GetError());
-  const int outBytes = cvt.needed ? cvt.len_cvt : static_cast<int>(len);
-  std::vector<float> samples(static_cast<size_t>(outBytes) / sizeof(float));
-  std::memcpy(samples.data(), work.data(), samples.size() * sizeof(float));
-
-  std::string name = path;
-  if (size_t slash = name.find_last_of("/\\"); slash != std::string::npos)
-    name = name.substr(slash + 1);
-  if (name.size() > 4) {
-    std::string ext = name.substr(name.size() - 4);
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (ext == ".wav") name.resize(name.size() - 4);
-  }
-  return fromSamples(std::move(name), std::move(samples), format.channels);
 }
 
 // ---- AudioSource -------------------------------------------------------------------

@@ -36,8 +36,9 @@ class AudioClip {
   /// From interleaved signed 16-bit samples at kSampleRate.
   static std::shared_ptr<AudioClip> fromPcm16(std::string name, const std::vector<int16_t>& samples,
                                               int channels = 1);
-  /// Decodes a WAV file (any PCM or float format SDL reads), converted to float at
-  /// kSampleRate; more than two channels are refused. nullptr and `error` set
+  /// Decodes a WAV file (8, 16, 24 or 32-bit PCM, 32 or 64-bit float, plain or
+  /// extensible header), converted to float at kSampleRate (linear interpolation when
+  /// its rate differs); more than two channels are refused. nullptr and `error` set
   /// ("PATH: reason") on failure. The name is the file name without directory or ".wav".
   static std::shared_ptr<AudioClip> loadWav(const std::string& path, std::string* error);
 

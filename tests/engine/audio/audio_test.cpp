@@ -255,5 +255,100 @@ TEST(AudioClipTest, LoadsWavConvertedTo44100) {
   fs::remove_all(dir);
 }
 
+// A RIFF file of the given chunks ("fmt " and "data" in the order given).
+std::string riff(const std::vector<std::pair<std::string, std::string>>& chunks) {
+  auto u32 = [](uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
+  std::string body = "WAVE";
+  for (const auto& [id, bytes] : chunks) {
+    body += id + u32(static_cast<uint32_t>(bytes.size())) + bytes;
+    if (bytes.size() % 2) body += '\0';
+  }
+  return "RIFF" + u32(static_cast<uint32_t>(body.size())) + body;
+}
+
+std::string fmtChunk(uint16_t tag, int channels, int bits, int blockAlign = 0,
+                     bool extensible = false) {
+  auto u16 = [](uint16_t v) { return std::string(reinterpret_cast<const char*>(&v), 2); };
+  auto u32 = [](uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
+  if (blockAlign == 0) blockAlign = channels * bits / 8;
+  std::string c = u16(extensible ? 0xFFFE : tag) + u16(static_cast<uint16_t>(channels)) +
+                  u32(44100) + u32(static_cast<uint32_t>(44100 * blockAlign)) +
+                  u16(static_cast<uint16_t>(blockAlign)) + u16(static_cast<uint16_t>(bits));
+  if (extensible)
+    c += u16(22) + u16(static_cast<uint16_t>(bits)) + u32(0) + u16(tag) + std::string(14, '\x10');
+  return c;
+}
+
+// Every sample format a WAV may hold reads as the same three values, -1, 0 and 0.5.
+TEST(AudioClipTest, ReadsEachSampleFormat) {
+  auto le = [](int64_t v, int bytes) {
+    std::string s;
+    for (int i = 0; i < bytes; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
+    return s;
+  };
+  auto f32 = [](float v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
+  auto f64 = [](double v) { return std::string(reinterpret_cast<const char*>(&v), 8); };
+  struct Case {
+    const char* what;
+    uint16_t tag;
+    int bits;
+    bool extensible;
+    std::string samples;
+  };
+  const std::vector<Case> cases = {
+      {"8-bit", 1, 8, false, le(0, 1) + le(128, 1) + le(192, 1)},
+      {"16-bit", 1, 16, false, le(-32768, 2) + le(0, 2) + le(16384, 2)},
+      {"24-bit", 1, 24, false, le(-8388608, 3) + le(0, 3) + le(4194304, 3)},
+      {"32-bit", 1, 32, false, le(INT32_MIN, 4) + le(0, 4) + le(1 << 30, 4)},
+      {"float", 3, 32, false, f32(-1.0f) + f32(0.0f) + f32(0.5f)},
+      {"double", 3, 64, false, f64(-1.0) + f64(0.0) + f64(0.5)},
+      {"extensible 16-bit", 1, 16, true, le(-32768, 2) + le(0, 2) + le(16384, 2)},
+  };
+  namespace fs = std::filesystem;
+  const fs::path file =
+      fs::temp_directory_path() / ("eng_wav_" + std::to_string(getpid()) + ".wav");
+  for (const Case& c : cases) {
+    std::ofstream(file, std::ios::binary)
+        << riff({{"fmt ", fmtChunk(c.tag, 1, c.bits, 0, c.extensible)}, {"data", c.samples}});
+    std::string error;
+    auto clip = AudioClip::loadWav(file.string(), &error);
+    ASSERT_TRUE(clip) << c.what << ": " << error;
+    EXPECT_EQ(clip->samples(), (std::vector<float>{-1.0f, 0.0f, 0.5f})) << c.what;
+  }
+
+  struct Bad {
+    const char* what;
+    std::string file;
+    const char* reason;
+  };
+  const std::string two = le(1, 2) + le(2, 2);
+  const std::vector<Bad> bad = {
+      {"three channels", riff({{"fmt ", fmtChunk(1, 3, 16)}, {"data", two + two + two}}),
+       "got 3 channels"},
+      {"compressed", riff({{"fmt ", fmtChunk(2, 1, 4, 1)}, {"data", two}}), "format 2"},
+      {"frame size", riff({{"fmt ", fmtChunk(1, 2, 16, 3)}, {"data", two}}), "3 bytes"},
+      {"data first", riff({{"data", two}, {"fmt ", fmtChunk(1, 1, 16)}}), "before their format"},
+      {"no data", riff({{"fmt ", fmtChunk(1, 1, 16)}}), "no data chunk"},
+      {"not RIFF", "RIFX" + std::string(40, '\0'), "not a RIFF/WAVE file"},
+  };
+  for (const Bad& b : bad) {
+    std::ofstream(file, std::ios::binary) << b.file;
+    std::string error;
+    EXPECT_FALSE(AudioClip::loadWav(file.string(), &error)) << b.what;
+    EXPECT_NE(error.find(b.reason), std::string::npos) << b.what << ": " << error;
+    EXPECT_EQ(error.rfind(file.string() + ": ", 0), 0u) << b.what << ": " << error;
+  }
+
+  // A file cut short in its samples keeps the whole frames it still has.
+  std::string cut = riff({{"fmt ", fmtChunk(1, 2, 16)}, {"data", two + two + two}});
+  cut.resize(cut.size() - 3);
+  std::ofstream(file, std::ios::binary) << cut;
+  std::string error;
+  auto clip = AudioClip::loadWav(file.string(), &error);
+  ASSERT_TRUE(clip) << error;
+  EXPECT_EQ(clip->frameCount(), 2);
+  fs::remove(file);
+}
+
 }  // namespace
 }  // namespace eng
