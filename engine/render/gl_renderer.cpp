@@ -3,412 +3,37 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cmath>
-#include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
 #include "engine/platform/log.h"
+#include "engine/render/gl_fxaa.h"
+#include "engine/render/gl_png.h"
+#include "engine/render/gl_programs.h"
+#include "engine/render/gl_state.h"
 #include "engine/render/line_renderer.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_system.h"
 
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STB_IMAGE_WRITE_STATIC
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#endif
-#include <stb/stb_image_write.h>
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
+// The renderer's files: this one (construction, uploads, the frame, the items and the
+// interface, readback), gl_programs (shaders and their variants), gl_targets (where
+// each pass draws), gl_fxaa (antialiasing) and gl_png (screenshots).
 
 namespace eng {
 
+using gl::linear;
+using gl::loc;
+using gl::setBlend;
+using gl::setColor;
+using gl::setFloat;
+using gl::setMat4;
+using gl::setVec3;
+using gl::setViewport;
+
 namespace {
-
-// ---- Shaders ----------------------------------------------------------------
-
-constexpr const char* kVersion = "#version 330 core\n";
-// The 2.2 gamma curve both ways, as fits built from square roots: the software
-// rasteriser turns every pow into a logarithm and an exponential per channel, per
-// vertex and per pixel. On 0..1 the encode is within half a step of an 8-bit channel
-// of c^(1/2.2), and a colour taken to linear light and back within a fifth of one.
-constexpr const char* kCommon = R"(
-vec3 toLinear(vec3 c) {
-  c = max(c, vec3(0.0));
-  return c * c * (0.37218 + 0.89768 * sqrt(c) - 0.27145 * c);
-}
-vec3 toSrgb(vec3 c) {
-  vec3 s = sqrt(max(c, vec3(0.0)));
-  return 0.06996 * sqrt(s) + 1.00762 * s - 0.07948 * s * s;
-}
-)";
-
-// The mesh shaders come in variants chosen per draw (see MeshVariant): the software
-// rasteriser runs every line of a fragment shader for every pixel, branches on
-// uniforms included, so each variant holds only what its look needs. Meshes are
-// flat-shaded, so lighting is the same at every point of a face and is worked out per
-// vertex; what changes across a face (texture, the x-ray rim) stays per pixel. Fog on an
-// untextured face is worked out per vertex too: it is a faint haze that grows slowly
-// with distance (a few per cent across a room), so a face's fog read off its corners
-// is within a step or two of an 8-bit channel of the exact one, and it saved the
-// biggest per-pixel cost of the room's walls and floor.
-// Colours that come from uniforms alone arrive already in linear light (the *Lin
-// uniforms), converted once per draw on the CPU instead of per vertex or pixel.
-constexpr const char* kMeshVs = R"(
-layout(location = 0) in vec3 aPos;
-layout(location = 1) in vec3 aNormal;
-layout(location = 2) in vec2 aUv;
-layout(location = 3) in vec4 aColor;
-uniform mat4 uModel;
-uniform mat4 uViewProj;
-uniform mat3 uNormalMat;
-uniform float uOutlineWidth;
-uniform vec4 uColor;
-uniform vec4 uColor1;
-uniform vec4 uColor2;
-uniform vec4 uColor3;
-uniform float uPalette;
-uniform vec3 uEmissionLin;
-uniform vec3 uLightDir;
-uniform vec3 uLightLin;
-uniform vec3 uSkyLin;
-uniform vec3 uGroundLin;
-uniform vec3 uEye;
-uniform vec3 uFogLin;
-uniform vec3 uFog;  // start, end, density
-out vec3 vWorld;
-out vec3 vNormal;
-out vec2 vUv;
-out vec4 vBase;   // the material colour before the texture
-out vec3 vLight;  // linear light falling on the face
-out vec3 vEmit;
-out vec4 vLit;    // the lit colour in linear light before fog, and the alpha
-out vec4 vOut;    // the finished colour, for variants with nothing per pixel
-void main() {
-  vec3 n = normalize(uNormalMat * aNormal);
-  vec4 w = uModel * vec4(aPos, 1.0);
-  w.xyz += n * uOutlineWidth;
-  vWorld = w.xyz;
-  vNormal = n;
-  vUv = aUv;
-  gl_Position = uViewProj * w;
-  vec4 base = aColor;
-  if (uPalette > 0.5) {
-    base = vec4(aColor.r * uColor1.rgb + aColor.g * uColor2.rgb + aColor.b * uColor3.rgb, aColor.a);
-  }
-  base *= uColor;
-  vBase = base;
-  // A little wrap keeps the faces turned away from the light from going flat grey.
-  float ndl = max(dot(n, -uLightDir) * 0.85 + 0.15, 0.0);
-  vec3 ambient = mix(uGroundLin, uSkyLin, n.y * 0.5 + 0.5);
-  vLight = ambient + uLightLin * ndl;
-  vEmit = uEmissionLin;
-  vLit = vec4(toLinear(base.rgb) * vLight + vEmit, base.a);
-#if defined(LIT) && defined(FOG) && !defined(TEXTURED)
-  float d = length(w.xyz - uEye);
-  float f = clamp((d - uFog.x) / max(uFog.y - uFog.x, 1e-3), 0.0, 1.0) * uFog.z;
-  vOut = vec4(toSrgb(mix(vLit.rgb, uFogLin, f)), base.a);
-#elif defined(LIT)
-  vOut = vec4(toSrgb(vLit.rgb), base.a);
-#elif defined(FLAT)
-  vOut = uColor;
-#else
-  vOut = base;
-#endif
-}
-)";
-
-// Variant defines: LIT or XRAY or FLAT (none: unlit), TEXTURED, FOG.
-constexpr const char* kMeshFs = R"(
-in vec3 vWorld;
-in vec3 vNormal;
-in vec2 vUv;
-in vec4 vBase;
-in vec3 vLight;
-in vec3 vEmit;
-in vec4 vLit;
-in vec4 vOut;
-uniform vec4 uColor;
-uniform vec3 uColorLin;
-uniform vec3 uRimLin;
-uniform float uRimPower;
-uniform sampler2D uTex;
-uniform float uFlipV;
-uniform vec3 uEye;
-uniform vec3 uFogLin;
-uniform vec3 uFog;  // start, end, density
-out vec4 oColor;
-void main() {
-#if defined(XRAY)
-  vec3 n = normalize(vNormal);
-  vec3 toEye = normalize(uEye - vWorld);
-  float rim = pow(1.0 - abs(dot(n, toEye)), uRimPower);
-  vec3 glow = uColorLin * 0.35 + uRimLin * rim * 1.2;
-  oColor = vec4(toSrgb(glow) * uColor.a, 1.0);
-#elif defined(FLAT) || !defined(TEXTURED)
-  oColor = vOut;
-#elif defined(LIT)
-  vec4 base = vBase * texture(uTex, vec2(vUv.x, mix(vUv.y, 1.0 - vUv.y, uFlipV)));
-  vec3 c = toLinear(base.rgb) * vLight + vEmit;
-  float alpha = base.a;
-#if defined(FOG)
-  float d = length(vWorld - uEye);
-  float f = clamp((d - uFog.x) / max(uFog.y - uFog.x, 1e-3), 0.0, 1.0) * uFog.z;
-  c = mix(c, uFogLin, f);
-#endif
-  oColor = vec4(toSrgb(c), alpha);
-#else
-  oColor = vBase * texture(uTex, vec2(vUv.x, mix(vUv.y, 1.0 - vUv.y, uFlipV)));
-#endif
-}
-)";
-
-constexpr const char* kLooseVs = R"(
-layout(location = 0) in vec3 aPos;
-layout(location = 1) in vec2 aUv;
-layout(location = 2) in vec4 aColor;
-uniform mat4 uViewProj;
-out vec2 vUv;
-out vec4 vColor;
-void main() {
-  vUv = aUv;
-  vColor = aColor;
-  gl_Position = uViewProj * vec4(aPos, 1.0);
-}
-)";
-
-// uSpot: 1 draws a soft round spot (particles without a texture).
-constexpr const char* kLooseFs = R"(
-in vec2 vUv;
-in vec4 vColor;
-uniform vec4 uColor;
-uniform sampler2D uTex;
-uniform float uSpot;
-uniform float uAdditive;
-out vec4 oColor;
-void main() {
-  vec4 c = vColor * uColor * texture(uTex, vUv);
-  if (uSpot > 0.5) {
-    float r = length(vUv - vec2(0.5)) * 2.0;
-    c.a *= clamp(1.0 - r * r, 0.0, 1.0);
-  }
-  if (uAdditive > 0.5) c = vec4(c.rgb * c.a, 1.0);
-  oColor = c;
-}
-)";
-
-constexpr const char* kOverlayVs = R"(
-layout(location = 0) in vec2 aPos;
-layout(location = 1) in vec2 aUv;
-layout(location = 2) in vec4 aColor;
-uniform vec2 uScreen;
-out vec2 vUv;
-out vec4 vColor;
-void main() {
-  vUv = aUv;
-  vColor = aColor;
-  gl_Position = vec4(aPos.x / uScreen.x * 2.0 - 1.0, 1.0 - aPos.y / uScreen.y * 2.0, 0.0, 1.0);
-}
-)";
-
-// FLAT: quads without a texture (panels, dimmers, the ad banner), which would otherwise
-// sample a white texel at every pixel they cover.
-constexpr const char* kOverlayFs = R"(
-in vec2 vUv;
-in vec4 vColor;
-uniform sampler2D uTex;
-uniform float uCoverage;
-uniform float uFlipV;
-out vec4 oColor;
-void main() {
-#if defined(FLAT)
-  oColor = vColor;
-#else
-  vec4 t = texture(uTex, vec2(vUv.x, mix(vUv.y, 1.0 - vUv.y, uFlipV)));
-  oColor = uCoverage > 0.5 ? vec4(vColor.rgb, vColor.a * t.a) : vColor * t;
-#endif
-}
-)";
-
-// Antialiasing after the fact (FXAA): a multisampled screen costs the software
-// rasteriser about four times a plain one, while this pass reads a few pixels around
-// each one and blends only across edges it finds. Drawn as one triangle covering the
-// screen; the scene was drawn into a texture of the screen's size.
-constexpr const char* kFxaaVs = R"(
-void main() {
-  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
-  gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
-}
-)";
-
-constexpr const char* kFxaaFs = R"(
-uniform sampler2D uScene;
-uniform vec2 uTexel;  // 1 / texture size
-// The first and last rows drawn (GL's, from the bottom): rows the interface hides
-// were not drawn this frame, so nothing reads them.
-uniform ivec2 uRows;
-out vec4 oColor;
-float luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
-void main() {
-  ivec2 p = ivec2(gl_FragCoord.xy);
-  ivec2 first = ivec2(0, uRows.x), last = ivec2(textureSize(uScene, 0).x - 1, uRows.y);
-  vec3 m = texelFetch(uScene, p, 0).rgb;
-  vec3 nw = texelFetch(uScene, clamp(p + ivec2(-1, -1), first, last), 0).rgb;
-  vec3 ne = texelFetch(uScene, clamp(p + ivec2(1, -1), first, last), 0).rgb;
-  vec3 sw = texelFetch(uScene, clamp(p + ivec2(-1, 1), first, last), 0).rgb;
-  vec3 se = texelFetch(uScene, clamp(p + ivec2(1, 1), first, last), 0).rgb;
-  float lm = luma(m), lnw = luma(nw), lne = luma(ne), lsw = luma(sw), lse = luma(se);
-  float lo = min(lm, min(min(lnw, lne), min(lsw, lse)));
-  float hiL = max(lm, max(max(lnw, lne), max(lsw, lse)));
-  // nw..se are named as in the usual formulation, rows counted downwards from y - 1;
-  // dir is perpendicular to the luma gradient, so the blend runs along the edge.
-  vec2 dir = vec2(-((lnw + lne) - (lsw + lse)), (lnw + lsw) - (lne + lse));
-  float reduce = max((lnw + lne + lsw + lse) * (0.25 / 8.0), 1.0 / 128.0);
-  float scale = 1.0 / (min(abs(dir.x), abs(dir.y)) + reduce);
-  dir = clamp(dir * scale, vec2(-8.0), vec2(8.0)) * uTexel;
-  vec2 uv = gl_FragCoord.xy * uTexel;
-  vec2 uvLo = (vec2(first) + 0.5) * uTexel, uvHi = (vec2(last) + 0.5) * uTexel;
-  vec3 a = 0.5 * (texture(uScene, clamp(uv - dir / 6.0, uvLo, uvHi)).rgb +
-                  texture(uScene, clamp(uv + dir / 6.0, uvLo, uvHi)).rgb);
-  vec3 b = a * 0.5 + 0.25 * (texture(uScene, clamp(uv - dir * 0.5, uvLo, uvHi)).rgb +
-                             texture(uScene, clamp(uv + dir * 0.5, uvLo, uvHi)).rgb);
-  float lb = luma(b);
-  oColor = vec4((lb < lo || lb > hiL) ? a : b, 1.0);
-}
-)";
-
-// Which mesh program draws a material: its look, whether it samples a texture,
-// whether fog is on. Only lit meshes fog.
-enum class MeshLook { Lit = 0, Unlit = 1, Xray = 2, Flat = 3 };
-
-size_t meshVariant(MeshLook look, bool textured, bool fog) {
-  const bool lit = look == MeshLook::Lit;
-  const bool sampled = look == MeshLook::Lit || look == MeshLook::Unlit;
-  return static_cast<size_t>(look) * 4 + (sampled && textured ? 2 : 0) + (lit && fog ? 1 : 0);
-}
-
-std::string meshDefines(MeshLook look, bool textured, bool fog) {
-  std::string d;
-  if (look == MeshLook::Lit) d += "#define LIT\n";
-  if (look == MeshLook::Xray) d += "#define XRAY\n";
-  if (look == MeshLook::Flat) d += "#define FLAT\n";
-  if (textured) d += "#define TEXTURED\n";
-  if (fog) d += "#define FOG\n";
-  return d;
-}
-
-GLuint compile(GLenum type, const char* body, const std::string& defines) {
-  const GLuint s = glCreateShader(type);
-  const char* parts[4] = {kVersion, defines.c_str(), kCommon, body};
-  glShaderSource(s, 4, parts, nullptr);
-  glCompileShader(s);
-  GLint okFlag = 0;
-  glGetShaderiv(s, GL_COMPILE_STATUS, &okFlag);
-  if (!okFlag) {
-    char buf[2048];
-    glGetShaderInfoLog(s, sizeof buf, nullptr, buf);
-    logWarning("GL shader failed: {}", buf);
-    glDeleteShader(s);
-    return 0;
-  }
-  return s;
-}
-
-GLuint link(const char* vs, const char* fs, const std::string& defines = {}) {
-  const GLuint v = compile(GL_VERTEX_SHADER, vs, defines);
-  const GLuint f = compile(GL_FRAGMENT_SHADER, fs, defines);
-  if (!v || !f) {
-    glDeleteShader(v);
-    glDeleteShader(f);
-    return 0;
-  }
-  const GLuint p = glCreateProgram();
-  glAttachShader(p, v);
-  glAttachShader(p, f);
-  glLinkProgram(p);
-  glDeleteShader(v);
-  glDeleteShader(f);
-  GLint okFlag = 0;
-  glGetProgramiv(p, GL_LINK_STATUS, &okFlag);
-  if (!okFlag) {
-    char buf[2048];
-    glGetProgramInfoLog(p, sizeof buf, nullptr, buf);
-    logWarning("GL program failed: {}", buf);
-    glDeleteProgram(p);
-    return 0;
-  }
-  return p;
-}
-
-// Uniform locations, looked up once per program and name. Program names can be
-// reused by a later renderer, so each renderer starts the cache afresh.
-std::map<std::pair<GLuint, std::string>, GLint>& uniformCache() {
-  static std::map<std::pair<GLuint, std::string>, GLint> cache;
-  return cache;
-}
-
-GLint loc(GLuint program, const char* name) {
-  auto& cache = uniformCache();
-  auto key = std::make_pair(program, std::string(name));
-  auto it = cache.find(key);
-  if (it != cache.end()) return it->second;
-  const GLint l = glGetUniformLocation(program, name);
-  cache.emplace(std::move(key), l);
-  return l;
-}
-
-void setColor(GLuint p, const char* n, Color c) {
-  glUniform4fv(loc(p, n), 1, glm::value_ptr(c));
-}
-void setVec3(GLuint p, const char* n, Vec3 v) {
-  glUniform3fv(loc(p, n), 1, glm::value_ptr(v));
-}
-void setFloat(GLuint p, const char* n, float v) {
-  glUniform1f(loc(p, n), v);
-}
-void setMat4(GLuint p, const char* n, const Mat4& m) {
-  glUniformMatrix4fv(loc(p, n), 1, GL_FALSE, glm::value_ptr(m));
-}
-
-// A designer's sRGB colour in linear light (exactly; the shaders use a close fit).
-Vec3 linear(Vec3 c) {
-  return {std::pow(std::max(c.r, 0.0f), 2.2f), std::pow(std::max(c.g, 0.0f), 2.2f),
-          std::pow(std::max(c.b, 0.0f), 2.2f)};
-}
-
-void setBlend(BlendMode b) {
-  switch (b) {
-    case BlendMode::Opaque:
-      glDisable(GL_BLEND);
-      break;
-    case BlendMode::Alpha:
-      glEnable(GL_BLEND);
-      glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-      break;
-    case BlendMode::Additive:
-      glEnable(GL_BLEND);
-      glBlendFuncSeparate(GL_ONE, GL_ONE, GL_ZERO, GL_ONE);
-      break;
-  }
-}
-
-// The GL viewport of a top-left pixel rectangle in a surface `surfaceHeight` tall.
-void setViewport(const PixelRect& r, int surfaceHeight) {
-  const auto x = static_cast<GLint>(r.x), w = static_cast<GLsizei>(r.width);
-  const auto h = static_cast<GLsizei>(r.height);
-  const auto y = static_cast<GLint>(static_cast<float>(surfaceHeight) - r.y - r.height);
-  glViewport(x, y, w, h);
-  glScissor(x, y, w, h);
-}
 
 void flipRows(std::vector<uint8_t>& px, int w, int h) {
   const size_t row = static_cast<size_t>(w) * 4;
@@ -425,14 +50,14 @@ void flipRows(std::vector<uint8_t>& px, int w, int h) {
 }  // namespace
 
 GlRenderer::GlRenderer() {
-  uniformCache().clear();
+  gl::clearUniformCache();
   // The other mesh variants are built on first use: each linked program holds on to
   // about a megabyte in the software driver, and a game draws only a few of them.
-  ok_ = meshProgram(static_cast<int>(MeshLook::Lit), false, true) != 0;
-  looseProgram_ = link(kLooseVs, kLooseFs);
-  overlayProgram_ = link(kOverlayVs, kOverlayFs);
-  overlayFlatProgram_ = link(kOverlayVs, kOverlayFs, "#define FLAT\n");
-  fxaaProgram_ = link(kFxaaVs, kFxaaFs);
+  ok_ = meshProgram(static_cast<int>(gl::MeshLook::Lit), false, true) != 0;
+  looseProgram_ = gl::linkLoose();
+  overlayProgram_ = gl::linkOverlay(false);
+  overlayFlatProgram_ = gl::linkOverlay(true);
+  fxaaProgram_ = gl::linkFxaa();
   ok_ = ok_ && looseProgram_ && overlayProgram_ && overlayFlatProgram_ && fxaaProgram_;
   glGenVertexArrays(1, &fxaaVao_);
 
@@ -495,21 +120,7 @@ GlRenderer::~GlRenderer() {
   glDeleteProgram(overlayProgram_);
   glDeleteProgram(overlayFlatProgram_);
   glDeleteProgram(fxaaProgram_);
-  uniformCache().clear();
-}
-
-uint32_t GlRenderer::meshProgram(int lookIndex, bool textured, bool fog) {
-  const auto look = static_cast<MeshLook>(lookIndex);
-  // Built with only the defines that make a difference, whichever request comes first.
-  textured = textured && (look == MeshLook::Lit || look == MeshLook::Unlit);
-  fog = fog && look == MeshLook::Lit;
-  const size_t v = meshVariant(look, textured, fog);
-  if (meshPrograms_[v] == 0 && !meshProgramFailed_[v]) {
-    meshPrograms_[v] = link(kMeshVs, kMeshFs, meshDefines(look, textured, fog));
-    // Tried once: a variant the driver refuses is not drawn, and not retried each frame.
-    meshProgramFailed_[v] = meshPrograms_[v] == 0;
-  }
-  return meshPrograms_[v];
+  gl::clearUniformCache();
 }
 
 GlRenderer::GpuMesh& GlRenderer::meshFor(const Mesh& mesh) {
@@ -596,43 +207,6 @@ GlRenderer::GpuTexture* GlRenderer::textureFor(const std::shared_ptr<Texture>& t
   return &g;
 }
 
-GlRenderer::GpuTexture* GlRenderer::targetFor(const std::shared_ptr<Texture>& t) {
-  if (!t || t->width <= 0 || t->height <= 0) return nullptr;
-  auto it = targets_.find(t.get());
-  if (it != targets_.end() && (it->second.owner.expired() || it->second.width != t->width ||
-                               it->second.height != t->height)) {
-    freeTarget(it->second);
-    targets_.erase(it);
-  }
-  GpuTexture& g = targets_[t.get()];
-  g.lastUsed = frame_;
-  if (g.fbo != 0) return &g;
-  g.owner = t;
-  g.width = t->width;
-  g.height = t->height;
-  glGenTextures(1, &g.tex);
-  glBindTexture(GL_TEXTURE_2D, g.tex);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, g.width, g.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-               nullptr);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  g.depth = sharedDepth(g.width, g.height);
-  glGenFramebuffers(1, &g.fbo);
-  glBindFramebuffer(GL_FRAMEBUFFER, g.fbo);
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, g.tex, 0);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, g.depth);
-  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
-    logWarning("GL renderer: render target {}x{} is incomplete", g.width, g.height);
-  // Start from transparent black so a target never shows garbage.
-  glClearColor(0, 0, 0, 0);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  t->gpuHandle = g.tex;
-  return &g;
-}
-
 uint32_t GlRenderer::glTexture(const std::shared_ptr<Texture>& texture) {
   GpuTexture* g = textureFor(texture);
   return g ? g->tex : 0;
@@ -689,210 +263,14 @@ void GlRenderer::draw(World& world, const std::vector<CameraPass>& passes) {
   if (frame_ % 120 == 0) collectGarbage();
 }
 
-bool GlRenderer::bindSceneTarget() {
-  const int w = width(), h = height();
-  if (w <= 0 || h <= 0) return false;
-  if (scene_.fbo == 0 || scene_.width != w || scene_.height != h) {
-    freeSceneTarget();
-    glGenTextures(1, &scene_.tex);
-    glBindTexture(GL_TEXTURE_2D, scene_.tex);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    scene_.depth = sharedDepth(w, h);
-    glGenFramebuffers(1, &scene_.fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, scene_.fbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, scene_.tex, 0);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
-                              scene_.depth);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-      // Drawn straight to the screen from now on, without antialiasing.
-      logWarning("GL renderer: no {}x{} scene texture; antialiasing is off", w, h);
-      freeSceneTarget();
-      glBindFramebuffer(GL_FRAMEBUFFER, 0);
-      postAntialias = false;
-      return false;
-    }
-    scene_.width = w;
-    scene_.height = h;
-  }
-  glBindFramebuffer(GL_FRAMEBUFFER, scene_.fbo);
-  return true;
-}
-
-void GlRenderer::resolveSceneTarget() {
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  const PixelRect screen{0, 0, static_cast<float>(width()), static_cast<float>(height())};
-  setViewport(screen, height());
-  scissorHiddenRows(screen);
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_CULL_FACE);
-  glDisable(GL_BLEND);
-  glDepthMask(GL_FALSE);
-  const GLuint p = fxaaProgram_;
-  glUseProgram(p);
-  glUniform2i(loc(p, "uRows"), hiddenRows_.bottom, height() - 1 - hiddenRows_.top);
-  glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, scene_.tex);
-  glUniform1i(loc(p, "uScene"), 0);
-  glUniform2f(loc(p, "uTexel"), 1.0f / static_cast<float>(scene_.width),
-              1.0f / static_cast<float>(scene_.height));
-  glBindVertexArray(fxaaVao_);
-  glDrawArrays(GL_TRIANGLES, 0, 3);
-  glDepthMask(GL_TRUE);
-  glEnable(GL_DEPTH_TEST);
-}
-
-GlRenderer::HiddenRows GlRenderer::rowsHiddenByOverlay() const {
-  HiddenRows rows;
-  const DrawList2D& list = overlay();
-  const Vec2 canvas = (list.size.x > 0 && list.size.y > 0)
-                          ? list.size
-                          : Vec2(static_cast<float>(width()), static_cast<float>(height()));
-  const float toPixels = static_cast<float>(height()) / canvas.y;
-  for (const Quad2D& q : list.quads) {
-    // Only a flat colour drawn fully opaque leaves nothing of what is under it; a
-    // texture may have holes. It must also be an upright rectangle across the screen.
-    if (q.texture || q.color.a < 1.0f) continue;
-    const bool upright = q.p[0].y == q.p[1].y && q.p[2].y == q.p[3].y && q.p[0].x == q.p[3].x &&
-                         q.p[1].x == q.p[2].x && q.p[0].y < q.p[2].y && q.p[0].x < q.p[1].x;
-    if (!upright || q.p[0].x > 0.0f || q.p[1].x < canvas.x) continue;
-    // Whole rows only: a row the quad's edge runs through is drawn.
-    if (q.p[0].y <= 0.0f)
-      rows.top = std::max(rows.top, static_cast<int>(std::floor(q.p[2].y * toPixels)));
-    if (q.p[2].y >= canvas.y)
-      rows.bottom =
-          std::max(rows.bottom, height() - static_cast<int>(std::ceil(q.p[0].y * toPixels)));
-  }
-  rows.top = std::clamp(rows.top, 0, height());
-  rows.bottom = std::clamp(rows.bottom, 0, height());
-  if (rows.top + rows.bottom >= height()) rows = {};  // nothing of the 3D shows; keep it simple
-  return rows;
-}
-
-void GlRenderer::scissorHiddenRows(const PixelRect& viewport) {
-  if (hiddenRows_.top == 0 && hiddenRows_.bottom == 0) return;
-  // The viewport's own scissor (GL rows from the bottom), narrowed to the rows that show.
-  const auto x = static_cast<GLint>(viewport.x), w = static_cast<GLsizei>(viewport.width);
-  const auto y0 = static_cast<GLint>(static_cast<float>(height()) - viewport.y - viewport.height);
-  const GLint y1 = y0 + static_cast<GLint>(viewport.height);
-  const GLint lo = std::max(y0, hiddenRows_.bottom), hi = std::min(y1, height() - hiddenRows_.top);
-  glScissor(x, lo, w, std::max(hi - lo, 0));
-}
-
-void GlRenderer::freeTarget(GpuTexture& t) {
-  glDeleteTextures(1, &t.tex);
-  if (t.ownDepth) glDeleteRenderbuffers(1, &t.depth);
-  glDeleteFramebuffers(1, &t.fbo);
-}
-
-void GlRenderer::freeSceneTarget() {
-  glDeleteFramebuffers(1, &scene_.fbo);
-  if (scene_.ownDepth) glDeleteRenderbuffers(1, &scene_.depth);
-  glDeleteTextures(1, &scene_.tex);
-  scene_ = {};
-}
-
-namespace {
-GLuint makeDepth(int w, int h) {
-  GLuint rb = 0;
-  glGenRenderbuffers(1, &rb);
-  glBindRenderbuffer(GL_RENDERBUFFER, rb);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
-  return rb;
-}
-void attachDepth(GLuint fbo, GLuint depth) {
-  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
-}
-}  // namespace
-
-uint32_t GlRenderer::sharedDepth(int w, int h) {
-  if (sharedDepth_ != 0 && w <= sharedDepthWidth_ && h <= sharedDepthHeight_) return sharedDepth_;
-  // Attachments of different sizes make a framebuffer as big as their overlap, so one
-  // buffer the size of the biggest serves all.
-  sharedDepthWidth_ = std::max(w, sharedDepthWidth_);
-  sharedDepthHeight_ = std::max(h, sharedDepthHeight_);
-  const GLuint old = sharedDepth_;
-  sharedDepth_ = makeDepth(sharedDepthWidth_, sharedDepthHeight_);
-  GLint bound = 0;
-  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
-  if (scene_.fbo != 0 && !scene_.ownDepth) attachDepth(scene_.fbo, scene_.depth = sharedDepth_);
-  for (auto& [p, t] : targets_)
-    if (t.fbo != 0 && !t.ownDepth) attachDepth(t.fbo, t.depth = sharedDepth_);
-  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
-  glDeleteRenderbuffers(1, &old);
-  return sharedDepth_;
-}
-
-void GlRenderer::keepOwnDepth(uint32_t fbo, uint32_t& depth, bool& own, int w, int h) {
-  if (own || fbo == 0) return;
-  depth = makeDepth(w, h);
-  own = true;
-  GLint bound = 0;
-  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
-  attachDepth(fbo, depth);
-  const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
-  glDisable(GL_SCISSOR_TEST);
-  glDepthMask(GL_TRUE);
-  glClear(GL_DEPTH_BUFFER_BIT);
-  if (scissor) glEnable(GL_SCISSOR_TEST);
-  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
-}
-
-void GlRenderer::drawPass(World& world, const CameraPass& pass) {
-  int surfaceHeight = height();
-  if (pass.target) {
-    GpuTexture* t = targetFor(pass.target);
-    if (!t) return;
-    glBindFramebuffer(GL_FRAMEBUFFER, t->fbo);
-    surfaceHeight = t->height;
-  } else {
-    glBindFramebuffer(GL_FRAMEBUFFER, intoScene_ ? scene_.fbo : 0);
-  }
-  setViewport(pass.viewport, surfaceHeight);
-  if (!pass.target) scissorHiddenRows(pass.viewport);
-  glDepthMask(GL_TRUE);
-  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  switch (pass.camera->clearFlags) {
-    case ClearFlags::Color: {
-      const Color c = pass.camera->backgroundColor;
-      glClearColor(c.r, c.g, c.b, c.a);
-      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-      break;
-    }
-    case ClearFlags::DepthOnly:
-      glClear(GL_DEPTH_BUFFER_BIT);
-      break;
-    case ClearFlags::Nothing:
-      break;
-  }
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LEQUAL);
-  glEnable(GL_CULL_FACE);
-  glCullFace(GL_BACK);
-  const Light* light = mainLight(world);
-  for (const DrawItem& it : pass.items) {
-    if (it.kind == DrawItem::Kind::Mesh) {
-      drawMesh(pass, it, light);
-    } else {
-      drawLoose(pass, it, light);
-    }
-  }
-  glDepthMask(GL_TRUE);
-  glDisable(GL_BLEND);
-}
-
 void GlRenderer::drawMesh(const CameraPass& pass, const DrawItem& item, const Light* light) {
   const Material& mat = item.material ? *item.material : *defaultMaterial_;
   const ShaderInfo& sh = mat.shaderInfo();
   const std::string& id = mat.shader();
-  const MeshLook look = id == "unlit"  ? MeshLook::Unlit
-                        : id == "xray" ? MeshLook::Xray
-                        : sh.lit       ? MeshLook::Lit
-                                       : MeshLook::Unlit;
+  const gl::MeshLook look = id == "unlit"  ? gl::MeshLook::Unlit
+                            : id == "xray" ? gl::MeshLook::Xray
+                            : sh.lit       ? gl::MeshLook::Lit
+                                           : gl::MeshLook::Unlit;
   GpuMesh& gm = meshFor(*item.mesh);
   GpuTexture* tex = textureFor(mat.mainTexture);
   const bool fog = settings.fog && settings.fogDensity > 0.0f;
@@ -943,9 +321,9 @@ void GlRenderer::drawMesh(const CameraPass& pass, const DrawItem& item, const Li
       reinterpret_cast<const void*>(static_cast<size_t>(item.submesh.firstIndex) * 4);
   glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT, first);
 
-  const float outline = look == MeshLook::Lit ? mat.getFloat("_Outline") : 0.0f;
+  const float outline = look == gl::MeshLook::Lit ? mat.getFloat("_Outline") : 0.0f;
   const GLuint flat =
-      outline > 0.0f ? meshProgram(static_cast<int>(MeshLook::Flat), false, false) : 0;
+      outline > 0.0f ? meshProgram(static_cast<int>(gl::MeshLook::Flat), false, false) : 0;
   if (flat != 0) {
     // Inverted hull: back faces pushed out along the normals, in a flat colour.
     glUseProgram(flat);
@@ -1170,30 +548,7 @@ bool GlRenderer::screenshot(const std::string& path) {
   if (px.empty()) return false;
   // The picture is opaque; a stray alpha from blending must not punch holes in the file.
   for (size_t i = 3; i < px.size(); i += 4) px[i] = 255;
-  // Encoded in memory and written here: stb's own file writer ignores write and close
-  // errors, so a full disk would pass for a saved picture.
-  std::vector<uint8_t> png;
-  auto append = [](void* context, void* data, int size) {
-    auto* out = static_cast<std::vector<uint8_t>*>(context);
-    const auto* bytes = static_cast<const uint8_t*>(data);
-    out->insert(out->end(), bytes, bytes + size);
-  };
-  if (!stbi_write_png_to_func(append, &png, width(), height(), 4, px.data(), width() * 4)) {
-    logWarning("Screenshot: could not encode {}", path);
-    return false;
-  }
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) {
-    logWarning("Screenshot: could not write {}: {}", path, std::strerror(errno));
-    return false;
-  }
-  const bool written = std::fwrite(png.data(), 1, png.size(), f) == png.size();
-  const int writeErrno = errno;
-  const bool closed = std::fclose(f) == 0;
-  if (written && closed) return true;
-  logWarning("Screenshot: could not write {}: {}", path,
-             std::strerror(written ? errno : writeErrno));
-  return false;
+  return gl::writePng(path, width(), height(), px);
 }
 
 }  // namespace eng

@@ -78,7 +78,7 @@ class GlRenderer : public Renderer {
     bool ownDepth = false;
   };
 
-  /// The mesh program for a look (MeshLook in the source), built on first use.
+  /// The mesh program for a look (gl::MeshLook, gl_programs.h), built on first use.
   uint32_t meshProgram(int look, bool textured, bool fog);
   GpuMesh& meshFor(const Mesh& mesh);
   GpuTexture* textureFor(const std::shared_ptr<Texture>& t);
