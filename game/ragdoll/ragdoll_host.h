@@ -1,12 +1,12 @@
 // What a ragdoll asks of the level it plays in, beyond the level state: which character
 // the player controls, the shared looks the level's content sets, the weapon the fling
-// and the bone pick defer to, and the reactions to a hit that belong to the level (blood, the bone
-// icon, the camera). The game scene's gameManager is the host; it registers itself when it wakes
-// and is gone with its scene.
+// and the bone pick defer to, and the reactions to a hit that belong to the level (blood,
+// the bone icon, the camera). The game scene's gameManager is the host; it registers
+// itself when it wakes and is gone with its scene.
 //
 // A ragdoll with no host (a test room) plays alone: it is the controlled character
-// itself, only the level state and the interface gate stand in its fling's way, and a hit breaks
-// its bones with no x-ray shot, speech bubble, blood, icons or camera moves.
+// itself, only the level state and the interface gate stand in its fling's way, and a
+// hit breaks its bones with no x-ray shot, speech bubble, blood, icons or camera moves.
 #pragma once
 
 #include <memory>

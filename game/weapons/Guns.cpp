@@ -22,6 +22,8 @@ namespace {
 // The scatter of a bullet's start about the muzzle, world units each way.
 constexpr float kScatter = 0.1f;
 constexpr float kBulletScale = 1.5f;
+// A held gun keeps this far inside the room.
+constexpr float kRoomMargin = 0.3f;
 
 }  // namespace
 
@@ -81,6 +83,8 @@ void Guns::update() {
   eng::Vec3 at = transform().position();
   at.x = std::clamp(at.x, xClamp.x, xClamp.y);
   at.y = std::clamp(at.y, yClamp.x, yClamp.y);
+  // The box is the content's; the room's walls, floor and ceiling bound it all the same.
+  if (level) at = level->insideRoom(at, kRoomMargin);
   transform().setPosition(at);
 
   if (player == nullptr || bulleteDirection.size() < 2 || !bulleteDirection[1]) return;

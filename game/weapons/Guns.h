@@ -1,7 +1,8 @@
 // A held gun. After selection it waits beside the ragdoll; the next touch that is play's
-// (game/services/interface_gate.h) grabs it: it follows the finger inside a clamped box, keeps its
-// muzzle on the nearest bone (the nearest mini player once every bone is broken) and fires bullets
-// at a fixed interval while the finger stays down. The release destroys it: a gun serves one touch.
+// (game/services/interface_gate.h) grabs it: it follows the finger inside a clamped box
+// and the room, keeps its muzzle on the nearest bone (the nearest mini player once every
+// bone is broken) and fires bullets at a fixed interval while the finger stays down. The
+// release destroys it: a gun serves one touch.
 //
 // The bullets are BulleteAndKnife projectiles; they do the breaking.
 #pragma once

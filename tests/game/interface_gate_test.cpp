@@ -377,4 +377,30 @@ TEST_F(InterfaceGateTest, AGrabbedMeleeWeaponKeepsItsSpeedBoundAndTheRoom) {
   }
 }
 
+// A held gun goes where the finger goes, but not through the floor or a wall.
+TEST_F(InterfaceGateTest, AHeldGunStaysInTheRoom) {
+  for (eng::Vec2 share : {eng::Vec2(0.0f, 0.5f), eng::Vec2(1.0f, 0.5f), eng::Vec2(0.5f, 0.9f),
+                          eng::Vec2(0.1f, 0.92f)}) {
+    SCOPED_TRACE(share.x);
+    SCOPED_TRACE(share.y);
+    makeWorld();
+    load(5);
+    start();
+    buy(kPistol);
+    eng::Object* gun = gm()->currentWeapone.get();
+    const eng::Vec2 finger = share * eng::Vec2(1079.0f, 1919.0f - 160.0f);
+    const int64_t f = world->time().frameCount;
+    script->at(f + 1).down(screenOf({-2.0f, 4.0f, 0.0f}));
+    script->at(f + 2).drag(screenOf({-2.0f, 4.0f, 0.0f}), finger, 6);
+    step(15);
+    ASSERT_EQ(weaponState(), "held");
+    const eng::Vec3 p = gun->transform().position();
+    const game::LevelState& room = state();
+    EXPECT_GT(p.x, room.xBounds.x);
+    EXPECT_LT(p.x, room.xBounds.y);
+    EXPECT_GT(p.y, room.yBounds.y) << "under the floor";
+    EXPECT_LT(p.y, room.yBounds.x);
+  }
+}
+
 }  // namespace
