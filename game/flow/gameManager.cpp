@@ -659,6 +659,7 @@ void gameManager::layOutProgressStrip() {
       levelNumberLabels[idx]->text = std::to_string(g + i + 1);
     if (idx < levelProgressTicks.size()) setActive(levelProgressTicks[idx], g + i < state().level);
   }
+  showStripWeaponPictures();
   int& env = state().curEnvtIndex;
   env = 0;
   if (envtImgs.empty()) return;

@@ -297,6 +297,10 @@ class gameManager : public eng::Component, public RagdollHost, public WeaponHost
   /// Refreshes every weapon entry and the progress strip, and announces the first
   /// newly reached weapon (then refreshes again, until none is left to announce).
   void UpdateWeaponStastitics();
+  /// Puts the pictures of the weapons still to come on the progress strip, at the levels
+  /// they come at, as the panel's refresh leaves them (the strip shows before the panel
+  /// can be opened). Run when the strip is laid out.
+  void showStripWeaponPictures();
   void DisableNewLableWeapon();
   /// Ties each entry's "coin" and "AdButton" to its weapon id (start-up).
   void wireWeaponEntries();
@@ -528,6 +532,10 @@ class gameManager : public eng::Component, public RagdollHost, public WeaponHost
   /// What a new bone count shows: the label and, at 0, the end of the run.
   void boneCountChanged(int v);
   void selectWeapon(int id, bool charge);
+  /// The strip step of a refresh for weapon entry `i`: its picture replaces each strip
+  /// label showing its unlock level (unless recorded or never announced); `marked` holds
+  /// the labels already replaced in this pass.
+  void markStripPicture(size_t i, bool isRecorded, std::vector<size_t>& marked);
   /// Saves a win whose reward was not taken (the scene is being left, or a developer
   /// jump writes the level itself).
   void settleLevelWin();

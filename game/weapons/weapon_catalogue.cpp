@@ -196,24 +196,7 @@ void gameManager::UpdateWeaponStastitics() {
         setChildActive(entry, "coin", false);
         setChildActive(entry, "AdButton", false);
       }
-      for (size_t j = 0; j < levelNumberLabels.size(); ++j) {
-        eng::Text* label = levelNumberLabels[j].get();
-        if (label == nullptr || label->object().parent() == nullptr) continue;
-        eng::Object* item = label->object().parent()->find("unlockItem");
-        if (item == nullptr) continue;
-        if (std::find(marked.begin(), marked.end(), j) == marked.end()) item->setActive(false);
-        int n = 0;
-        if (labelNumber(*label, n) && n == unlockAt && id != kUnannouncedWeapon && !isRecorded) {
-          item->setActive(true);
-          if (auto* img = item->getComponent<eng::Image>()) {
-            eng::Object* picture = entry ? entry->find("weaponImage") : nullptr;
-            if (auto* src = picture ? picture->getComponent<eng::Image>() : nullptr)
-              img->sprite = src->sprite;
-          }
-          label->object().setActive(false);
-          marked.push_back(j);
-        }
-      }
+      markStripPicture(i, isRecorded, marked);
     }
     if (announce < 0) return;
     if (std::find(announced.begin(), announced.end(), announce) != announced.end()) return;
@@ -225,6 +208,44 @@ void gameManager::UpdateWeaponStastitics() {
     }
     setunlocked_Weapon_IDS(idListAppend(unlocked_Weapon_IDS(), announce));
     setisNewInWeapon(true);
+  }
+}
+
+void gameManager::markStripPicture(size_t i, bool isRecorded, std::vector<size_t>& marked) {
+  eng::Object* entry = weapon_list[i].get();
+  const int unlockAt = i < weaponUnlockAt.size() ? weaponUnlockAt[i] : 0;
+  const bool shown = static_cast<int>(i) != kUnannouncedWeapon && !isRecorded;
+  for (size_t j = 0; j < levelNumberLabels.size(); ++j) {
+    eng::Text* label = levelNumberLabels[j].get();
+    if (label == nullptr || label->object().parent() == nullptr) continue;
+    eng::Object* item = label->object().parent()->find("unlockItem");
+    if (item == nullptr) continue;
+    if (std::find(marked.begin(), marked.end(), j) == marked.end()) item->setActive(false);
+    int n = 0;
+    if (shown && labelNumber(*label, n) && n == unlockAt) {
+      item->setActive(true);
+      if (auto* img = item->getComponent<eng::Image>()) {
+        eng::Object* picture = entry ? entry->find("weaponImage") : nullptr;
+        if (auto* src = picture ? picture->getComponent<eng::Image>() : nullptr)
+          img->sprite = src->sprite;
+      }
+      label->object().setActive(false);
+      marked.push_back(j);
+    }
+  }
+}
+
+void gameManager::showStripWeaponPictures() {
+  // What the panel's refresh leaves on the strip once every weapon reached is announced:
+  // the pictures of the weapons still to come. The strip shows before the run, when the
+  // panel cannot be opened yet.
+  const int level = state().level;
+  const std::string recorded = unlocked_Weapon_IDS();
+  std::vector<size_t> marked;
+  for (size_t i = 0; i < weapon_list.size(); ++i) {
+    const int unlockAt = i < weaponUnlockAt.size() ? weaponUnlockAt[i] : 0;
+    if (level < unlockAt)
+      markStripPicture(i, weaponIdListContains(recorded, static_cast<int>(i)), marked);
   }
 }
 

@@ -158,6 +158,48 @@ TEST_F(WeaponCatalogue, TheStripShowsTheNextWeaponsPictureAtItsLevel) {
   EXPECT_NE(item->sprite, nullptr);
 }
 
+// Before the run, on the welcome screen, the strip already shows the weapons still to come
+// at their levels; a weapon reached but not yet announced waits for the panel, and id 7 is
+// never drawn.
+TEST_F(WeaponCatalogue, TheWelcomeScreensStripShowsTheWeaponsStillToCome) {
+  struct Case {
+    int level;
+    std::vector<std::pair<size_t, int>> pictures;  // strip slot, weapon id
+  };
+  const Case cases[] = {
+      {1, {{1, kBat}, {4, kShotgun}}},
+      {2, {{4, kShotgun}}},
+      {7, {{2, kAxe}}},
+      {13, {{3, 8}}},  // the hammer at 14; the grenade at 11 is reached
+      {17, {{2, 6}}},  // the molotov at 18
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.level);
+    makeWorld();
+    prefs->setInt("level", c.level);
+    openGame(30);
+    gameManager* m = gm();
+    ASSERT_FALSE(state().gameStarted);
+    ASSERT_TRUE(m->welcomeScreen->object().activeInHierarchy());
+    for (size_t j = 0; j < m->levelNumberLabels.size(); ++j) {
+      SCOPED_TRACE(j);
+      eng::Text& label = *m->levelNumberLabels[j];
+      eng::Object* item = label.object().parent()->find("unlockItem");
+      ASSERT_NE(item, nullptr);
+      int want = -1;
+      for (const auto& [slot, id] : c.pictures)
+        if (slot == j) want = id;
+      EXPECT_EQ(item->activeInHierarchy(), want >= 0);
+      EXPECT_EQ(label.object().activeSelf(), want < 0);
+      if (want < 0) continue;
+      EXPECT_EQ(label.text, std::to_string(m->weaponUnlockAt[static_cast<size_t>(want)]));
+      const auto& picture = entry(want).find("weaponImage")->getComponent<eng::Image>()->sprite;
+      EXPECT_NE(picture, nullptr);
+      EXPECT_EQ(item->getComponent<eng::Image>()->sprite, picture);
+    }
+  }
+}
+
 // Knives (id 7) at level 3 are never drawn on the strip of levels 1 to 5.
 TEST_F(WeaponCatalogue, IdSevenIsNeverOnTheStrip) {
   gameManager* m = play(1);
