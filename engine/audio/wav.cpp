@@ -46,7 +46,8 @@ float sampleAt(const unsigned char* p, const Format& f) {
     }
     double v;
     std::memcpy(&v, p, sizeof v);
-    return static_cast<float>(v);
+    // Past a float's range the conversion is undefined; a sample is heard within -1..1.
+    return static_cast<float>(std::clamp(v, -1.0, 1.0));
   }
   switch (f.bits) {
     case 8:
