@@ -8,6 +8,9 @@ rather than editing the JSON by hand.
 Each library's licence is read from its Debian package's copyright file (the licence of
 its "Files: *" paragraph), so the panel names what the installed packages say; the
 script stops with the file it could not read.
+
+  make_info_panel.py           writes the files
+  make_info_panel.py --check   writes nothing; exits 1 naming each file that differs
 """
 import json
 import os
@@ -164,10 +167,13 @@ def toast():
     ], active=False)
 
 
-def patch_welcome_screen():
-    path = os.path.join(HERE, "WelcomeScreen.json")
-    doc = json.load(open(path))
-    children = [c for c in doc["children"] if c["name"] != "ComingSoon"]
+def dumped(doc):
+    return json.dumps(doc, indent=1, ensure_ascii=False) + "\n"
+
+
+def welcome_screen():
+    doc = json.load(open(os.path.join(HERE, "WelcomeScreen.json")))
+    children = doc["children"]
     for c in children:
         kinds = ("Button", "ButtonCall")
         if c["name"] == "infoPanel":
@@ -179,14 +185,23 @@ def patch_welcome_screen():
             c["components"] = [k for k in c["components"] if k["type"] != "ButtonCall"] + [
                 {"type": "ButtonCall", "fields": {"target": ref("ComingSoon", "AutoHide"),
                                                   "method": "Show"}}]
-    doc["children"] = children + [toast()]
-    with open(path, "w") as f:
-        json.dump(doc, f, indent=1, ensure_ascii=False)
-        f.write("\n")
+    # The toast keeps its place among the children (other scripts append theirs).
+    at = next((i for i, c in enumerate(children) if c["name"] == "ComingSoon"), None)
+    if at is None:
+        children.append(toast())
+    else:
+        children[at] = toast()
+    return doc
 
 
-with open(os.path.join(HERE, "InfoPanel.json"), "w") as f:
-    json.dump(panel(), f, indent=1, ensure_ascii=False)
-    f.write("\n")
-patch_welcome_screen()
+outputs = {"InfoPanel.json": dumped(panel()), "WelcomeScreen.json": dumped(welcome_screen())}
+if sys.argv[1:] == ["--check"]:
+    stale = [name for name, text in outputs.items()
+             if open(os.path.join(HERE, name), encoding="utf-8").read() != text]
+    for name in stale:
+        print(f"content/UI/{name}: differs from what make_info_panel.py writes; run it again")
+    sys.exit(1 if stale else 0)
+for name, text in outputs.items():
+    with open(os.path.join(HERE, name), "w", encoding="utf-8") as f:
+        f.write(text)
 print("ok")

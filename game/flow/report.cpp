@@ -3,6 +3,7 @@
 #include "engine/core/world.h"
 #include "engine/sdk/local_ads.h"
 #include "engine/sdk/sdk.h"
+#include "game/flow/InfoPanel.h"
 #include "game/flow/gameManager.h"
 #include "game/game.h"
 #include "game/ragdoll/Player.h"
@@ -85,6 +86,9 @@ nlohmann::json flowReport(eng::World& world) {
   if (const SettingsPanel* settings = world.findObjectOfType<SettingsPanel>();
       settings && settings->isOpen() && settings->object().activeInHierarchy())
     panels.push_back(settings->object().name() + (settings->isPausing() ? " (paused)" : ""));
+  if (const InfoPanel* info = world.findObjectOfType<InfoPanel>();
+      info && info->isOpen() && info->object().activeInHierarchy())
+    panels.push_back(info->object().name());
   // An ad card is drawn by the ad network over every panel, not by the scene.
   if (eng::Sdks* sdks = eng::Sdks::of(world))
     if (auto* net = dynamic_cast<eng::LocalAdNetwork*>(&sdks->ads()); net && net->cardOpen())

@@ -48,6 +48,7 @@ TEST_F(FlowReport, ListsEveryOpenPanelTheWeaponSettingsAndPausePanelsToo) {
   };
   const Case cases[] = {
       {"settings", false, "Canvas/WelcomeScreen/settingsButton", "SettingsPanel"},
+      {"information", false, "Canvas/WelcomeScreen/infoPanel", "InfoPanel"},
       {"pause", true, "Canvas/GamePlayScreen/pauseButton", "SettingsPanel (paused)"},
       {"weapons", true, nullptr, "weaponePanel"},
   };
