@@ -10,20 +10,15 @@ Characters/Materials/SkeletonUnlit: the glowing x-ray bones while electrocuted.
 Characters/Materials/SeeThrough: the see-through skin of the electrocution's flashes.
 Edit this script and run it again rather than editing the JSON.
 """
-import json
 import os
+import sys
 
-CONTENT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import gen_common as gen  # noqa: E402
+from gen_common import asset  # noqa: E402
 
-
-def write(path, doc):
-    with open(os.path.join(CONTENT, path + ".json"), "w") as f:
-        json.dump(doc, f, indent=1)
-        f.write("\n")
-
-
-def asset(path):
-    return {"asset": path}
+gen.start(__doc__.splitlines()[0])
+write = gen.write
 
 
 def particles(**f):

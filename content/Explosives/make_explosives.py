@@ -10,22 +10,15 @@ Effects/MolotovBurst: the scene's one molotov burst (glass, a splash of flame, s
 Effects/FloorFire: flames on the floor where a molotov or a nuke went off.
 Edit this script and run it again rather than editing the JSON.
 """
-import json
 import os
+import sys
 
-CONTENT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import gen_common as gen  # noqa: E402
+from gen_common import asset  # noqa: E402
 
-
-def write(path, doc):
-    full = os.path.join(CONTENT, path + ".json")
-    os.makedirs(os.path.dirname(full), exist_ok=True)
-    with open(full, "w") as f:
-        json.dump(doc, f, indent=1)
-        f.write("\n")
-
-
-def asset(path):
-    return {"asset": path}
+gen.start(__doc__.splitlines()[0])
+write = gen.write
 
 
 def material(path, shader, color, note, floats=None, extra=None):

@@ -8,19 +8,20 @@ FireLoop: one second of crackle (random soft ticks over a low hiss) that loops c
 ElectricZap: a buzzing saw chord with a crackle, for a lightning strike and its spark.
 Edit this script and run it again rather than editing the JSON.
 """
-import json
 import os
 import random
+import sys
 
-HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import gen_common as gen  # noqa: E402
+
+gen.start(__doc__.splitlines()[0])
 
 
 def write(name, note, layers, volume=0.9, seed=3):
     doc = {"kind": "AudioClip", "_note": note + " (written by make_blasts.py)",
            "volume": volume, "seed": seed, "layers": layers}
-    with open(os.path.join(HERE, name + ".json"), "w") as f:
-        json.dump(doc, f, indent=1)
-        f.write("\n")
+    gen.write("Sounds/" + name, doc)
 
 
 def blast(scale, tail):

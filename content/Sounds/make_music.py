@@ -6,8 +6,13 @@ the off-beats, a plucky square melody and a quiet noise hat. Every layer ends by
 and a silent layer pins the clip to exactly 8 s, so the loop joins without a seam.
 Edit this script and run it again rather than editing the JSON.
 """
-import json
 import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import gen_common as gen  # noqa: E402
+
+gen.start(__doc__.splitlines()[0])
 
 BEAT = 0.5  # seconds at 120 bpm
 BARS = [  # root, chord (semitones above C4)
@@ -57,7 +62,5 @@ layers.append({"wave": "sine", "frequency": 440, "amplitude": 0.0, "start": 7.9,
 doc = {"kind": "AudioClip",
        "_note": "Background music: an 8 s loop at 120 bpm (written by make_music.py).",
        "volume": 0.8, "seed": 5, "layers": layers}
-with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "MusicLoop.json"), "w") as f:
-    json.dump(doc, f, indent=1)
-    f.write("\n")
+gen.write("Sounds/MusicLoop", doc)
 print(len(layers), "layers")

@@ -11,51 +11,31 @@ Effects/Flames: the fire of the burn power across the floor; its children 0 and 
 rows of flame tongues the power shows in turn.
 Edit this script and run it again rather than editing the JSON by hand.
 """
-import json
 import math
 import os
+import sys
 
-CONTENT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-INK = "#2B1B4A"
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import gen_common as gen  # noqa: E402
+from gen_common import INK, asset, obj  # noqa: E402
 
-
-def write(path, doc):
-    full = os.path.join(CONTENT, path + ".json")
-    os.makedirs(os.path.dirname(full), exist_ok=True)
-    with open(full, "w") as f:
-        json.dump(doc, f, indent=1)
-        f.write("\n")
-
-
-def asset(p):
-    return {"asset": p}
+gen.start(__doc__.splitlines()[0])
+write = gen.write
 
 
 def rect(pos, size, anchor=(0.5, 0.5)):
-    return {"type": "RectTransform", "fields": {
-        "anchorMin": list(anchor), "anchorMax": list(anchor), "pivot": [0.5, 0.5],
-        "anchoredPosition": list(pos), "sizeDelta": list(size)}}
+    return gen.rect(anchor, None, (0.5, 0.5), pos, size)
 
 
 def image(name, sprite, color, pos, size, angle=0.0, shadow=False, raycast=False):
-    comps = [rect(pos, size),
-             {"type": "Image", "fields": {"color": color, "raycastTarget": raycast,
-                                          "sprite": asset("Sprites/" + sprite),
-                                          "type": 1 if sprite in ("Pill", "Rounded") else 0}}]
+    comps = [rect(pos, size), gen.image(color, sprite, raycast, sprite in ("Pill", "Rounded"))]
     if shadow:
-        comps.append({"type": "Shadow", "fields": {"effectColor": INK + "66",
-                                                   "effectDistance": [0, -10]}})
-    o = {"name": name, "layer": 5, "components": comps}
-    if angle:
-        o["rotation"] = [0, 0, angle]
-    return o
+        comps.append(gen.shadow(-10))
+    return obj(name, comps, rotation=angle or None)
 
 
 def text(name, s, pos, size, font, color="#FFFFFF"):
-    return {"name": name, "layer": 5, "components": [rect(pos, size), {"type": "Text", "fields": {
-        "text": s, "fontSize": font, "fontStyle": 1, "hAlign": 1, "vAlign": 1, "color": color,
-        "raycastTarget": False, "wordWrap": False, "outline": True, "outlineColor": INK,
-        "outlineDistance": 2.4, "bestFit": True, "minSize": 14, "maxSize": font}}]}
+    return obj(name, [rect(pos, size), gen.text(s, font, color, outline=2.4, fit=14)])
 
 
 def picture(kind):
@@ -79,10 +59,7 @@ def power(index, name, label, color, kind, y):
     return {
         "name": str(index), "layer": 5,
         "components": [rect((0, y), (190, 190)),
-                       {"type": "Image", "fields": {"color": color, "raycastTarget": True,
-                                                    "sprite": asset("Sprites/Circle"), "type": 0}},
-                       {"type": "Shadow", "fields": {"effectColor": INK + "66",
-                                                     "effectDistance": [0, -10]}},
+                       gen.image(color, "Circle", True), gen.shadow(-10),
                        {"type": "Button", "fields": {}},
                        # Shown as loading while its ad is not ready, when it costs one.
                        {"type": "RewardedAdButton",
@@ -94,15 +71,11 @@ def power(index, name, label, color, kind, y):
             text("Label", label, (0, -46), (160, 44), 34),
             {"name": "free-text", "layer": 5,
              "components": [rect((0, -98), (120, 46)),
-                            {"type": "Image", "fields": {"color": "#3CCB6A", "raycastTarget": False,
-                                                         "sprite": asset("Sprites/Pill"), "type": 1}}],
+                            gen.image("#3CCB6A", "Pill", False, True)],
              "children": [text("Text", "FREE", (0, 0), (110, 40), 30)]},
             {"name": "Rv-Icon", "layer": 5,
              "components": [rect((-74, 70), (64, 64)),
-                            {"type": "Image", "fields": {"color": "#FFB020", "raycastTarget": False,
-                                                         "sprite": asset("Sprites/Circle"), "type": 0}},
-                            {"type": "Shadow", "fields": {"effectColor": INK + "88",
-                                                          "effectDistance": [0, -4]}}],
+                            gen.image("#FFB020", "Circle"), gen.shadow(-4, INK + "88")],
              "children": [text("Play", "\u25B6", (3, 6), (40, 34), 28),
                           text("Ad", "AD", (0, -17), (50, 22), 18)]},
         ],

@@ -7,12 +7,14 @@ run it again rather than editing those parts of the JSON by hand.
 The collectors (the coin counter's icon in the HUD) live in another document, so the
 game scene points each panel's coin flight at them (Scenes/Game.json).
 """
-import json
 import math
 import os
+import sys
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-INK = "#2B1B4A"
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import gen_common as gen  # noqa: E402
+from gen_common import INK, call, image, obj, rect, shadow, stretch  # noqa: E402
+
 CARD = "#FFF6E8"
 GOLD = "#FFC83D"
 GOLD_DEEP = "#B36B00"
@@ -21,7 +23,6 @@ GREEN = "#3CCB6A"
 ORANGE = "#FF8A2B"
 PURPLE = "#8A5CF6"
 GREY = "#B9B2C8"
-SHADOW = "#2B1B4A66"
 # The seven zones of the meter, label 0 at the +maxAngle end (the left), with the
 # angles (degrees) between which each one lies and its multiplier.
 METER_ANGLE = 50
@@ -30,56 +31,9 @@ ZONES = [(31, METER_ANGLE, 2), (18, 31, 3), (6, 18, 4), (-7, 6, 5), (-20, -7, 4)
 ZONE_COLORS = {2: "#8A5CF6", 3: "#3C8CF0", 4: "#3CCB6A", 5: "#FF8A2B"}
 
 
-def rect(anchor_min=(0.5, 0.5), anchor_max=None, pivot=(0.5, 0.5), pos=(0, 0), size=(0, 0)):
-    return {"type": "RectTransform", "fields": {
-        "anchorMin": list(anchor_min), "anchorMax": list(anchor_max or anchor_min),
-        "pivot": list(pivot), "anchoredPosition": list(pos), "sizeDelta": list(size)}}
-
-
-def stretch(inset=0):
-    return rect((0, 0), (1, 1), (0.5, 0.5), (0, 0), (-2 * inset, -2 * inset))
-
-
-def image(color, sprite="White", raycast=False, sliced=False, enabled=True):
-    c = {"type": "Image", "fields": {"color": color, "raycastTarget": raycast,
-                                     "sprite": {"asset": "Sprites/" + sprite},
-                                     "type": 1 if sliced else 0}}
-    if not enabled:
-        c["enabled"] = False
-    return c
-
-
-def shadow(dy, color=SHADOW):
-    return {"type": "Shadow", "fields": {"effectColor": color, "effectDistance": [0, dy]}}
-
-
 def text(s, size, color=INK, align=1, outline=False, fit=True):
-    f = {"text": s, "fontSize": size, "fontStyle": 1, "hAlign": align, "vAlign": 1,
-         "color": color, "raycastTarget": False, "wordWrap": False}
-    if outline:
-        f.update({"outline": True, "outlineColor": INK, "outlineDistance": 3,
-                  "shadow": True, "shadowColor": INK + "99", "shadowOffset": [0, -5]})
-    if fit:
-        f.update({"bestFit": True, "minSize": 16, "maxSize": size})
-    return {"type": "Text", "fields": f}
-
-
-def obj(name, components, children=(), active=True, rotation=None, scale=None):
-    o = {"name": name, "layer": 5}
-    if not active:
-        o["active"] = False
-    if rotation is not None:
-        o["rotation"] = [0, 0, rotation]
-    if scale is not None:
-        o["scale"] = [scale, scale, scale]
-    o["components"] = components
-    if children:
-        o["children"] = list(children)
-    return o
-
-
-def call(method, target=None):
-    return {"type": "ButtonCall", "fields": {"target": target, "method": method}}
+    return gen.text(s, size, color, align, outline=3 if outline else 0, drop=outline,
+                    fit=16 if fit else None)
 
 
 def ad_wait():
@@ -159,7 +113,7 @@ def day_slot(day, pos, size):
               (60 if wide else 0, -12 if wide else -h / 2 + 48), (300 if wide else w - 30, 64),
               GOLD_DEEP, 1, False),
     ]
-    return obj(f"Day-{day}", [rect(pos=pos, size=size), image(GOLD, "Rounded", False, True, False),
+    return obj(f"Day-{day}", [rect(pos=pos, size=size), image(GOLD, "Rounded", False, True, enabled=False),
                               shadow(-6)], [
         obj("Card", [stretch(10), image("#FFFFFF", "Rounded", False, True)], card_children),
         # The mark covers the card, so it carries the day's name itself, white on green:
@@ -312,21 +266,10 @@ def character_panel(doc):
     sheet["children"] = [c for c in sheet.get("children", []) if c["name"] != "CoinShopButton"] + [shop]
 
 
-def write(name, doc):
-    with open(os.path.join(HERE, name), "w") as f:
-        f.write(json.dumps(doc, indent=1, ensure_ascii=False) + "\n")
-
-
-def patch(name, fn):
-    with open(os.path.join(HERE, name)) as f:
-        doc = json.load(f)
-    fn(doc)
-    write(name, doc)
-
-
 if __name__ == "__main__":
-    write("Coin.json", coin_template())
-    write("DailyBonusPanel.json", daily_bonus_panel())
-    patch("LevelCompletePanel.json", level_complete_panel)
-    patch("RatingPanel.json", rating_panel)
-    patch("CharacterPanel.json", character_panel)
+    gen.start(__doc__.splitlines()[0])
+    gen.write("UI/Coin", coin_template(), ascii=False)
+    gen.write("UI/DailyBonusPanel", daily_bonus_panel(), ascii=False)
+    gen.patch("UI/LevelCompletePanel", level_complete_panel)
+    gen.patch("UI/RatingPanel", rating_panel)
+    gen.patch("UI/CharacterPanel", character_panel)

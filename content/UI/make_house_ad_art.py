@@ -3,12 +3,16 @@
 mid-fling with a bone snapping, and the weapons waiting for it. Edit this script and
 run it again rather than editing the JSON by hand.
 """
-import json
+import math
 import os
+import sys
 
-HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import gen_common as gen  # noqa: E402
+from gen_common import INK, obj  # noqa: E402
+
+gen.start(__doc__.splitlines()[0])
 BONE = "#F4EFE1"
-INK = "#2B1B4A"
 GLOW = "#3FA9F540"
 FLASH = "#FF3B3BCC"
 STEEL = "#C9D3E0"
@@ -17,27 +21,12 @@ BOMB = "#4A4266"
 SPARK = "#FFB13B"
 
 
-def rect(pos, size):
-    return {"type": "RectTransform", "fields": {
-        "anchorMin": [0.5, 0.5], "anchorMax": [0.5, 0.5], "pivot": [0.5, 0.5],
-        "anchoredPosition": list(pos), "sizeDelta": list(size)}}
-
-
 def shape(name, sprite, color, pos, size, angle=0.0, outline=True):
-    comps = [rect(pos, size),
-             {"type": "Image", "fields": {"color": color, "raycastTarget": False,
-                                          "sprite": {"asset": "Sprites/" + sprite},
-                                          "type": 1 if sprite == "Pill" else 0}}]
+    comps = [gen.rect(pos=pos, size=size), gen.image(color, sprite, sliced=sprite == "Pill")]
     if outline:
-        comps.append({"type": "Shadow", "fields": {"effectColor": INK + "CC",
-                                                   "effectDistance": [0, -5]}})
-    o = {"name": name, "layer": 5, "components": comps}
-    if angle:
-        o["rotation"] = [0, 0, angle]
-    return o
+        comps.append(gen.shadow(-5, INK + "CC"))
+    return obj(name, comps, rotation=angle or None)
 
-
-import math
 
 # The ragdoll is drawn by joints (canvas units about the picture's centre, y up), scaled
 # about ORIGIN and lifted so the call-to-action pill below leaves its feet clear.
@@ -108,24 +97,14 @@ weapons = [
     shape("Bomb", "Circle", BOMB, (300, -150), (136, 136)),
     shape("Spark", "Circle", SPARK, (346, -56), (38, 38), outline=False),
 ]
-title = {"name": "Title", "layer": 5, "components": [
-    {"type": "RectTransform", "fields": {
-        "anchorMin": [0, 1], "anchorMax": [1, 1], "pivot": [0.5, 1],
-        "anchoredPosition": [0, -14], "sizeDelta": [-40, 70]}},
-    {"type": "Text", "fields": {
-        "text": "BREAK ALL 11 BONES!", "fontSize": 46, "fontStyle": 1, "hAlign": 1,
-        "vAlign": 1, "color": "#FFFFFF", "raycastTarget": False, "wordWrap": False,
-        "outline": True, "outlineColor": INK, "outlineDistance": 3}}]}
+title = obj("Title", [gen.rect((0, 1), (1, 1), (0.5, 1), (0, -14), (-40, 70)),
+                      gen.text("BREAK ALL 11 BONES!", 46, "#FFFFFF", outline=3)])
 
 doc = {
     "_note": "Written by make_house_ad_art.py. The picture of the game's own ad card.",
     "name": "HouseAdArt",
     "layer": 5,
-    "components": [{"type": "RectTransform", "fields": {
-        "anchorMin": [0, 0], "anchorMax": [1, 1], "pivot": [0.5, 0.5],
-        "anchoredPosition": [0, 0], "sizeDelta": [0, 0]}}],
+    "components": [gen.stretch()],
     "children": skeleton + weapons + [title],
 }
-with open(os.path.join(HERE, "HouseAdArt.json"), "w") as f:
-    json.dump(doc, f, indent=1)
-    f.write("\n")
+gen.write("UI/HouseAdArt", doc)

@@ -12,17 +12,17 @@ script stops with the file it could not read.
   make_info_panel.py           writes the files
   make_info_panel.py --check   writes nothing; exits 1 naming each file that differs
 """
-import json
 import os
 import re
 import sys
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-INK = "#2B1B4A"
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import gen_common as gen  # noqa: E402
+from gen_common import INK, image, obj, rect, ref, shadow  # noqa: E402
+
 PURPLE = "#8A5CF6"
 CARD = "#FFF6E8"
 GREEN = "#3CCB6A"
-SHADOW = "#2B1B4A66"
 SOFT_INK = "#2B1B4AB3"
 
 # (what the panel calls it, the Debian package whose copyright file names its licence)
@@ -73,44 +73,8 @@ def licence_of(package):
     sys.exit(f"{path}: no \"Files: *\" paragraph with a License field")
 
 
-def rect(anchor_min=(0.5, 0.5), anchor_max=None, pivot=(0.5, 0.5), pos=(0, 0), size=(0, 0)):
-    return {"type": "RectTransform", "fields": {
-        "anchorMin": list(anchor_min), "anchorMax": list(anchor_max or anchor_min),
-        "pivot": list(pivot), "anchoredPosition": list(pos), "sizeDelta": list(size)}}
-
-
-def image(color, sprite="White", raycast=False, sliced=False):
-    return {"type": "Image", "fields": {"color": color, "raycastTarget": raycast,
-                                        "sprite": {"asset": "Sprites/" + sprite},
-                                        "type": 1 if sliced else 0}}
-
-
-def shadow(dy):
-    return {"type": "Shadow", "fields": {"effectColor": SHADOW, "effectDistance": [0, dy]}}
-
-
 def text(s, size, color=INK, align=1, outline=False, wrap=False, bold=True):
-    f = {"text": s, "fontSize": size, "fontStyle": 1 if bold else 0, "hAlign": align,
-         "vAlign": 1, "color": color, "raycastTarget": False, "wordWrap": wrap}
-    if outline:
-        f.update({"outline": True, "outlineColor": INK, "outlineDistance": 3,
-                  "shadow": True, "shadowColor": INK + "99", "shadowOffset": [0, -5]})
-    f.update({"bestFit": True, "minSize": 20, "maxSize": size})
-    return {"type": "Text", "fields": f}
-
-
-def obj(name, components, children=(), active=True):
-    o = {"name": name, "layer": 5}
-    if not active:
-        o["active"] = False
-    o["components"] = components
-    if children:
-        o["children"] = list(children)
-    return o
-
-
-def ref(path, component):
-    return {"ref": path, "component": component}
+    return gen.text(s, size, color, align, bold, wrap, 3 if outline else 0, outline, fit=20)
 
 
 def panel():
@@ -167,41 +131,20 @@ def toast():
     ], active=False)
 
 
-def dumped(doc):
-    return json.dumps(doc, indent=1, ensure_ascii=False) + "\n"
-
-
-def welcome_screen():
-    doc = json.load(open(os.path.join(HERE, "WelcomeScreen.json")))
-    children = doc["children"]
-    for c in children:
+def welcome_screen(doc):
+    for c in doc["children"]:
         kinds = ("Button", "ButtonCall")
         if c["name"] == "infoPanel":
             # Its target is set where the scene nests the template (Scenes/Game.json).
             c["components"] = [k for k in c["components"] if k["type"] not in kinds] + [
-                {"type": "Button", "fields": {}},
-                {"type": "ButtonCall", "fields": {"target": None, "method": "Open"}}]
+                {"type": "Button", "fields": {}}, gen.call("Open")]
         if c["name"] == "skinSelectionButton":
             c["components"] = [k for k in c["components"] if k["type"] != "ButtonCall"] + [
-                {"type": "ButtonCall", "fields": {"target": ref("ComingSoon", "AutoHide"),
-                                                  "method": "Show"}}]
-    # The toast keeps its place among the children (other scripts append theirs).
-    at = next((i for i, c in enumerate(children) if c["name"] == "ComingSoon"), None)
-    if at is None:
-        children.append(toast())
-    else:
-        children[at] = toast()
-    return doc
+                gen.call("Show", ref("ComingSoon", "AutoHide"))]
+    gen.put_child(doc, toast())
 
 
-outputs = {"InfoPanel.json": dumped(panel()), "WelcomeScreen.json": dumped(welcome_screen())}
-if sys.argv[1:] == ["--check"]:
-    stale = [name for name, text in outputs.items()
-             if open(os.path.join(HERE, name), encoding="utf-8").read() != text]
-    for name in stale:
-        print(f"content/UI/{name}: differs from what make_info_panel.py writes; run it again")
-    sys.exit(1 if stale else 0)
-for name, text in outputs.items():
-    with open(os.path.join(HERE, name), "w", encoding="utf-8") as f:
-        f.write(text)
+gen.start(__doc__.splitlines()[0])
+gen.write("UI/InfoPanel", panel(), ascii=False)
+gen.patch("UI/WelcomeScreen", welcome_screen)
 print("ok")

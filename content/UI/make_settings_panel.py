@@ -3,18 +3,19 @@
 and GamePlayScreen.json (replacing an earlier copy of them). Edit this script and run
 it again rather than editing the JSON by hand.
 """
-import json
 import math
 import os
+import sys
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-INK = "#2B1B4A"
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import gen_common as gen  # noqa: E402
+from gen_common import INK, image, obj, rect, ref, shadow  # noqa: E402
+
 PURPLE = "#8A5CF6"
 ICON = "#6C4BD8"
 CARD = "#FFF6E8"
 GREEN = "#3CCB6A"
 GREY = "#B9B2C8"
-SHADOW = "#2B1B4A66"
 
 # (setting, label) in panel order; "volume" is a slider, the rest are switches.
 ROWS = [
@@ -33,46 +34,10 @@ ROW_STEP = 116
 ROW_TOP = 560
 
 
-def rect(anchor_min=(0.5, 0.5), anchor_max=None, pivot=(0.5, 0.5), pos=(0, 0), size=(0, 0)):
-    return {"type": "RectTransform", "fields": {
-        "anchorMin": list(anchor_min), "anchorMax": list(anchor_max or anchor_min),
-        "pivot": list(pivot), "anchoredPosition": list(pos), "sizeDelta": list(size)}}
-
-
-def image(color, sprite="White", raycast=False, sliced=False):
-    return {"type": "Image", "fields": {"color": color, "raycastTarget": raycast,
-                                        "sprite": {"asset": "Sprites/" + sprite},
-                                        "type": 1 if sliced else 0}}
-
-
-def shadow(dy):
-    return {"type": "Shadow", "fields": {"effectColor": SHADOW, "effectDistance": [0, dy]}}
-
-
 def text(s, size, color=INK, align=1, outline=False):
-    f = {"text": s, "fontSize": size, "fontStyle": 1, "hAlign": align, "vAlign": 1,
-         "color": color, "raycastTarget": False, "wordWrap": False}
     if outline:
-        f.update({"outline": True, "outlineColor": INK, "outlineDistance": 3,
-                  "shadow": True, "shadowColor": INK + "99", "shadowOffset": [0, -5],
-                  "bestFit": True, "minSize": 20, "maxSize": size})
-    return {"type": "Text", "fields": f}
-
-
-def obj(name, components, children=(), active=True, rotation=None):
-    o = {"name": name, "layer": 5}
-    if not active:
-        o["active"] = False
-    if rotation is not None:
-        o["rotation"] = [0, 0, rotation]
-    o["components"] = components
-    if children:
-        o["children"] = list(children)
-    return o
-
-
-def ref(path, component):
-    return {"ref": path, "component": component}
+        return gen.text(s, size, color, align, outline=3, drop=True, fit=20)
+    return gen.text(s, size, color, align)
 
 
 def button(name, label, color, pos, size, method, font=64):
@@ -183,22 +148,11 @@ def pause_icon(color):
             for i, x in enumerate((-12, 12))]
 
 
-def put_child(doc_name, child):
-    path = os.path.join(HERE, doc_name)
-    doc = json.load(open(path))
-    doc["children"] = [c for c in doc.get("children", []) if c.get("name") != child["name"]]
-    doc["children"].append(child)
-    with open(path, "w") as f:
-        json.dump(doc, f, indent=1, ensure_ascii=False)
-        f.write("\n")
-
-
-with open(os.path.join(HERE, "SettingsPanel.json"), "w") as f:
-    json.dump(panel(), f, indent=1)
-    f.write("\n")
+gen.start(__doc__.splitlines()[0])
+gen.write("UI/SettingsPanel", panel())
 # Their targets are set where the scene nests the templates (Scenes/Game.json).
-put_child("WelcomeScreen.json",
-          round_button("settingsButton", (0, 1), (210, -150), "#FFFFFFDD", gear(ICON, "#FFFFFF"), "Open"))
-put_child("GamePlayScreen.json",
-          round_button("pauseButton", (0.5, 1), (0, -95), "#2B1B4ACC", pause_icon("#FFFFFF"), "Pause"))
+gen.patch("UI/WelcomeScreen", lambda doc: gen.put_child(doc, round_button(
+    "settingsButton", (0, 1), (210, -150), "#FFFFFFDD", gear(ICON, "#FFFFFF"), "Open")))
+gen.patch("UI/GamePlayScreen", lambda doc: gen.put_child(doc, round_button(
+    "pauseButton", (0.5, 1), (0, -95), "#2B1B4ACC", pause_icon("#FFFFFF"), "Pause")))
 print("ok")

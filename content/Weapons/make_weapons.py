@@ -13,8 +13,9 @@ import json
 import os
 import sys
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-UI = os.path.join(HERE, "..", "UI")
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import gen_common as gen  # noqa: E402
+from gen_common import image, obj, rect, shadow  # noqa: E402
 
 # id order is the weapon id; 4 to 7 are the thrown kinds the game fixes.
 CATALOGUE = [
@@ -52,35 +53,20 @@ BLACK = "#23252B"
 # ---- Mesh parts -------------------------------------------------------------------------
 
 def box(size, pos, color, rot=None):
-    p = {"shape": "box", "size": list(size), "position": list(pos), "color": color}
-    if rot:
-        p["rotation"] = list(rot)
-    return p
+    return gen.box(size, pos, color, rotation=list(rot) if rot else None)
 
 
 def cyl(radius, height, pos, color, rot=None, segments=8, top=None):
-    p = {"shape": "cylinder", "radius": radius, "height": height, "segments": segments,
-         "position": list(pos), "color": color}
-    if top is not None:
-        p["radiusTop"] = top
-    if rot:
-        p["rotation"] = list(rot)
-    return p
+    return gen.cylinder(radius, height, pos, color, segments, radiusTop=top,
+                        rotation=list(rot) if rot else None)
 
 
 def sphere(radius, pos, color, scale=None, segments=8, rings=6):
-    p = {"shape": "sphere", "radius": radius, "segments": segments, "rings": rings,
-         "position": list(pos), "color": color}
-    if scale:
-        p["scale"] = list(scale)
-    return p
+    return gen.sphere(radius, pos, color, segments, rings, scale=list(scale) if scale else None)
 
 
 def wedge(size, pos, color, rot=None):
-    p = {"shape": "wedge", "size": list(size), "position": list(pos), "color": color}
-    if rot:
-        p["rotation"] = list(rot)
-    return p
+    return gen.wedge(size, pos, color, rotation=list(rot) if rot else None)
 
 
 Z = (90, 0, 0)  # a cylinder (along y) turned to lie along z
@@ -213,11 +199,7 @@ MELEE_PLACE = [1.8, -1.0, 0]
 
 
 def write(path, doc):
-    full = os.path.join(HERE, path)
-    os.makedirs(os.path.dirname(full), exist_ok=True)
-    with open(full, "w") as f:
-        json.dump(doc, f, indent=1)
-        f.write("\n")
+    gen.write("Weapons/" + path, doc)
 
 
 def mesh_renderer(key):
@@ -378,42 +360,9 @@ def bullet(gun, cooldown):
 
 # ---- The weapon panel ----------------------------------------------------------------------
 
-def rect(anchor_min=(0.5, 0.5), anchor_max=None, pivot=(0.5, 0.5), pos=(0, 0), size=(0, 0)):
-    return {"type": "RectTransform", "fields": {
-        "anchorMin": list(anchor_min), "anchorMax": list(anchor_max or anchor_min),
-        "pivot": list(pivot), "anchoredPosition": list(pos), "sizeDelta": list(size)}}
-
-
-def image(color, sprite="White", raycast=False, sliced=False, aspect=False):
-    f = {"color": color, "raycastTarget": raycast, "sprite": {"asset": sprite if "/" in sprite
-                                                                  else "Sprites/" + sprite},
-         "type": 1 if sliced else 0}
-    if aspect:
-        f["preserveAspect"] = True
-    return {"type": "Image", "fields": f}
-
-
-def shadow(dy):
-    return {"type": "Shadow", "fields": {"effectColor": SHADOW, "effectDistance": [0, dy]}}
-
-
 def text(s, size, color=INK, align=1, outline=False):
-    f = {"text": s, "fontSize": size, "fontStyle": 1, "hAlign": align, "vAlign": 1,
-         "color": color, "raycastTarget": False, "wordWrap": False}
-    if outline:
-        f.update({"outline": True, "outlineColor": INK, "outlineDistance": 3,
-                  "bestFit": True, "minSize": 20, "maxSize": size})
-    return {"type": "Text", "fields": f}
-
-
-def obj(name, components, children=(), active=True):
-    o = {"name": name, "layer": 5}
-    if not active:
-        o["active"] = False
-    o["components"] = components
-    if children:
-        o["children"] = list(children)
-    return o
+    return gen.text(s, size, color, align, outline=3 if outline else 0,
+                    fit=20 if outline else None)
 
 
 ENTRY_W, ENTRY_H, GAP = 420, 460, 40
@@ -526,6 +475,8 @@ def picture(key, kind):
 
 
 def main():
+    args = gen.start(__doc__.splitlines()[0], [
+        ("--scene-fields", "print the catalogue arrays the game scene's gameManager holds")])
     write("Materials/Weapon.json", {
         "kind": "Material", "shader": "lit",
         "colors": {"_Color": "#FFFFFF", "_OutlineColor": "#1B1B2A"},
@@ -557,13 +508,9 @@ def main():
             continue  # the explosives content has the grenade, nuke and molotov
         write(f"{key}.json", t)
     write("MuzzleFlash.json", muzzle_flash())
-    with open(os.path.join(UI, "WeaponPanel.json"), "w") as f:
-        json.dump(weapon_panel(), f, indent=1)
-        f.write("\n")
-    with open(os.path.join(UI, "WeaponUnlockPanel.json"), "w") as f:
-        json.dump(unlock_panel(), f, indent=1)
-        f.write("\n")
-    if "--scene-fields" in sys.argv:
+    gen.write("UI/WeaponPanel", weapon_panel())
+    gen.write("UI/WeaponUnlockPanel", unlock_panel())
+    if args.scene_fields:
         print(json.dumps({
             "weapon_list": [{"ref": f"Canvas/weaponePanel/Sheet/Card/View/Content/Entry-{i}"}
                             for i in range(len(CATALOGUE))],
