@@ -369,9 +369,10 @@ ENTRY_W, ENTRY_H, GAP = 420, 460, 40
 COLUMNS = 2
 
 
-def entry(i, key, name):
-    x = (i % COLUMNS - (COLUMNS - 1) / 2) * (ENTRY_W + GAP)
-    y = -(i // COLUMNS) * (ENTRY_H + GAP) - GAP
+def entry_row():
+    """The row template of the weapon panel: one weapon's card, showing the first weapon
+    until a row overrides its picture and name."""
+    key, name = CATALOGUE[0][:2]
     children = [
         obj("Frame", [rect((0.5, 1), None, (0.5, 1), (0, -20), (380, 250)),
                       image("#EFE3FF", "Rounded", False, True)]),
@@ -404,14 +405,28 @@ def entry(i, key, name):
                               text("LVL 1", 64, "#FFFFFF", 1, True)]),
         ], active=False),
     ]
+    return {"_note": "One entry of the weapon panel (UI/WeaponPanel nests one per weapon); "
+                     "written by make_weapons.py."} | obj(
+        "WeaponEntry", [rect((0.5, 1), None, (0.5, 1), (0, 0), (ENTRY_W, ENTRY_H)),
+                        image(CARD, "Rounded", False, True), shadow(-10)], children)
+
+
+def entry(i, key, name):
+    """Entry i of the weapon panel: the row template, placed and showing weapon i; the
+    first also holds the hand that points at its price in the first purchase's hint."""
+    x = (i % COLUMNS - (COLUMNS - 1) / 2) * (ENTRY_W + GAP)
+    y = -(i // COLUMNS) * (ENTRY_H + GAP) - GAP
+    row = {"template": "UI/Rows/WeaponEntry", "name": f"Entry-{i}", "overrides": {
+        "": {"components": {"RectTransform": {"anchoredPosition": [x, y]}}},
+        "weaponImage": {"components": {"Image": {"sprite": gen.asset(f"Weapons/Pictures/{key}")}}},
+        "weaponName": {"components": {"Text": {"text": name}}}}}
     if i == 0:
-        children.append(obj("Get", [rect((0, 0), None, (0, 0), (20, 20), (230, 100))], [
+        row["children"] = [obj("Get", [rect((0, 0), None, (0, 0), (20, 20), (230, 100))], [
             obj("Hand", [rect(pos=(90, -70), size=(120, 120)), image("#FFFFFF", "Circle")], [
                 obj("Tap", [rect(size=(120, 120)), text("TAP", 34, INK)]),
             ], active=False),
-        ]))
-    return obj(f"Entry-{i}", [rect((0.5, 1), None, (0.5, 1), (x, y), (ENTRY_W, ENTRY_H)),
-                              image(CARD, "Rounded", False, True), shadow(-10)], children)
+        ])]
+    return row
 
 
 def weapon_panel():
@@ -508,6 +523,7 @@ def main():
             continue  # the explosives content has the grenade, nuke and molotov
         write(f"{key}.json", t)
     write("MuzzleFlash.json", muzzle_flash())
+    gen.write("UI/Rows/WeaponEntry", entry_row())
     gen.write("UI/WeaponPanel", weapon_panel())
     gen.write("UI/WeaponUnlockPanel", unlock_panel())
     if args.scene_fields:
