@@ -458,11 +458,14 @@ def weapon_panel():
                      "written by make_weapons.py."} | root
 
 
-def unlock_panel():
-    pages = []
-    for i, (key, name, *_rest) in enumerate(CATALOGUE):
-        pages.append(obj(str(i), [rect(size=(900, 900)), image(CARD, "Rounded", True, True),
-                                  shadow(-16)], [
+def unlock_page():
+    """The row template of the announcement panel: one weapon's page, showing the first
+    weapon until a page overrides its picture and name."""
+    key, name = CATALOGUE[0][:2]
+    return {"_note": "One page of the announcement panel (UI/WeaponUnlockPanel nests one per "
+                     "weapon); written by make_weapons.py."} | obj(
+        "WeaponUnlockPage", [rect(size=(900, 900)), image(CARD, "Rounded", True, True),
+                             shadow(-16)], [
             obj("Header", [rect((0.5, 1), None, (0.5, 0.5), (0, 0), (700, 150)),
                            image(PURPLE, "Pill", False, True), shadow(-8)], [
                 obj("Title", [rect(size=(660, 140)), text("NEW WEAPON!", 68, "#FFFFFF", 1, True)])]),
@@ -475,7 +478,14 @@ def unlock_panel():
                        {"type": "Button", "fields": {}},
                        {"type": "AnnouncementClose", "fields": {}}], [
                 obj("Label", [rect(size=(380, 130)), text("NICE!", 64, "#FFFFFF", 1, True)])]),
-        ], active=False))
+        ], active=False)
+
+
+def unlock_panel():
+    pages = [{"template": "UI/Rows/WeaponUnlockPage", "name": str(i), "overrides": {
+        "Picture": {"components": {"Image": {"sprite": gen.asset(f"Weapons/Pictures/{key}")}}},
+        "Name": {"components": {"Text": {"text": name}}}}}
+        for i, (key, name, *_rest) in enumerate(CATALOGUE)]
     root = obj("weaponUnlockPanel", [rect((0, 0), (1, 1)), image("#1A0F3399", raycast=True)],
                pages, active=False)
     return {"_note": "Announcement of newly reached weapons: one page per weapon id, named "
@@ -525,6 +535,7 @@ def main():
     write("MuzzleFlash.json", muzzle_flash())
     gen.write("UI/Rows/WeaponEntry", entry_row())
     gen.write("UI/WeaponPanel", weapon_panel())
+    gen.write("UI/Rows/WeaponUnlockPage", unlock_page())
     gen.write("UI/WeaponUnlockPanel", unlock_panel())
     if args.scene_fields:
         print(json.dumps({
