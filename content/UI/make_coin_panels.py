@@ -127,11 +127,27 @@ def day_slot(day, pos, size):
     ])
 
 
+def day_row():
+    """The row template of the first six days (the seventh is wider, laid out its own
+    way): day 1 until a slot overrides its place, its day and its coins."""
+    return {"_note": "One day of the daily bonus (UI/DailyBonusPanel nests it for days 1 to "
+                     "6); written by make_coin_panels.py."} | dict(
+        day_slot(1, (0, 0), SLOT), name="DaySlot")
+
+
+def day_nest(day, pos):
+    return {"template": "UI/Rows/DaySlot", "name": f"Day-{day}", "overrides": {
+        "": {"components": {"RectTransform": {"anchoredPosition": list(pos)}}},
+        "Card/Day": {"components": {"Text": {"text": f"DAY {day}"}}},
+        "Card/Coins": {"components": {"Text": {"text": f"{GIFTS[day - 1]:,}"}}},
+        "Claimed/Day": {"components": {"Text": {"text": f"DAY {day}"}}}}}
+
+
 def daily_bonus_panel():
     slots = []
     xs = (-300, 0, 300)
     for i in range(6):
-        slots.append(day_slot(i + 1, (xs[i % 3], 330 - (i // 3) * 310), SLOT))
+        slots.append(day_nest(i + 1, (xs[i % 3], 330 - (i // 3) * 310)))
     slots.append(day_slot(7, (0, -300), (870, 250)))
     card = obj("Card", [rect(pos=(0, 10), size=(980, 1440)), image(CARD, "Rounded", False, True),
                         shadow(-16)], [
@@ -269,6 +285,7 @@ def character_panel(doc):
 if __name__ == "__main__":
     gen.start(__doc__.splitlines()[0])
     gen.write("UI/Coin", coin_template(), ascii=False)
+    gen.write("UI/Rows/DaySlot", day_row(), ascii=False)
     gen.write("UI/DailyBonusPanel", daily_bonus_panel(), ascii=False)
     gen.patch("UI/LevelCompletePanel", level_complete_panel)
     gen.patch("UI/RatingPanel", rating_panel)
