@@ -1,10 +1,12 @@
 #include "app/options.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <string_view>
 
 #include <fmt/format.h>
 
@@ -51,48 +53,242 @@ constexpr int kClockLastYear = 9999;
 // Larger than any display or GL framebuffer; the headless renderer doubles it.
 constexpr int kMaxWindowSide = 16384;
 
+// One option of the command line: how --help shows it and what its value does to the
+// options. `apply` gets the value (empty for a switch) and sets `error` when it is bad.
+struct OptionSpec {
+  const char* flag;
+  const char* value;  // what --help calls the value; nullptr for a switch
+  const char* help;   // lines after the first are indented under the first
+  std::string range;  // the values taken, shown under the help; empty: any (or a switch)
+  bool (*apply)(const std::string& flag, const std::string& v, Options& o, std::string& error);
+};
+
+// --frames, --seed, --bot, --level: a whole number held to [Lo, Hi].
+template <long long Lo, long long Hi, class Field, Field Options::*Member>
+bool wholeNumber(const std::string& flag, const std::string& v, Options& o, std::string& error) {
+  int n = 0;
+  if (!parseInt(v, Lo, Hi, n)) {
+    error = wholeNumberExpected(flag, Lo, Hi, v);
+    return false;
+  }
+  o.*Member = n;
+  return true;
+}
+
+template <std::string Options::*Member>
+bool path(const std::string& flag, const std::string& v, Options& o, std::string& error) {
+  if (v.empty()) {
+    error = flag + " expects a path";
+    return false;
+  }
+  o.*Member = v;
+  return true;
+}
+
+template <bool Options::*Member>
+bool on(const std::string&, const std::string&, Options& o, std::string&) {
+  o.*Member = true;
+  return true;
+}
+
+bool clockAt(const std::string&, const std::string& v, Options& o, std::string& error) {
+  std::optional<eng::LocalDateTime> t;
+  if (v.size() == 19 && v[10] == 'T') {
+    std::string spaced = v;
+    spaced[10] = ' ';
+    t = eng::LocalDateTime::parse(spaced);
+  }
+  // Only years the game can store and read back: the daily bonus writes a moment a
+  // day before the clock's, and a year 1 clock would store a year 0 it then refuses.
+  if (!t || t->year < kClockFirstYear || t->year > kClockLastYear) {
+    error = fmt::format(
+        "--clock expects a local date-time YYYY-MM-DDTHH:MM:SS from year {} to {} (for "
+        "example 2026-03-01T09:30:00), got '{}'",
+        kClockFirstYear, kClockLastYear, v);
+    return false;
+  }
+  o.clock = t;
+  return true;
+}
+
+bool consent(const std::string&, const std::string& v, Options& o, std::string& error) {
+  static const char* const kNames[] = {"not-determined", "restricted", "denied", "authorised"};
+  for (int s = 0; s < 4; ++s)
+    if (v == kNames[s] || v == std::to_string(s)) o.consent = s;
+  if (!o.consent) {
+    error = fmt::format(
+        "--consent expects not-determined, restricted, denied, authorised or 0 to 3, got '{}'", v);
+    return false;
+  }
+  return true;
+}
+
+bool windowSize(const std::string&, const std::string& v, Options& o, std::string& error) {
+  const size_t x = v.find('x');
+  int w = 0, h = 0;
+  if (x == std::string::npos || !parseInt(v.substr(0, x), 64, kMaxWindowSide, w) ||
+      !parseInt(v.substr(x + 1), 64, kMaxWindowSide, h)) {
+    error =
+        fmt::format("--size expects WxH, each from 64 to {} pixels (for example 540x960), got '{}'",
+                    kMaxWindowSide, v);
+    return false;
+  }
+  o.width = w;
+  o.sizeGiven = true;
+  o.height = h;
+  return true;
+}
+
+bool setting(const std::string&, const std::string& v, Options& o, std::string& error) {
+  game::Setting id{};
+  float value = 0.0f;
+  if (!game::Settings::parseOverride(v, &id, &value, &error)) return false;
+  o.settings.emplace_back(id, value);
+  return true;
+}
+
+bool pref(const std::string&, const std::string& v, Options& o, std::string& error) {
+  const size_t eq = v.find('=');
+  const size_t colon = eq == std::string::npos ? eq : v.find(':', eq);
+  if (eq == std::string::npos || eq == 0 || colon == std::string::npos) {
+    error = "--pref expects KEY=TYPE:VALUE, got '" + v + "'";
+    return false;
+  }
+  PrefOverride p;
+  p.key = v.substr(0, eq);
+  const std::string type = v.substr(eq + 1, colon - eq - 1);
+  const std::string value = v.substr(colon + 1);
+  if (type == "int") {
+    int n = 0;
+    if (!parseInt(value, kIntMin, kIntMax, n)) {
+      error = fmt::format("--pref {}: expected an int from {} to {}, got '{}'", p.key, kIntMin,
+                          kIntMax, value);
+      return false;
+    }
+    p.value = n;
+  } else if (type == "float") {
+    float f = 0;
+    if (!parseFloat(value, f)) {
+      error = fmt::format(
+          "--pref {}: expected a finite float, 0 or of magnitude 1.2e-38 to 3.4e38, got '{}'",
+          p.key, value);
+      return false;
+    }
+    p.value = f;
+  } else if (type == "string") {
+    p.value = value;
+  } else {
+    error = "--pref " + p.key + ": TYPE must be int, float or string, got '" + type + "'";
+    return false;
+  }
+  o.prefs.push_back(std::move(p));
+  return true;
+}
+
+std::string from(long long lo, long long hi) {
+  return fmt::format("N from {} to {}", lo, hi);
+}
+
+// Every option, in the order --help lists them.
+const std::vector<OptionSpec>& table() {
+  using game::prefs::kLevel;
+  static const std::vector<OptionSpec> kTable = {
+      {"--help", nullptr, "this text (also -h)", "", on<&Options::help>},
+      {"--headless", nullptr, "no window, no sound: run the game on the headless backends", "",
+       on<&Options::headless>},
+      {"--frames", "N", "run N frames, then exit (with --headless, or in a window)",
+       from(0, kIntMax), wholeNumber<0, kIntMax, int, &Options::frames>},
+      {"--screenshot", "PATH", "write a PNG of the last frame (needs a window; works under Xvfb)",
+       "", path<&Options::screenshotPath>},
+      {"--input-script", "PATH",
+       "drive the pointer and keys from a script file instead of the user", "",
+       path<&Options::inputScriptPath>},
+      {"--data-dir", "DIR", "keep saved progress in DIR instead of the user's data directory", "",
+       path<&Options::dataDir>},
+      {"--seed", "N", "seed the random generator", from(kIntMin, kIntMax),
+       wholeNumber<kIntMin, kIntMax, std::optional<int>, &Options::seed>},
+      {"--pref", "KEY=TYPE:VALUE",
+       "set a preference key before start-up (TYPE: int, float, string);\nrepeatable",
+       fmt::format(
+           "VALUE: an int {}, a finite float (0 or of\nmagnitude 1.2e-38 to 3.4e38) or any string",
+           from(kIntMin, kIntMax).substr(2)),
+       pref},
+      {"--level", "N", "start at level N (sets the \"level\" preference)",
+       from(kLevel.min, kLevel.max),
+       wholeNumber<kLevel.min, kLevel.max, std::optional<int>, &Options::level>},
+      {"--clock", "YYYY-MM-DDTHH:MM:SS",
+       "run as if the local clock showed that moment at start-up (it\nruns on from there): the "
+       "daily bonus across days",
+       fmt::format("the year from {} to {}", kClockFirstYear, kClockLastYear), clockAt},
+      {"--report", "PATH", "at exit, write a JSON report: preferences, log lines, game state", "",
+       path<&Options::reportPath>},
+      {"--bot", "N", "let the bot play until N normal levels are won (headless unless\n--windowed)",
+       from(0, kIntMax), wholeNumber<0, kIntMax, int, &Options::botLevels>},
+      {"--windowed", nullptr, "show the bot's game in a window", "", on<&Options::botWindowed>},
+      {"--bot-ads", nullptr, "the bot takes the rewarded-ad offers and watches each ad to the end",
+       "", on<&Options::botAds>},
+      {"--bot-powers", nullptr,
+       "the bot takes an attack power on every level that offers one\n(watching the rewarded ad "
+       "it costs from level 7)",
+       "", on<&Options::botPowers>},
+      {"--bot-weapons", nullptr,
+       "the bot buys a weapon when its coins allow (a gun, a melee weapon and\na thrown one in "
+       "turn) and uses it between flings",
+       "", on<&Options::botWeapons>},
+      {"--size", "WxH", "window size in pixels (default 540x960)",
+       fmt::format("W and H each from 64 to {}", kMaxWindowSide), windowSize},
+      {"--mute", nullptr,
+       "no sound: the sound device is not opened (the saved sound\nsettings are left as they are)",
+       "", on<&Options::mute>},
+      {"--setting", "NAME=VALUE",
+       "a player setting for this run only, not saved (sound, music,\nvolume, haptics, blood, "
+       "reduceFlashing, reduceShaking,\nslowMotion, batterySaver, fullscreen, windowWidth,\n"
+       "windowHeight); repeatable",
+       "VALUE: on or off for a switch, 0 to 1 for volume, whole pixels for\nthe window's sides",
+       setting},
+      {"--consent", "STATUS", "answer the tracking-consent prompt once the game runs:",
+       "STATUS: not-determined, restricted, denied, authorised (or 0 to 3)", consent},
+      {"--dev", nullptr,
+       "developer mode: the DEV button and F1 open the developer panel;\nkeys N (next level), L "
+       "(complete it), C (erase saved progress),\nS (x-ray shot), Space (restyle the room)",
+       "", on<&Options::dev>},
+  };
+  return kTable;
+}
+
+constexpr std::string_view kColumn = "                         ";
+
+// Appends `text`, every line after the first indented to the help column.
+void indented(std::string& out, std::string_view text) {
+  for (size_t start = 0;;) {
+    const size_t end = text.find('\n', start);
+    out += text.substr(start, end == std::string_view::npos ? end : end - start);
+    out += '\n';
+    if (end == std::string_view::npos) break;
+    out += kColumn;
+    start = end + 1;
+  }
+}
+
 }  // namespace
 
 std::string usage() {
-  return fmt::format(R"(bonecrux: fling the ragdoll, break its bones.
-
-Usage: bonecrux [options]
-
-  --help                 this text
-  --headless             no window, no sound: run the game on the headless backends
-  --frames N             run N frames, then exit (with --headless, or in a window)
-  --screenshot PATH      write a PNG of the last frame (needs a window; works under Xvfb)
-  --input-script PATH    drive the pointer and keys from a script file instead of the user
-  --data-dir DIR         keep saved progress in DIR instead of the user's data directory
-  --seed N               seed the random generator
-  --pref KEY=TYPE:VALUE  set a preference key before start-up (TYPE: int, float, string);
-                         repeatable
-  --level N              start at level N (sets the "level" preference)
-  --clock YYYY-MM-DDTHH:MM:SS
-                         run as if the local clock showed that moment at start-up (it
-                         runs on from there): the daily bonus across days
-  --report PATH          at exit, write a JSON report: preferences, log lines, game state
-  --bot N                let the bot play until N normal levels are won (headless unless
-                         --windowed)
-  --windowed             show the bot's game in a window
-  --bot-ads              the bot takes the rewarded-ad offers and watches each ad to the end
-  --bot-powers           the bot takes an attack power on every level that offers one
-                         (watching the rewarded ad it costs from level 7)
-  --bot-weapons          the bot buys a weapon when its coins allow (a gun, a melee weapon and
-                         a thrown one in turn) and uses it between flings
-  --size WxH             window size in pixels (default 540x960)
-  --mute                 no sound: the sound device is not opened (the saved sound
-                         settings are left as they are)
-  --setting NAME=VALUE   a player setting for this run only, not saved (sound, music,
-                         volume, haptics, blood, reduceFlashing, reduceShaking,
-                         slowMotion, batterySaver, fullscreen, windowWidth,
-                         windowHeight); repeatable
-  --consent STATUS       answer the tracking-consent prompt once the game runs:
-                         not-determined, restricted, denied, authorised (or 0 to 3)
-  --dev                  developer mode: the DEV button and F1 open the developer panel;
-                         keys N (next level), L (complete it), C (erase saved progress),
-                         S (x-ray shot), Space (restyle the room)
-
+  std::string out =
+      "bonecrux: fling the ragdoll, break its bones.\n\nUsage: bonecrux [options]\n\n";
+  for (const OptionSpec& spec : table()) {
+    std::string head = std::string("  ") + spec.flag;
+    if (spec.value) head += std::string(" ") + spec.value;
+    if (head.size() + 1 > kColumn.size())
+      out += head + "\n" + std::string(kColumn);
+    else
+      out += head + std::string(kColumn.size() - head.size(), ' ');
+    indented(out, spec.help);
+    if (!spec.range.empty()) {
+      out += kColumn;
+      indented(out, spec.range);
+    }
+  }
+  return out + fmt::format(R"(
 Input scripts (--input-script PATH): one command per line; '#' starts a comment, blank
 lines are skipped, words are separated by spaces or tabs. Coordinates are pixels of the
 drawn picture from its top-left corner, decimals allowed (a window draws at --size,
@@ -119,156 +315,32 @@ Exit status: 0 done, 1 the game could not run (no window, a write failed), 2 a b
 command line (an option, its value, an input script or a path it may not write), 3 the
 bot did not win its levels.
 )",
-                     eng::ScriptedInput::kMaxFrame, eng::ScriptedInput::kMaxDragFrames,
-                     eng::ScriptedInput::kMaxEvents, eng::ScriptedInput::kMaxBytes >> 20);
+                           eng::ScriptedInput::kMaxFrame, eng::ScriptedInput::kMaxDragFrames,
+                           eng::ScriptedInput::kMaxEvents, eng::ScriptedInput::kMaxBytes >> 20);
 }
 
 ParseResult parseOptions(const std::vector<std::string>& args) {
   ParseResult r;
   Options& o = r.options;
-  auto need = [&](size_t& i, const std::string& flag) -> const std::string* {
-    if (i + 1 >= args.size()) {
-      r.error = flag + " needs a value";
-      return nullptr;
-    }
-    return &args[++i];
-  };
+  const std::vector<OptionSpec>& specs = table();
   for (size_t i = 0; i < args.size() && r.error.empty(); ++i) {
     const std::string& a = args[i];
-    if (a == "--help" || a == "-h") {
-      o.help = true;
-    } else if (a == "--headless") {
-      o.headless = true;
-    } else if (a == "--windowed") {
-      o.botWindowed = true;
-    } else if (a == "--bot-ads") {
-      o.botAds = true;
-    } else if (a == "--bot-powers") {
-      o.botPowers = true;
-    } else if (a == "--bot-weapons") {
-      o.botWeapons = true;
-    } else if (a == "--mute") {
-      o.mute = true;
-    } else if (a == "--dev") {
-      o.dev = true;
-    } else if (a == "--setting") {
-      const std::string* v = need(i, a);
-      if (!v) break;
-      game::Setting id{};
-      float value = 0.0f;
-      if (!game::Settings::parseOverride(*v, &id, &value, &r.error)) break;
-      o.settings.emplace_back(id, value);
-    } else if (a == "--frames" || a == "--seed" || a == "--bot" || a == "--level") {
-      const std::string* v = need(i, a);
-      if (!v) break;
-      // A level is held to what the game reads back, so the stored number is the one played.
-      const long long lo = a == "--seed" ? kIntMin : a == "--level" ? game::prefs::kLevel.min : 0;
-      const long long hi = a == "--level" ? game::prefs::kLevel.max : kIntMax;
-      int n = 0;
-      if (!parseInt(*v, lo, hi, n)) {
-        r.error = wholeNumberExpected(a, lo, hi, *v);
-        break;
-      }
-      if (a == "--frames") o.frames = n;
-      if (a == "--seed") o.seed = n;
-      if (a == "--bot") o.botLevels = n;
-      if (a == "--level") o.level = n;
-    } else if (a == "--screenshot" || a == "--input-script" || a == "--data-dir" ||
-               a == "--report") {
-      const std::string* v = need(i, a);
-      if (!v) break;
-      if (v->empty()) {
-        r.error = a + " expects a path";
-        break;
-      }
-      if (a == "--screenshot") o.screenshotPath = *v;
-      if (a == "--input-script") o.inputScriptPath = *v;
-      if (a == "--data-dir") o.dataDir = *v;
-      if (a == "--report") o.reportPath = *v;
-    } else if (a == "--clock") {
-      const std::string* v = need(i, a);
-      if (!v) break;
-      std::optional<eng::LocalDateTime> t;
-      if (v->size() == 19 && (*v)[10] == 'T') {
-        std::string spaced = *v;
-        spaced[10] = ' ';
-        t = eng::LocalDateTime::parse(spaced);
-      }
-      // Only years the game can store and read back: the daily bonus writes a moment a
-      // day before the clock's, and a year 1 clock would store a year 0 it then refuses.
-      if (!t || t->year < kClockFirstYear || t->year > kClockLastYear) {
-        r.error = fmt::format(
-            "--clock expects a local date-time YYYY-MM-DDTHH:MM:SS from year {} to {} (for "
-            "example 2026-03-01T09:30:00), got '{}'",
-            kClockFirstYear, kClockLastYear, *v);
-        break;
-      }
-      o.clock = t;
-    } else if (a == "--consent") {
-      const std::string* v = need(i, a);
-      if (!v) break;
-      static const char* const kNames[] = {"not-determined", "restricted", "denied", "authorised"};
-      for (int s = 0; s < 4; ++s)
-        if (*v == kNames[s] || *v == std::to_string(s)) o.consent = s;
-      if (!o.consent) {
-        r.error = fmt::format(
-            "--consent expects not-determined, restricted, denied, authorised or 0 to 3, got '{}'",
-            *v);
-        break;
-      }
-    } else if (a == "--size") {
-      const std::string* v = need(i, a);
-      if (!v) break;
-      const size_t x = v->find('x');
-      int w = 0, h = 0;
-      if (x == std::string::npos || !parseInt(v->substr(0, x), 64, kMaxWindowSide, w) ||
-          !parseInt(v->substr(x + 1), 64, kMaxWindowSide, h)) {
-        r.error = fmt::format(
-            "--size expects WxH, each from 64 to {} pixels (for example 540x960), got '{}'",
-            kMaxWindowSide, *v);
-        break;
-      }
-      o.width = w;
-      o.sizeGiven = true;
-      o.height = h;
-    } else if (a == "--pref") {
-      const std::string* v = need(i, a);
-      if (!v) break;
-      const size_t eq = v->find('=');
-      const size_t colon = eq == std::string::npos ? eq : v->find(':', eq);
-      if (eq == std::string::npos || eq == 0 || colon == std::string::npos) {
-        r.error = "--pref expects KEY=TYPE:VALUE, got '" + *v + "'";
-        break;
-      }
-      PrefOverride p;
-      p.key = v->substr(0, eq);
-      const std::string type = v->substr(eq + 1, colon - eq - 1);
-      const std::string value = v->substr(colon + 1);
-      if (type == "int") {
-        int n = 0;
-        if (parseInt(value, kIntMin, kIntMax, n))
-          p.value = n;
-        else
-          r.error = fmt::format("--pref {}: expected an int from {} to {}, got '{}'", p.key,
-                                kIntMin, kIntMax, value);
-      } else if (type == "float") {
-        float f = 0;
-        if (parseFloat(value, f))
-          p.value = f;
-        else
-          r.error = fmt::format(
-              "--pref {}: expected a finite float, 0 or of magnitude 1.2e-38 to 3.4e38, got "
-              "'{}'",
-              p.key, value);
-      } else if (type == "string") {
-        p.value = value;
-      } else {
-        r.error = "--pref " + p.key + ": TYPE must be int, float or string, got '" + type + "'";
-      }
-      if (r.error.empty()) o.prefs.push_back(std::move(p));
-    } else {
+    const std::string flag = a == "-h" ? "--help" : a;
+    auto spec = std::find_if(specs.begin(), specs.end(),
+                             [&](const OptionSpec& s) { return flag == s.flag; });
+    if (spec == specs.end()) {
       r.error = "unknown option '" + a + "' (see --help)";
+      break;
     }
+    std::string value;
+    if (spec->value) {
+      if (i + 1 >= args.size()) {
+        r.error = a + " needs a value";
+        break;
+      }
+      value = args[++i];
+    }
+    spec->apply(flag, value, o, r.error);
   }
   if (r.error.empty() && o.headless && o.frames < 0 && o.botLevels == 0)
     r.error = "--headless needs --frames N (or --bot N), or it would never end";

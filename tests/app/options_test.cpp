@@ -149,5 +149,37 @@ TEST(Options, RefusesBadLinesWithAReason) {
   }
 }
 
+// --help shows each value's range under its option, and the parser holds the value to
+// that range: the edge is taken and one past it refused.
+TEST(Options, HelpShowsTheRangeTheParserHolds) {
+  struct Case {
+    const char* flag;
+    const char* range;
+    const char* edge;
+    const char* past;
+  };
+  const Case cases[] = {
+      {"--frames", "N from 0 to 2147483647", "2147483647", "-1"},
+      {"--seed", "N from -2147483648 to 2147483647", "-2147483648", "2147483648"},
+      {"--level", "N from 1 to 1000000", "1000000", "1000001"},
+      {"--bot", "N from 0 to 2147483647", "0", "-1"},
+      {"--size", "W and H each from 64 to 16384", "16384x64", "16384x63"},
+      {"--clock", "the year from 1970 to 9999", "9999-12-31T23:59:59", "1969-12-31T23:59:59"},
+      {"--consent", "not-determined, restricted, denied, authorised (or 0 to 3)", "3", "4"},
+      {"--pref", "an int from -2147483648 to 2147483647", "k=int:2147483647", "k=int:2147483648"},
+  };
+  const std::string help = usage();
+  for (const Case& c : cases) {
+    const size_t at = help.find(std::string("\n  ") + c.flag + " ");
+    ASSERT_NE(at, std::string::npos) << c.flag;
+    const size_t next = help.find("\n  --", at + 1);
+    const size_t range = help.find(c.range, at);
+    EXPECT_TRUE(range != std::string::npos && range < next) << c.flag << " in\n" << help;
+    EXPECT_EQ(parseOptions({c.flag, c.edge}).error, "") << c.flag << " " << c.edge;
+    EXPECT_NE(parseOptions({c.flag, c.past}).error, "") << c.flag << " " << c.past;
+  }
+  EXPECT_TRUE(parseOptions({"-h"}).options.help);
+}
+
 }  // namespace
 }  // namespace app
