@@ -5,6 +5,7 @@
 #include "engine/core/world.h"
 #include "engine/platform/preference_store.h"
 #include "game/ragdoll/ragdoll_host.h"
+#include "game/services/ad_services.h"
 #include "game/services/interface_gate.h"
 #include "game/services/level_state.h"
 #include "game/services/saved_progress.h"
@@ -19,6 +20,7 @@ void installServices(eng::World& world) {
     else
       world.emplace<SavedProgress>();
   }
+  if (world.get<AdServices>() == nullptr) world.emplace<AdServices>();
   if (world.get<Tunables>() == nullptr) world.emplace<Tunables>();
   if (world.get<LevelState>() == nullptr) world.emplace<LevelState>();
   if (world.get<RagdollHostSlot>() == nullptr) world.emplace<RagdollHostSlot>();

@@ -179,7 +179,7 @@ Bot::PowerTap Bot::tapAttackPower(eng::World& world, game::gameManager& gm) {
   // bot waits a few seconds, then starts without the power.
   const eng::Object* badge = power->find("Rv-Icon");
   const bool paid = badge && badge->activeSelf();
-  const game::advert* ads = game::advert::instance.get();
+  const game::advert* ads = game::adService(world);
   if (paid && !(ads && ads->rewardedAd && ads->rewardedAd->isLoaded()))
     return world.time().time - levelStart_ < kAdWaitSeconds ? PowerTap::Wait : PowerTap::None;
   current_.power = std::atoi(power->name().c_str());

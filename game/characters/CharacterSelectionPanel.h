@@ -19,6 +19,8 @@ class CharacterSelectionPanel : public eng::Component {
 
   /// A rewarded ad watched for character `skinId` (not built yet).
   void OnAdButtonClick(int skinId) { (void)skinId; }
+  /// Registers the characterUnlock reward with the ad service.
+  void awake() override;
   void reflect(eng::FieldVisitor& v) override { eng::field(v, "epicCharId", epicCharId); }
 };
 

@@ -37,6 +37,7 @@
 #include "game/rewards/FloatExtensions.h"
 #include "game/rewards/GemMagnetEffect.h"
 #include "game/rewards/rewardMeter.h"
+#include "game/services/ad_services.h"
 #include "game/services/advert.h"
 #include "game/services/analytics.h"
 #include "game/services/content_access.h"
@@ -432,7 +433,7 @@ void gameManager::start() {
     weaponButtonCanvasGroup =
         weaponeCenterButton->object().parent()->getComponent<eng::CanvasGroup>();
 
-  if (advert::instance) advert::instance->gameManagerScript = this;
+  handleAdRewards();
   wireWeaponEntries();
 
   if (characterPanel)
@@ -735,8 +736,8 @@ void gameManager::startGame() {
     tweens->scale(weaponeCenterButton->transform(), 1.0f, 0.5f);
 
   levelDuration = 0.0f;
-  if (state().isNormalLevel() && analytics::instance)
-    analytics::instance->levelStarted(state().level);
+  if (analytics* a = analyticsService(world()); a != nullptr && state().isNormalLevel())
+    a->levelStarted(state().level);
 
   setActive(tutorialPanel, false);
   // A screen on its way out takes no touch: the run's first fling may come while it fades.
@@ -828,9 +829,9 @@ void gameManager::settleLevelWin() {
 void gameManager::restartGame() {
   // A win whose reward was never taken still counts.
   settleLevelWin();
-  if (!tunables().isUaBuild && state().level >= tunables().interstitial_start_level &&
-      advert::instance)
-    advert::instance->ShowInterstitialAd();
+  if (advert* ads = adService(world()); ads != nullptr && !tunables().isUaBuild &&
+                                        state().level >= tunables().interstitial_start_level)
+    ads->ShowInterstitialAd();
   world().loadScene(world().activeSceneIndex());
 }
 

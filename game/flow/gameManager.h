@@ -465,9 +465,11 @@ class gameManager : public eng::Component, public RagdollHost, public WeaponHost
   /// Opens the store page and never prompts again.
   void RateUs();
 
-  // ---- Rewarded-ad requests (game/services/reward_requests.cpp) ----------------------------
+  // ---- Rewarded-ad requests (reward_requests.cpp) ----------------------------------------
   // Each grants at once in a UA build; otherwise it makes its reward the ad service's
   // pending one and shows the rewarded ad (nothing without a rewarded ad object).
+  /// Registers the rewards this scene's gameManager grants with the ad service.
+  void handleAdRewards();
   void addCoinsRV();
   void claimCharacterRv();
   void claimAttackPowerRv(int powerIndex) override;

@@ -19,6 +19,7 @@
 #include "game/flow/dev_panel.h"
 #include "game/flow/gameManager.h"
 #include "game/ragdoll/Player.h"
+#include "game/services/ad_services.h"
 #include "game/services/advert.h"
 #include "game/services/analytics.h"
 #include "game/services/interface_gate.h"
@@ -166,8 +167,8 @@ eng::Routine gameManager::levelCompleteRoutine(float waitFor) {
     levelWin_.add(prefs::kCountBonusHit, 1);
   else if (state().isBonusLevel)
     levelWin_.add(prefs::kCountBonus, 1);
-  else if (analytics::instance)
-    analytics::instance->levelFinished(state().level);
+  else if (analytics* a = analyticsService(world()))
+    a->levelFinished(state().level);
 
   if (Player* player = getPlayer(); player && player->chatObject)
     player->chatObject->setActive(false);
@@ -216,7 +217,7 @@ void gameManager::gameOver(float waitFor) {
 }
 
 eng::Routine gameManager::gameOverRoutine(float waitFor) {
-  if (analytics::instance) analytics::instance->levelFailed(state().level);
+  if (analytics* a = analyticsService(world())) a->levelFailed(state().level);
   if (Player* player = getPlayer(); player && player->chatObject)
     player->chatObject->setActive(false);
   state().gameStarted = false;
@@ -260,9 +261,9 @@ void gameManager::showExtraTimeRV(int seconds) {
     ReviveGame(seconds);
     return;
   }
-  advert* ads = advert::instance.get();
+  advert* ads = adService(world());
   if (ads == nullptr || !ads->rewardedAd) return;
-  ads->showRewardedAd("extraTime", seconds);
+  ads->showRewardedAd(reward::kExtraTime, seconds);
 }
 
 void gameManager::NoThanks() {

@@ -71,7 +71,7 @@ void RewardedAdButton::start() {
 void RewardedAdButton::update() {
   build();
   const bool asking = !adBadge || adBadge->activeInHierarchy();
-  const bool ready = tunables(world()).isUaBuild || advert::rewardedAdReady();
+  const bool ready = tunables(world()).isUaBuild || advert::rewardedAdReady(world());
   show(asking && !ready);
   if (loading_ && label_) {
     // Running dots, so the wait reads as a wait and not as a dead button.

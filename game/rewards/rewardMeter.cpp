@@ -10,6 +10,7 @@
 #include "game/flow/camFollow.h"
 #include "game/flow/gameManager.h"
 #include "game/rewards/GemMagnetEffect.h"
+#include "game/services/ad_services.h"
 #include "game/services/level_state.h"
 #include "game/services/saved_progress.h"
 #include "game/services/tunables.h"
@@ -51,6 +52,14 @@ bool rewardMeter::meterUsed() {
   if (level == 0)
     if (const LevelState* state = levelState(world())) level = state->level;
   return t.coin_multipler_screen_enabled && level >= t.coin_multipler_screen_start;
+}
+
+void rewardMeter::awake() {
+  if (AdServices* services = AdServices::of(world()))
+    services->handle(reward::kMoneyMultiplier, *this, [this](int, eng::Vec3) {
+      GetReward(true);
+      return true;
+    });
 }
 
 void rewardMeter::onEnable() {

@@ -89,6 +89,8 @@ class rewardMeter : public eng::Component {
   /// A choice has been made: the buttons are spent.
   bool choiceMade() const { return choiceMade_; }
 
+  /// Registers the moneyMultiplier reward with the ad service.
+  void awake() override;
   void onEnable() override;
   void start() override;
   void update() override;

@@ -9,67 +9,15 @@
 #include "engine/sdk/sdk.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/ui_system.h"
-#include "game/characters/CharacterSelectionPanel.h"
-#include "game/flow/gameManager.h"
-#include "game/rewards/GemMagnetEffect.h"
-#include "game/rewards/rewardMeter.h"
 #include "game/services/saved_progress.h"
-#include "game/services/tunables.h"
-#include "game/weapons/AttackPanelScript.h"
 
 namespace game {
 
-// ---- The reward table ----------------------------------------------------------------------
+// ---- The rewards ---------------------------------------------------------------------------
 
-bool grantReward(eng::World& world, gameManager* gm, const std::string& type, int index,
-                 eng::Vec3 position) {
-  if (type == reward::kAddCoins) {
-    if (gm == nullptr || !gm->characterPanel) return false;
-    auto* flight = gm->characterPanel->getComponent<GemMagnetEffect>();
-    if (flight == nullptr) return false;
-    // The amount is read now: the tunable may have changed since the request.
-    flight->spawnCoinOnUI(position, tunables(world).shop_rv_coin_value);
-    return true;
-  }
-  if (type == reward::kClaimCharacter) {
-    if (gm == nullptr) return false;
-    gm->selectLastUnlockedCharacter();
-    return true;
-  }
-  if (type == reward::kClaimAttackPower) {
-    auto* panel = world.findObjectOfType<AttackPanelScript>();
-    if (panel == nullptr) return false;
-    panel->UsePower(index);
-    return true;
-  }
-  if (type == reward::kExtraTime) {
-    if (gm == nullptr) return false;
-    gm->ReviveGame(index);
-    return true;
-  }
-  if (type == reward::kDailyBonus) {
-    if (gm == nullptr) return false;
-    gm->giveDailyBonus("success", "", 2);
-    return true;
-  }
-  if (type == reward::kMoneyMultiplier) {
-    auto* meter = world.findObjectOfType<rewardMeter>();
-    if (meter == nullptr) return false;
-    meter->GetReward(true);
-    return true;
-  }
-  if (type == reward::kWeaponUnlock) {
-    if (gm == nullptr) return false;
-    gm->giveWeaponForAd(index);
-    return true;
-  }
-  if (type == reward::kCharacterUnlock) {
-    auto* panel = world.findObjectOfType<CharacterSelectionPanel>();
-    if (panel == nullptr) return false;
-    panel->OnAdButtonClick(index);
-    return true;
-  }
-  return false;
+bool grantReward(eng::World& world, const std::string& type, int index, eng::Vec3 position) {
+  AdServices* services = AdServices::of(world);
+  return services != nullptr && services->grant(type, index, position);
 }
 
 // ---- The service ---------------------------------------------------------------------------
@@ -94,13 +42,18 @@ advert::advert(const advert& other)
 
 void advert::awake() {
   object().dontDestroyOnLoad = true;
-  if (instance && instance.get() != this) {
+  AdServices* services = AdServices::of(world());
+  if (services != nullptr && services->liveAds && services->liveAds.get() != this) {
     world().destroy(&object());
     return;
   }
-  instance = this;
+  if (services != nullptr) services->liveAds = this;
   self_ = this;
   reserveBannerSlot();
+}
+
+bool advert::isLive() const {
+  return adService(world()) == this;
 }
 
 void advert::update() {
@@ -232,8 +185,8 @@ void advert::ShowInterstitialAd() {
   }
 }
 
-bool advert::rewardedAdReady() {
-  advert* a = instance.get();
+bool advert::rewardedAdReady(const eng::World& world) {
+  const advert* a = adService(world);
   return a != nullptr && a->rewardedAd && a->rewardedAd->isLoaded();
 }
 
@@ -290,8 +243,7 @@ void advert::HandleUserEarnedReward(const eng::AdReward&) {
 
 eng::Routine advert::giveReward() {
   co_await eng::nextFrame();
-  grantReward(world(), gameManagerScript.get(), rewardedAdFor, rewardedIndex,
-              transform().position());
+  grantReward(world(), rewardedAdFor, rewardedIndex, transform().position());
   RequestAndLoadRewardedAd();
 }
 

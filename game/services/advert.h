@@ -1,11 +1,13 @@
-// The ad service: one live instance for the whole run, reached through `instance`.
+// The ad service: one live instance for the world's whole run, reached through
+// adService(world) (services/ad_services.h).
 //
 // It keeps a banner, an interstitial and a rewarded ad loaded through the world's ad
 // network (engine/sdk), shows an interstitial between levels once the cooldown has run,
 // shows a rewarded ad on request and, when the network reports the reward earned, grants
-// it through the reward table (grantReward) on the main thread.
+// it on the main thread through the handler the reward's owner registered for its type
+// (AdServices::handle).
 //
-// Lifecycle: awake makes the first service `instance` (a later copy removes its own
+// Lifecycle: awake makes the first service the world's (a later copy removes its own
 // object; either way the object survives scene loads) and reserves the banner's slot at
 // the bottom of the interface, kept from then on whether or not a banner shows. Nothing loads until
 // the analytics service calls init; the banner loads when the network reports ready and again with
@@ -25,6 +27,7 @@
 #include "engine/core/world.h"
 #include "engine/sdk/ads.h"
 #include "engine/time/routine.h"
+#include "game/services/ad_services.h"
 
 namespace eng {
 class MainThreadDispatcher;
@@ -34,35 +37,15 @@ struct Sprite;
 
 namespace game {
 
-class gameManager;
-
-/// The eight reward types.
-namespace reward {
-inline constexpr const char* kAddCoins = "addCoins";
-inline constexpr const char* kClaimCharacter = "claimCharacter";
-inline constexpr const char* kClaimAttackPower = "claimAttackPower";
-inline constexpr const char* kExtraTime = "extraTime";
-inline constexpr const char* kDailyBonus = "dailyBonus";
-inline constexpr const char* kMoneyMultiplier = "moneyMultiplier";
-inline constexpr const char* kWeaponUnlock = "weaponUnlock";
-inline constexpr const char* kCharacterUnlock = "characterUnlock";
-}  // namespace reward
-
-/// Performs the grant of reward `type` with argument `index` (the table in advert.cpp):
-/// on `gm` (may be null), on the first matching component of the scene, or on the coin
-/// flight of gm's character panel flying from `position`. False when the type is none of
-/// the eight or its target is absent; nothing is granted then.
-bool grantReward(eng::World& world, gameManager* gm, const std::string& type, int index,
-                 eng::Vec3 position);
+/// Grants reward `type` with argument `index` through its owner's handler, a coin flight
+/// starting from `position`. False when no owner takes the type now; nothing is granted.
+bool grantReward(eng::World& world, const std::string& type, int index, eng::Vec3 position);
 
 class advert : public eng::Component {
   ENG_COMPONENT(advert)
  public:
   advert() = default;
   advert(const advert& other);
-
-  /// The live service, or empty before the first one is created (or after it is gone).
-  static inline eng::Ref<advert> instance;
 
   /// Game seconds since an interstitial or rewarded ad last closed (or a "hide" notice).
   float timer = 0.0f;
@@ -76,8 +59,6 @@ class advert : public eng::Component {
   /// cleared.
   int rewardedIndex = 0;
   std::string rewardedAdFor;
-  /// The scene's controller; each new gameManager registers itself on its first frame.
-  eng::Ref<gameManager> gameManagerScript;
 
   std::shared_ptr<eng::BannerView> bannerView;
   std::shared_ptr<eng::InterstitialAd> interstitialAd;
@@ -116,7 +97,7 @@ class advert : public eng::Component {
   /// Shows the loaded interstitial once timer has reached maxTimer; otherwise nothing.
   void ShowInterstitialAd();
   /// A rewarded ad is loaded and can be shown now (false with no live service).
-  static bool rewardedAdReady();
+  static bool rewardedAdReady(const eng::World& world);
   /// Stores the pending reward and asks the network to show the rewarded ad; nothing
   /// while there is no rewarded ad object.
   void showRewardedAd(const std::string& param, int index);
@@ -142,7 +123,7 @@ class advert : public eng::Component {
   const eng::MethodTable* methods() const override;
 
  private:
-  bool isLive() const { return instance.get() == this; }
+  bool isLive() const;
   void reserveBannerSlot();
   eng::AdNetwork* network() const;
 

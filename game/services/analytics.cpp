@@ -4,6 +4,7 @@
 
 #include "engine/platform/log.h"
 #include "engine/sdk/sdk.h"
+#include "game/services/ad_services.h"
 #include "game/services/advert.h"
 #include "game/services/saved_progress.h"
 
@@ -15,17 +16,22 @@ std::string analytics::progressionName(int level) {
 
 void analytics::awake() {
   object().dontDestroyOnLoad = true;
-  if (instance && instance.get() != this) {
+  AdServices* services = AdServices::of(world());
+  if (services != nullptr && services->liveAnalytics && services->liveAnalytics.get() != this) {
     world().destroy(&object());
     return;
   }
-  instance = this;
+  if (services != nullptr) services->liveAnalytics = this;
   if (eng::Sdks* sdks = eng::Sdks::of(world())) {
     eng::Ref<analytics> self(this);
     sdks->consent().setResultHandler([self](int status) {
       if (analytics* a = self.get()) a->OnAuthorizationRequestDone(status);
     });
   }
+}
+
+bool analytics::isLive() const {
+  return analyticsService(world()) == this;
 }
 
 void analytics::start() {
@@ -35,7 +41,7 @@ void analytics::start() {
 void analytics::initialise() {
   eng::Log::get().line("initialised =======");
   tracking = true;
-  if (advert::instance) advert::instance->init();
+  if (advert* ads = adService(world())) ads->init();
   eng::Sdks* sdks = eng::Sdks::of(world());
   if (sdks == nullptr) return;
   eng::SocialSdk& social = sdks->social();

@@ -1,4 +1,5 @@
-// The analytics service: one live instance for the whole run, reached through `instance`.
+// The analytics service: one live instance for the world's whole run, reached through
+// analyticsService(world) (services/ad_services.h).
 //
 // On its first frame it initialises: it starts the ad service, the social network's app
 // events and the analytics SDK (engine/sdk). A normal level's start and completion and
@@ -19,16 +20,13 @@ namespace game {
 class analytics : public eng::Component {
   ENG_COMPONENT(analytics)
  public:
-  /// The live service, or empty before the first one is created.
-  static inline eng::Ref<analytics> instance;
-
   /// Progression events are sent only once this is true (the first initialise).
   bool tracking = false;
 
   /// "Level_07", "Level_10", "Level_123".
   static std::string progressionName(int level);
 
-  /// The first service becomes `instance`; a later copy removes its own object.
+  /// The first service becomes the world's; a later copy removes its own object.
   void awake() override;
   /// The first frame: initialise.
   void start() override;
@@ -41,7 +39,7 @@ class analytics : public eng::Component {
   void OnAuthorizationRequestDone(int status);
 
  private:
-  bool isLive() const { return instance.get() == this; }
+  bool isLive() const;
   void progression(int status, int level);
 };
 

@@ -13,7 +13,7 @@ namespace game {
 
 nlohmann::json servicesReport(eng::World& world) {
   nlohmann::json r = nlohmann::json::object();
-  if (advert* a = advert::instance.get(); a != nullptr && &a->world() == &world) {
+  if (const advert* a = adService(world)) {
     nlohmann::json ads;
     ads["timer"] = a->timer;
     ads["maxTimer"] = a->maxTimer;
@@ -23,8 +23,7 @@ nlohmann::json servicesReport(eng::World& world) {
     ads["rewardedLoaded"] = a->rewardedAd && a->rewardedAd->isLoaded();
     r["ads"] = ads;
   }
-  if (analytics* a = analytics::instance.get(); a != nullptr && &a->world() == &world)
-    r["analytics"] = {{"tracking", a->tracking}};
+  if (const analytics* a = analyticsService(world)) r["analytics"] = {{"tracking", a->tracking}};
   eng::Sdks* sdks = eng::Sdks::of(world);
   if (sdks == nullptr) return r;
   if (auto* net = dynamic_cast<eng::LocalAdNetwork*>(&sdks->ads())) {

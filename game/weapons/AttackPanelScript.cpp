@@ -15,6 +15,7 @@
 #include "engine/ui/widgets.h"
 #include "game/ragdoll/Player.h"
 #include "game/ragdoll/ragdoll_host.h"
+#include "game/services/ad_services.h"
 #include "game/services/level_state.h"
 #include "game/weapons/weapon_host.h"
 
@@ -53,6 +54,14 @@ Player* AttackPanelScript::player() const {
 
 void AttackPanelScript::startLevel() {
   if (WeaponHost* h = weaponHost(world())) h->startGame();
+}
+
+void AttackPanelScript::awake() {
+  if (AdServices* services = AdServices::of(world()))
+    services->handle(reward::kClaimAttackPower, *this, [this](int index, eng::Vec3) {
+      UsePower(index);
+      return true;
+    });
 }
 
 void AttackPanelScript::start() {

@@ -49,6 +49,8 @@ class AttackPanelScript : public eng::Component {
   /// Removes every click listener of the power buttons (the run start).
   void DisableButtons();
 
+  /// Registers the claimAttackPower reward with the ad service.
+  void awake() override;
   void start() override;
   void reflect(eng::FieldVisitor& v) override;
 

@@ -31,7 +31,7 @@ class AdButtons : public GameFixture {
     b.clock = std::make_unique<eng::FixedClock>(eng::LocalDateTime{2026, 3, 1, 9, 30, 0});
   }
   void seconds(float s) { step(static_cast<int>(s / kFrame + 0.5f)); }
-  bool adReady() const { return game::advert::rewardedAdReady(); }
+  bool adReady() const { return game::advert::rewardedAdReady(*world); }
   eng::Object* find(eng::Object* from, const char* path) const {
     eng::Object* o = from ? from->find(path) : nullptr;
     EXPECT_NE(o, nullptr) << path;

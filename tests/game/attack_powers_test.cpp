@@ -141,7 +141,7 @@ TEST_F(AttackPowers, BurnShowsItsTwoFlamePicturesInTurnAndBreaksFive) {
 TEST_F(AttackPowers, AnEarnedAttackPowerRewardForTheNukeStartsTheLevelAndDropsFiveBombs) {
   open(7);
   ASSERT_FALSE(state().gameStarted);
-  ASSERT_TRUE(game::grantReward(*world, gm(), game::reward::kClaimAttackPower, 2, eng::Vec3(0.0f)));
+  ASSERT_TRUE(game::grantReward(*world, game::reward::kClaimAttackPower, 2, eng::Vec3(0.0f)));
   step();
   EXPECT_TRUE(state().gameStarted);
   EXPECT_TRUE(player()->blockControl);

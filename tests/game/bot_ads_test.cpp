@@ -40,9 +40,9 @@ TEST_F(BotAdsTest, TheBotWaitsOutAnInterstitialThenClosesIt) {
   prefs->setInt("level", 3);
   openGame();
   step(static_cast<int>(3.0f / kFrame));
-  ASSERT_TRUE(game::advert::instance->interstitialAd->isLoaded());
+  ASSERT_TRUE(game::adService(*world)->interstitialAd->isLoaded());
   bot::Bot b(5, out);
-  game::advert::instance->timer = game::advert::instance->maxTimer;
+  game::adService(*world)->timer = game::adService(*world)->maxTimer;
   gm()->restartGame();
   ASSERT_TRUE(playUntil(
       b, [&] { return ads->cardOpen(); }, 1.0f));
@@ -68,7 +68,7 @@ TEST_F(BotAdsTest, AskedToWatchAdsItTakesTheReviveAndWatchesTheRewardedAdToTheEn
   ASSERT_TRUE(playUntil(
       b, [&] { return state().gameStarted; }, 5.0f));
   step(static_cast<int>(3.0f / kFrame));  // the ads load
-  ASSERT_TRUE(game::advert::instance->rewardedAd->isLoaded());
+  ASSERT_TRUE(game::adService(*world)->rewardedAd->isLoaded());
   gm()->timer = 0.05f;  // the time runs out
   ASSERT_TRUE(playUntil(
       b, [&] { return ads->cardOpen(); }, 10.0f))

@@ -301,8 +301,8 @@ TEST_F(InterfaceGateTest, TheTapThatClosesTheAdCardGrabsNoWeapon) {
     makeWorld();
     load(5);
     step(180);  // the ads load
-    ASSERT_TRUE(game::advert::instance && game::advert::instance->rewardedAd &&
-                game::advert::instance->rewardedAd->isLoaded());
+    ASSERT_TRUE(game::adService(*world) && game::adService(*world)->rewardedAd &&
+                game::adService(*world)->rewardedAd->isLoaded());
     start();
     tap(screenCentre(gm()->weaponeCenterButton->object()));
     tap(screenCentre(*gm()->weapon_list[static_cast<size_t>(weapon)]->find("AdButton")));

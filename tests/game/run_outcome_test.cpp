@@ -204,7 +204,7 @@ TEST_F(RunOutcome, ReviveRequestGoesThroughTheAdServiceUnlessUaBuild) {
     tunables().isUaBuild = c.ua;
     gameManager* m = startLevel(5);
     timeOut();
-    game::advert* ads = game::advert::instance.get();
+    game::advert* ads = game::adService(*world);
     ASSERT_NE(ads, nullptr);
     ads->rewardedAdFor = "";
     if (!c.adLoaded)

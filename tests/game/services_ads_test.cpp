@@ -46,7 +46,7 @@ class AdsTest : public GameFixture {
     ASSERT_TRUE(service()->rewardedAd && service()->rewardedAd->isLoaded());
   }
 
-  game::advert* service() const { return game::advert::instance.get(); }
+  game::advert* service() const { return game::adService(*world); }
 
   /// Runs restartGame's interstitial offer with the cooldown at `timer`; true when a
   /// card came up.
@@ -201,7 +201,7 @@ TEST_F(AdsTest, ARewardWhoseTargetIsAbsentGrantsNothingAndTheAdStillReloads) {
   step();
   for (const char* type :
        {"claimAttackPower", "moneyMultiplier", "characterUnlock", "Revive", ""}) {
-    EXPECT_FALSE(game::grantReward(*world, gm(), type, 1, eng::Vec3(0.0f))) << type;
+    EXPECT_FALSE(game::grantReward(*world, type, 1, eng::Vec3(0.0f))) << type;
     const auto before = service()->rewardedAd;
     const size_t loads = ads->loads().size();
     service()->showRewardedAd(type, 1);
@@ -302,13 +302,13 @@ TEST_F(AdsTest, ARequestWithoutARewardedAdDoesNothingAndAUaBuildGrantsAtOnce) {
 TEST_F(AdsTest, TheServicesOutliveSceneLoadsAndALaterCopyRemovesItself) {
   openWithAds(2);
   eng::Ref<game::advert> first(service());
-  eng::Ref<game::analytics> firstAnalytics(game::analytics::instance.get());
+  eng::Ref<game::analytics> firstAnalytics(game::analyticsService(*world));
   gm()->restartGame();
   stepUntilReloaded();
   step();
   EXPECT_TRUE(first);
   EXPECT_EQ(service(), first.get());
-  EXPECT_EQ(game::analytics::instance.get(), firstAnalytics.get());
+  EXPECT_EQ(game::analyticsService(*world), firstAnalytics.get());
   EXPECT_EQ(world->findObjectsOfType<game::advert>(true).size(), 1u);
   EXPECT_EQ(world->findObjectsOfType<game::analytics>(true).size(), 1u);
   EXPECT_EQ(ads->initializeCalls(), 1);
@@ -323,7 +323,7 @@ TEST_F(AdsTest, ProgressionNamesHaveAtLeastTwoDigits) {
 
 TEST_F(AdsTest, ProgressionEventsAreSentOnlyOnceTrackingIsOn) {
   openWithAds(7);
-  game::analytics* a = game::analytics::instance.get();
+  game::analytics* a = game::analyticsService(*world);
   ASSERT_NE(a, nullptr);
   a->levelStarted(7);
   a->levelFinished(7);
@@ -341,7 +341,7 @@ TEST_F(AdsTest, ProgressionEventsAreSentOnlyOnceTrackingIsOn) {
 
 TEST_F(AdsTest, TheConsentAnswerIsStoredAndEverythingInitialisesAgain) {
   openWithAds(2);
-  game::analytics* a = game::analytics::instance.get();
+  game::analytics* a = game::analyticsService(*world);
   auto& progress = game::SavedProgress::of(*world);
   struct Case {
     int status;
