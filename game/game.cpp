@@ -16,6 +16,7 @@
 #include "engine/content/template.h"
 #include "engine/core/world.h"
 #include "game/constants.h"
+#include "game/defs/weapon_def.h"
 #include "game/flow/gameManager.h"
 #include "game/services/content_access.h"
 #include "game/settings/Settings.h"
@@ -25,6 +26,7 @@ namespace game {
 
 void registerTypes(eng::World& world, eng::ContentLibrary& content) {
   eng::registerEngineTypes(world, content);
+  registerWeaponDefs(content);
   eng::ComponentRegistry& r = content.components();
   registerFlow(r);
   registerRagdoll(r);
@@ -69,6 +71,16 @@ void checkRoster(eng::ContentLibrary& content, eng::World& world, eng::ContentEr
                         fmt::format("gameManager's skeletonCam has {} entries and player_list "
                                     "{}: the x-ray view of each character is shown with it",
                                     gm->skeletonCam.size(), n)});
+    // The panel's entry of each weapon id is the scene's; what the weapon is, the
+    // catalogue's: the two lists go together by id.
+    if (!gm->weaponCatalogue)
+      errors.push_back({file, "", 0, "gameManager has no weaponCatalogue: the weapon panel "
+                                     "and the selection read the weapons from it"});
+    else if (gm->weaponCatalogue->size() != gm->weapon_list.size())
+      errors.push_back({file, "", 0,
+                        fmt::format("gameManager's weapon_list has {} entries and its "
+                                    "weaponCatalogue {} weapons: each weapon has its entry",
+                                    gm->weapon_list.size(), gm->weaponCatalogue->size())});
   }
   for (eng::Object* o : roots) world.destroyImmediate(o);
 }

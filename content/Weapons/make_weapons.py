@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
-"""Writes the weapon content: each weapon's low-poly mesh, its picture, its template, the
-bullet and muzzle flash, the weapon panel (UI/WeaponPanel.json) and the announcement
-panel (UI/WeaponUnlockPanel.json). The catalogue below is the one list of weapons; the
-arrays the game scene's gameManager holds are printed with --scene-fields. Edit this
-script and run it again rather than editing the JSON by hand.
+"""Writes the weapon content: the catalogue of weapon definitions (Catalogue.json, which
+the game scene's gameManager reads), each weapon's low-poly mesh, its picture, its
+template, the bullet and muzzle flash, the weapon panel (UI/WeaponPanel.json) and the
+announcement panel (UI/WeaponUnlockPanel.json). The catalogue below is the one list of
+weapons; the scene's panel entries are printed with --scene-fields. Edit this script and
+run it again rather than editing the JSON by hand.
 
 Guns point their barrel along +z (the gun turns that axis toward its target), melee
 weapons stand along +y with the grip at the origin, knives point along +x (they turn
@@ -17,7 +18,9 @@ sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import gen_common as gen  # noqa: E402
 from gen_common import image, obj, rect, shadow  # noqa: E402
 
-# id order is the weapon id; 4 to 7 are the thrown kinds the game fixes.
+# id order is the weapon id. The kind decides what selecting it does: a gun, a flame
+# thrower or a melee weapon is placed beside the player, a grenade, nuke, molotov or knife
+# arms the tap that throws it.
 CATALOGUE = [
     # key, shown name, kind, price, unlock level
     ("Pistol", "Pistol", "gun", 60, 1),
@@ -196,6 +199,8 @@ GUN_PLACE = [1.8, -0.4, 0]
 EXPLOSIVES = {"Grenade": "Explosives/Grenade", "Nuke": "Explosives/Nuke",
               "Molotov": "Explosives/Molotov"}
 MELEE_PLACE = [1.8, -1.0, 0]
+# Weapons never announced when their level comes nor shown on the progress strip.
+UNANNOUNCED = {"Knives"}
 
 
 def write(path, doc):
@@ -499,9 +504,27 @@ def picture(key, kind):
             "outline": INK, "outlineWidth": 4}
 
 
+def catalogue(guns):
+    weapons = []
+    for key, name, kind, price, level in CATALOGUE:
+        w = {"key": key, "name": name, "kind": kind, "price": price, "unlockAt": level,
+             "template": EXPLOSIVES.get(key, f"Weapons/{key}"),
+             "picture": f"Weapons/Pictures/{key}"}
+        if kind == "gun":
+            w["fireInterval"] = guns[key][0]
+        if key in UNANNOUNCED:
+            w["announced"] = False
+        weapons.append(w)
+    return {"kind": "WeaponCatalogue",
+            "_note": "The weapons by id (the list's order): what each is, costs and unlocks at, "
+                     "what selecting it places or a tap throws, its picture and a gun's seconds "
+                     "between shots. Written by make_weapons.py.",
+            "weapons": weapons}
+
+
 def main():
     args = gen.start(__doc__.splitlines()[0], [
-        ("--scene-fields", "print the catalogue arrays the game scene's gameManager holds")])
+        ("--scene-fields", "print the weapon fields the game scene's gameManager holds")])
     write("Materials/Weapon.json", {
         "kind": "Material", "shader": "lit",
         "colors": {"_Color": "#FFFFFF", "_OutlineColor": "#1B1B2A"},
@@ -533,6 +556,7 @@ def main():
             continue  # the explosives content has the grenade, nuke and molotov
         write(f"{key}.json", t)
     write("MuzzleFlash.json", muzzle_flash())
+    write("Catalogue.json", catalogue(guns))
     gen.write("UI/Rows/WeaponEntry", entry_row())
     gen.write("UI/WeaponPanel", weapon_panel())
     gen.write("UI/Rows/WeaponUnlockPage", unlock_page())
@@ -541,11 +565,7 @@ def main():
         print(json.dumps({
             "weapon_list": [{"ref": f"Canvas/weaponePanel/Sheet/Card/View/Content/Entry-{i}"}
                             for i in range(len(CATALOGUE))],
-            "weaponTemplates": [{"asset": EXPLOSIVES.get(c[0], f"Weapons/{c[0]}")}
-                                for c in CATALOGUE],
-            "weaponPrice": [c[3] for c in CATALOGUE],
-            "weaponUnlockAt": [c[4] for c in CATALOGUE],
-            "weaponName": [c[1] for c in CATALOGUE]}))
+            "weaponCatalogue": {"asset": "Weapons/Catalogue"}}))
 
 
 main()

@@ -41,14 +41,11 @@ constexpr double kAdWaitSeconds = 8.0;  // game seconds to wait for a paid power
 enum class WeaponKind { Gun, Melee, Thrown, None };
 
 WeaponKind weaponKind(const game::gameManager& gm, int id) {
-  if (id >= 4 && id <= 7) return WeaponKind::Thrown;
-  if (id < 0 || id >= static_cast<int>(gm.weaponTemplates.size())) return WeaponKind::None;
-  const auto& tmpl = gm.weaponTemplates[static_cast<size_t>(id)];
-  if (!tmpl || tmpl->nodes().empty()) return WeaponKind::None;
-  for (const auto& c : tmpl->nodes()[0].components) {
-    if (c.type == "Guns") return WeaponKind::Gun;
-    if (c.type == "pickWeapone") return WeaponKind::Melee;
-  }
+  const game::WeaponDef* def = gm.weaponDef(id);
+  if (def == nullptr) return WeaponKind::None;
+  if (def->thrown()) return WeaponKind::Thrown;
+  if (def->kind == game::WeaponKind::Gun) return WeaponKind::Gun;
+  if (def->kind == game::WeaponKind::Melee) return WeaponKind::Melee;
   return WeaponKind::None;
 }
 
@@ -496,8 +493,7 @@ bool Bot::useWeapon(eng::World& world, game::gameManager& gm) {
     swing(world, eng::Vec3(side * 2.0f, 1.2f, 0.0f), eng::Vec3(-side * 2.0f, 0.2f, 0.0f), 300, 11);
     return true;
   }
-  const int id = gm.selectedWeaponeId;
-  if (id >= 4 && id <= 7 && n % 4 != 3 && n < 24) {
+  if (weaponKind(gm, gm.selectedWeaponeId) == WeaponKind::Thrown && n % 4 != 3 && n < 24) {
     // A short tap throws one at the ragdoll: three from around its top in turn (a copy
     // flies at the bone nearest it, and one already broken breaks no more), then a fling
     // to turn the body over.

@@ -387,6 +387,7 @@ void gameManager::boneCountChanged(int v) {
 // -----------------------------------------------------------------------
 
 void gameManager::awake() {
+  fillWeaponViews();
   progress().setRosterSize(static_cast<int>(player_list.size()));
   state().gameDifficulty = gameDifficulty;
   // Whoever lowers the count (the ragdoll, mostly) lowers the level state's; this scene
@@ -1122,11 +1123,8 @@ void gameManager::reflect(eng::FieldVisitor& v) {
   eng::field(v, "colorpicker", colorpicker);
   eng::field(v, "devPanel", devPanel);
   eng::field(v, "ui_Panels", ui_Panels);
+  eng::field(v, "weaponCatalogue", weaponCatalogue);
   eng::field(v, "weapon_list", weapon_list);
-  eng::field(v, "weaponTemplates", weaponTemplates);
-  eng::field(v, "weaponPrice", weaponPrice);
-  eng::field(v, "weaponUnlockAt", weaponUnlockAt);
-  eng::field(v, "weaponName", weaponName);
   eng::field(v, "weaponeParent", weaponeParent);
   eng::field(v, "weaponePanel", weaponePanel);
   eng::field(v, "weaponeCenterButton", weaponeCenterButton);

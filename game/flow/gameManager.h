@@ -24,6 +24,7 @@
 #include "engine/core/math.h"
 #include "engine/core/reflect.h"
 #include "engine/time/routine.h"
+#include "game/defs/weapon_def.h"
 #include "game/ragdoll/ragdoll_host.h"
 #include "game/services/saved_progress.h"
 #include "game/weapons/weapon_host.h"
@@ -261,8 +262,13 @@ class gameManager : public eng::Component, public RagdollHost, public WeaponHost
   bool devTabAdded = false;
   bool devOverlayWasOpen = false;
 
-  // ---- Weapons (editor catalogue and selection) -----------------------------------------
+  // ---- Weapons (catalogue and selection) ------------------------------------------------
+  /// The weapon definitions (Weapons/Catalogue), one per id.
+  std::shared_ptr<WeaponDefs> weaponCatalogue;
+  /// The weapon panel's entry of each weapon id (editor).
   std::vector<eng::Ref<eng::Object>> weapon_list;
+  // Views of the catalogue by id, filled from it when the scene wakes: the panel's
+  // refresh and the selection read them by these names.
   std::vector<std::shared_ptr<eng::Template>> weaponTemplates;
   std::vector<int> weaponPrice;
   std::vector<int> weaponUnlockAt;
@@ -304,6 +310,13 @@ class gameManager : public eng::Component, public RagdollHost, public WeaponHost
   void DisableNewLableWeapon();
   /// Ties each entry's "coin" and "AdButton" to its weapon id (start-up).
   void wireWeaponEntries();
+  /// Fills the catalogue's views (weaponTemplates, weaponPrice, weaponUnlockAt,
+  /// weaponName) from weaponCatalogue (awake).
+  void fillWeaponViews();
+  /// Weapon `id` is a thrown kind (selecting it places nothing).
+  bool isThrownWeapon(int id) const;
+  /// Weapon `id` is announced when reached and shown on the progress strip.
+  bool isAnnouncedWeapon(int id) const;
 
   // ---- Shared looks and effects (editor) -------------------------------------------------
   /// The speech bubble each character copies.
@@ -408,10 +421,8 @@ class gameManager : public eng::Component, public RagdollHost, public WeaponHost
   SkeletonBreakLogic* activeSkeletonView() const override;
   int selectedWeapon() const override { return selectedWeaponeId; }
   bool weaponWaits() const override;
-  std::shared_ptr<eng::Template> weaponTemplate(int id) const override {
-    return id >= 0 && id < static_cast<int>(weaponTemplates.size())
-               ? weaponTemplates[static_cast<size_t>(id)]
-               : nullptr;
+  const WeaponDef* weaponDef(int id) const override {
+    return weaponCatalogue ? weaponCatalogue->find(id) : nullptr;
   }
   bool draggerHolds() const override;
   void prepareThrown(eng::Object& copy, int id) const override;

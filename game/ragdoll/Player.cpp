@@ -11,6 +11,7 @@
 #include "engine/puppet/puppet.h"
 #include "engine/render/camera.h"
 #include "engine/tween/tween.h"
+#include "game/defs/weapon_def.h"
 #include "game/ragdoll/MiniRagdollPlayer.h"
 #include "game/ragdoll/boneScript.h"
 #include "game/ragdoll/ragdoll_host.h"
@@ -265,8 +266,8 @@ void Player::flingInput() {
           mini->ApplyForceToMiniPlayer(dirForce);
         }
       } else {
-        const int w = h ? h->selectedWeapon() : -1;
-        if (w >= 4 && w <= 7 && !h->draggerHolds()) ThrowWeapons();
+        const WeaponDef* w = h ? h->weaponDef(h->selectedWeapon()) : nullptr;
+        if (w && w->thrown() && !h->draggerHolds()) ThrowWeapons();
       }
     }
 

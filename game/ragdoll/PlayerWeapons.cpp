@@ -9,6 +9,7 @@
 #include "engine/input/input.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/render/camera.h"
+#include "game/defs/weapon_def.h"
 #include "game/ragdoll/MiniRagdollPlayer.h"
 #include "game/ragdoll/Player.h"
 #include "game/ragdoll/ragdoll_host.h"
@@ -18,7 +19,6 @@ namespace game {
 
 namespace {
 
-constexpr int kNuke = 5;
 // A tap below this height still spawns the copy at kLowestSpawnY, so it never starts
 // inside the floor.
 constexpr float kLowSpawnLimit = -3.5f;
@@ -82,7 +82,8 @@ void Player::ThrowWeapons() {
   eng::Camera* cam = eng::Camera::main(world());
   if (h == nullptr || input == nullptr || cam == nullptr || !spine) return;
   const int id = h->selectedWeapon();
-  std::shared_ptr<eng::Template> tmpl = h->weaponTemplate(id);
+  const WeaponDef* def = h->weaponDef(id);
+  std::shared_ptr<eng::Template> tmpl = def ? def->tmpl : nullptr;
   if (!tmpl || tmpl->nodes().empty()) return;
   const auto& root = tmpl->nodes()[0];
 
@@ -101,7 +102,7 @@ void Player::ThrowWeapons() {
   const eng::Vec3 spineAt = spine->transform().position();
   eng::Vec3 push = spineAt - startPos;
 
-  if (id == kNuke) {
+  if (def->kind == WeaponKind::Nuke) {
     // Screen y runs down: the top-left corner is (0, 0). Below the ceiling all the same.
     const eng::Vec3 top = cam->screenToWorldPoint(eng::Vec3(0.0f, 0.0f, cam->nearClipPlane));
     eng::Vec3 drop(startPos.x, top.y + kNukeDropHeight, startPos.z);

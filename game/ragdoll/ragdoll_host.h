@@ -30,6 +30,7 @@ namespace game {
 class GemMagnetEffect;
 class Player;
 class SkeletonBreakLogic;
+struct WeaponDef;
 
 /// The looks of electric and fire breaks, set on the level's content (any may be empty).
 struct BreakLooks {
@@ -64,8 +65,9 @@ class RagdollHost {
   /// A held weapon waits beside the ragdoll for the next touch, which it takes: a body
   /// part under that press is not picked.
   virtual bool weaponWaits() const = 0;
-  /// The catalogue's template of weapon `id` (what a throw copies), or null.
-  virtual std::shared_ptr<eng::Template> weaponTemplate(int id) const = 0;
+  /// The catalogue's definition of weapon `id` (its kind, and the template a throw
+  /// copies), or null.
+  virtual const WeaponDef* weaponDef(int id) const = 0;
   /// The bone dragger holds a body: a tap throws nothing.
   virtual bool draggerHolds() const = 0;
   /// A thrown copy of weapon `id`, before it is placed: an explosive learns its kind.

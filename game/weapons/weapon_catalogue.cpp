@@ -1,8 +1,11 @@
 // The weapon catalogue on gameManager: selection, the weapon panel, announcements of
 // newly reached weapons and their pictures on the progress strip.
 //
-// The catalogue is five parallel arrays the content sets (weapon_list, weaponTemplates,
-// weaponPrice, weaponUnlockAt, weaponName); ids 4 to 7 are thrown and place nothing. A
+// The catalogue is the weapon definitions (game/defs/weapon_def.h, Weapons/Catalogue),
+// one per id; the arrays the panel's refresh and the selection read by name
+// (weaponTemplates, weaponPrice, weaponUnlockAt, weaponName) are filled from them when
+// the scene wakes, and each id's entry in the panel is weapon_list's. A thrown weapon
+// places nothing; a weapon not announced is left off the panel's news and the strip. A
 // weapon is bought for one level: every level is a fresh scene, so the selection starts
 // empty each time, and the price is charged again on every selection.
 #include <algorithm>
@@ -20,6 +23,7 @@
 #include "game/rewards/RewardedAdButton.h"
 #include "game/services/level_state.h"
 #include "game/services/saved_progress.h"
+#include "game/weapons/Guns.h"
 #include "game/weapons/bomb.h"
 
 namespace game {
@@ -28,13 +32,6 @@ namespace {
 
 // The closing call clears what a content binding may have held this long after.
 constexpr float kUiReleaseDelay = 0.05f;
-
-bool isThrown(int id) {
-  return id >= 4 && id <= 7;
-}
-
-// Id 7 has no level announcement and no strip picture.
-constexpr int kUnannouncedWeapon = 7;
 
 void setChildActive(eng::Object* parent, const char* path, bool active) {
   if (parent == nullptr) return;
@@ -68,6 +65,30 @@ bool labelNumber(const eng::Text& label, int& out) {
 }
 
 }  // namespace
+
+void gameManager::fillWeaponViews() {
+  weaponTemplates.clear();
+  weaponPrice.clear();
+  weaponUnlockAt.clear();
+  weaponName.clear();
+  if (!weaponCatalogue) return;
+  for (const WeaponDef& d : weaponCatalogue->weapons) {
+    weaponTemplates.push_back(d.tmpl);
+    weaponPrice.push_back(d.price);
+    weaponUnlockAt.push_back(d.unlockAt);
+    weaponName.push_back(d.name);
+  }
+}
+
+bool gameManager::isThrownWeapon(int id) const {
+  const WeaponDef* d = weaponDef(id);
+  return d && d->thrown();
+}
+
+bool gameManager::isAnnouncedWeapon(int id) const {
+  const WeaponDef* d = weaponDef(id);
+  return d == nullptr || d->announced;
+}
 
 void gameManager::wireWeaponEntries() {
   eng::Ref<gameManager> self(this);
@@ -104,6 +125,9 @@ static void placeHeldWeapon(gameManager& gm, int id) {
   const Player* player = gm.getPlayer();
   if (player && player->spine && player->spine->transform().position().x > 0.0f) local.x = -local.x;
   instance->transform().setLocalPosition(local);
+  // The catalogue is where a gun's pace is tuned.
+  if (const WeaponDef* def = gm.weaponDef(id); def && def->fireInterval > 0.0f)
+    if (auto* gun = instance->getComponent<Guns>()) gun->bulleteFireTime = def->fireInterval;
   gm.currentWeapone = instance;
 }
 
@@ -125,7 +149,7 @@ void gameManager::selectWeapon(int id, bool charge) {
   if (currentWeapone) world().destroy(currentWeapone.get());
   currentWeapone.reset();
   selectedWeaponeId = id;
-  if (!isThrown(id)) placeHeldWeapon(*this, id);
+  if (!isThrownWeapon(id)) placeHeldWeapon(*this, id);
   if (price > 0) setCOINS(COINS() - price);
   showBalance();
   OpenCloseWeaponeMenu();
@@ -137,7 +161,7 @@ void gameManager::DEV_SelectWeapon(int id) {
   if (currentWeapone) world().destroy(currentWeapone.get());
   currentWeapone.reset();
   selectedWeaponeId = id;
-  if (!isThrown(id)) placeHeldWeapon(*this, id);
+  if (!isThrownWeapon(id)) placeHeldWeapon(*this, id);
   exited();
 }
 
@@ -186,7 +210,7 @@ void gameManager::UpdateWeaponStastitics() {
         setChildInteractable(entry, "coin", true);
         setChildInteractable(entry, "AdButton", true);
         setChildActive(entry, "Lock", false);
-        if (id != kUnannouncedWeapon && !isRecorded) {
+        if (isAnnouncedWeapon(id) && !isRecorded) {
           announce = id;
           break;
         }
@@ -214,7 +238,7 @@ void gameManager::UpdateWeaponStastitics() {
 void gameManager::markStripPicture(size_t i, bool isRecorded, std::vector<size_t>& marked) {
   eng::Object* entry = weapon_list[i].get();
   const int unlockAt = i < weaponUnlockAt.size() ? weaponUnlockAt[i] : 0;
-  const bool shown = static_cast<int>(i) != kUnannouncedWeapon && !isRecorded;
+  const bool shown = isAnnouncedWeapon(static_cast<int>(i)) && !isRecorded;
   for (size_t j = 0; j < levelNumberLabels.size(); ++j) {
     eng::Text* label = levelNumberLabels[j].get();
     if (label == nullptr || label->object().parent() == nullptr) continue;
@@ -250,7 +274,23 @@ void gameManager::showStripWeaponPictures() {
 }
 
 void gameManager::prepareThrown(eng::Object& copy, int id) const {
-  if (auto* b = copy.getComponent<bomb>()) b->bombIndex = id;
+  auto* b = copy.getComponent<bomb>();
+  const WeaponDef* def = weaponDef(id);
+  if (b == nullptr || def == nullptr) return;
+  // The bomb knows its kind by the number its content uses for it.
+  switch (def->kind) {
+    case WeaponKind::Grenade:
+      b->bombIndex = bomb::kGrenade;
+      break;
+    case WeaponKind::Nuke:
+      b->bombIndex = bomb::kNuke;
+      break;
+    case WeaponKind::Molotov:
+      b->bombIndex = bomb::kMolotov;
+      break;
+    default:  // a bomb on another kind keeps its content's number
+      break;
+  }
 }
 
 void gameManager::DisableNewLableWeapon() {

@@ -9,8 +9,11 @@
 //   }
 #pragma once
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -43,6 +46,23 @@ inline const std::vector<std::string> kBoneTable = {
     "mixamorig:Hips",     "mixamorig:LeftUpLeg", "mixamorig:LeftLeg",     "mixamorig:RightUpLeg",
     "mixamorig:RightLeg", "mixamorig:Spine1",    "mixamorig:LeftArm",     "mixamorig:LeftForeArm",
     "mixamorig:Head",     "mixamorig:RightArm",  "mixamorig:RightForeArm"};
+
+/// The id of the shipped catalogue's weapon `key` (content/Weapons/Catalogue.json), so a
+/// test names the weapon it leans on and follows the catalogue's order. Stops the test
+/// program when the catalogue has no such weapon.
+inline int weaponId(std::string_view key) {
+  static eng::ContentLibrary library;
+  const eng::Document* doc = library.document("Weapons/Catalogue");
+  if (doc != nullptr && doc->json.contains("weapons") && doc->json["weapons"].is_array()) {
+    const auto& list = doc->json["weapons"];
+    for (size_t i = 0; i < list.size(); ++i)
+      if (list[i].is_object() && list[i].value("key", std::string()) == key)
+        return static_cast<int>(i);
+  }
+  std::fprintf(stderr, "the weapon catalogue has no weapon '%.*s'\n", static_cast<int>(key.size()),
+               key.data());
+  std::abort();
+}
 
 class GameFixture : public ::testing::Test {
  public:

@@ -25,9 +25,9 @@ namespace {
 
 using game::gameManager;
 
-constexpr int kPistol = 0;
-constexpr int kBat = 1;
-constexpr int kKnives = 7;
+const int kPistol = weaponId("Pistol");
+const int kBat = weaponId("Bat");
+const int kKnives = weaponId("Knives");
 
 class InterfaceGateTest : public GameFixture {
  public:

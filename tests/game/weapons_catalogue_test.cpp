@@ -17,12 +17,12 @@ namespace {
 using game::gameManager;
 
 // Ids of the shipped catalogue these tests lean on.
-constexpr int kPistol = 0;
-constexpr int kBat = 1;
-constexpr int kShotgun = 2;
-constexpr int kAxe = 3;
-constexpr int kNuke = 5;
-constexpr int kKnives = 7;
+const int kPistol = weaponId("Pistol");
+const int kBat = weaponId("Bat");
+const int kShotgun = weaponId("Shotgun");
+const int kAxe = weaponId("Axe");
+const int kNuke = weaponId("Nuke");
+const int kKnives = weaponId("Knives");
 
 class WeaponCatalogue : public GameFixture {
  public:
@@ -57,7 +57,7 @@ class WeaponCatalogue : public GameFixture {
   std::string recorded() { return gm()->unlocked_Weapon_IDS(); }
 };
 
-TEST_F(WeaponCatalogue, TheContentHasTwelveWeaponsInParallelArraysWithTheThrownKindsAt4To7) {
+TEST_F(WeaponCatalogue, TheContentHasTwelveWeaponsEachWithItsEntryAndAnnouncementPage) {
   openGame();
   gameManager* m = gm();
   const size_t n = m->weapon_list.size();
@@ -78,14 +78,15 @@ TEST_F(WeaponCatalogue, TheContentHasTwelveWeaponsInParallelArraysWithTheThrownK
     EXPECT_NE(m->weaponUnlockPanel->find(std::to_string(i)), nullptr);
   }
   EXPECT_NE(m->weapon_list[0]->find("Get/Hand"), nullptr);
-  EXPECT_EQ(m->weaponName[4], "Grenade");
-  EXPECT_EQ(m->weaponName[5], "Nuke");
-  EXPECT_EQ(m->weaponName[6], "Molotov");
-  EXPECT_EQ(m->weaponName[7], "Knives");
+  for (const char* key : {"Grenade", "Nuke", "Molotov", "Knives"})
+    EXPECT_TRUE(m->weaponDef(weaponId(key))->thrown()) << key;
+  for (const char* key : {"Pistol", "Bat", "Shotgun", "Axe", "Hammer", "Katana"})
+    EXPECT_TRUE(m->weaponDef(weaponId(key))->held()) << key;
 }
 
 // The announcement on opening: a fresh install counts weapon 0 as announced, and each
-// weapon reached since is announced once, in consecutive passes, skipping id 7.
+// weapon reached since is announced once, in consecutive passes, skipping the knives (not
+// announced).
 TEST_F(WeaponCatalogue, OpeningThePanelAnnouncesEachNewlyReachedWeaponOnce) {
   struct Case {
     int level;
@@ -159,7 +160,7 @@ TEST_F(WeaponCatalogue, TheStripShowsTheNextWeaponsPictureAtItsLevel) {
 }
 
 // Before the run, on the welcome screen, the strip already shows the weapons still to come
-// at their levels; a weapon reached but not yet announced waits for the panel, and id 7 is
+// at their levels; a weapon reached but not yet announced waits for the panel, and the knives are
 // never drawn.
 TEST_F(WeaponCatalogue, TheWelcomeScreensStripShowsTheWeaponsStillToCome) {
   struct Case {
@@ -200,7 +201,7 @@ TEST_F(WeaponCatalogue, TheWelcomeScreensStripShowsTheWeaponsStillToCome) {
   }
 }
 
-// Knives (id 7) at level 3 are never drawn on the strip of levels 1 to 5.
+// Knives (not announced) at level 3 are never drawn on the strip of levels 1 to 5.
 TEST_F(WeaponCatalogue, IdSevenIsNeverOnTheStrip) {
   gameManager* m = play(1);
   ASSERT_EQ(m->weaponUnlockAt[kKnives], 3);

@@ -21,10 +21,10 @@ namespace {
 
 using game::gameManager;
 
-constexpr int kPistol = 0;
-constexpr int kBat = 1;
-constexpr int kNuke = 5;
-constexpr int kKnives = 7;
+const int kPistol = weaponId("Pistol");
+const int kBat = weaponId("Bat");
+const int kNuke = weaponId("Nuke");
+const int kKnives = weaponId("Knives");
 
 class WeaponUse : public GameFixture {
  public:
@@ -324,7 +324,7 @@ TEST_F(WeaponUse, AThrowSpawnsAtTheTapInsideTheRoomAndPushesTowardTheSpine) {
     gameManager* m = play(12);
     m->setCOINS(1000);
     m->OpenCloseWeaponeMenu();
-    m->SelectWeapon(4);  // the grenade
+    m->SelectWeapon(weaponId("Grenade"));
     step(5);
     const eng::Vec2 tap = c.share * eng::Vec2(1079.0f, 1919.0f - 160.0f);  // above the banner
     const int before = count("Rigidbody");
