@@ -96,7 +96,8 @@ def renderer(mesh_path, mat):
             "fields": {"mesh": asset(mesh_path), "materials": [asset(mat)]}}
 
 
-def bomb_template(name, note, kind, model, collider, mass, breaks=1, extra_children=()):
+def bomb_template(name, note, kind, model, collider, mass, breaks=1, reach=None,
+                  cooldown=None, extra_children=()):
     return {
         "name": name,
         "_note": note,
@@ -106,6 +107,8 @@ def bomb_template(name, note, kind, model, collider, mass, breaks=1, extra_child
             {"type": "Rigidbody", "fields": {"mass": mass, "drag": 0.05, "angularDrag": 0.4,
                                              "collisionDetection": 1}},
             {"type": "bomb", "fields": {"bombIndex": kind, "boneBreakCount": breaks,
+                                        **({"breakDistance": reach} if reach else {}),
+                                        **({"breakCooldown": cooldown} if cooldown else {}),
                                         "detectCollisionLayer": ["Room", "Obstacle", "Default"]}},
         ],
         "children": [{"name": "bombModel", "children": model}] + list(extra_children),
@@ -138,18 +141,36 @@ molotov_model = [
         material=asset("Effects/Materials/BlastFire"))]},
 ]
 
+# A thrown weapon's worth against its price is the bones its blasts break and how near the
+# spine they must go off: a tap throws a copy, three a second, so a dearer one must break
+# more in a hold, measured with tools/weapon_hold. Run it again after changing these.
+# Bones a blast breaks, units from the spine within which it breaks, and seconds after a
+# break in which its blasts break nothing (the molotov, thrown at the spine with no fuse,
+# lands in range nearly every time).
+THROWN = {"Grenade": (1, 1.2, 0), "Molotov": (1, 2.5, 0.9), "Nuke": (2, 5.0, 0)}
+
+
+def thrown_note(what, name):
+    breaks, reach, cooldown = THROWN[name]
+    bones = "a bone" if breaks == 1 else f"{breaks} bones"
+    wait = f", at most once per {cooldown:g} s" if cooldown else ""
+    return f"{what}; breaks {bones} within {reach:g} units{wait}"
+
+
 write("Explosives/Grenade", bomb_template(
-    "Grenade", "A thrown grenade: blows up 0.5 s after landing; breaks within 2 units, "
-    "passing fire", 4, grenade_model,
-    {"type": "SphereCollider", "fields": {"radius": 0.16}}, 0.5))
+    "Grenade", thrown_note("A thrown grenade: blows up 0.5 s after landing, passing fire",
+                           "Grenade"), 4, grenade_model,
+    {"type": "SphereCollider", "fields": {"radius": 0.16}}, 0.5, *THROWN["Grenade"]))
 write("Explosives/Nuke", bomb_template(
-    "Nuke", "A thrown nuke: blows up as it lands and leaves fire on the floor; breaks "
-    "within 4 units", 5, nuke_model,
-    {"type": "CapsuleCollider", "fields": {"radius": 0.16, "height": 0.62}}, 1.0))
+    "Nuke", thrown_note("A thrown nuke: blows up as it lands and leaves fire on the floor",
+                        "Nuke"), 5, nuke_model,
+    {"type": "CapsuleCollider", "fields": {"radius": 0.16, "height": 0.62}}, 1.0,
+    *THROWN["Nuke"]))
 write("Explosives/Molotov", bomb_template(
-    "Molotov", "A thrown molotov: bursts 0.1 s after landing and leaves fire on the floor; "
-    "breaks within 4 units", 6, molotov_model,
-    {"type": "CapsuleCollider", "fields": {"radius": 0.1, "height": 0.4}}, 0.4))
+    "Molotov", thrown_note("A thrown molotov: bursts 0.1 s after landing and leaves fire on "
+                           "the floor", "Molotov"), 6, molotov_model,
+    {"type": "CapsuleCollider", "fields": {"radius": 0.1, "height": 0.4}}, 0.4,
+    *THROWN["Molotov"]))
 write("Explosives/AtomicBomb", bomb_template(
     "AtomicBomb", "One bomb of the nuke power: dropped above the ragdoll, a nuke that "
     "breaks two bones", 5, nuke_model,

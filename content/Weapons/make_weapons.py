@@ -261,7 +261,7 @@ def gun_template(key, name, fire_time, muzzle_z, pellets=1, spread=0):
     }
 
 
-def melee_template(key, name):
+def melee_template(key, name, cooldown):
     centre, size = bounds(key)
     return {
         "_note": f"{name}: a melee weapon; the next touch grabs it by its grip and the "
@@ -272,7 +272,8 @@ def melee_template(key, name):
                                              "collisionDetection": 1}},
             box_collider(key),
             {"type": "pickWeapone", "fields": {"pickPoint": {"ref": "pickPoint"},
-                                               "isPickFromPoint": True}},
+                                               "isPickFromPoint": True,
+                                               "boneHitCooldown": cooldown}},
         ],
         "children": [
             {"name": "model", "components": [mesh_renderer(key)]},
@@ -542,6 +543,10 @@ def main():
     guns = {"Pistol": (0.25, 0.37, 0.4), "Shotgun": (0.45, 0.87, 0.5, 6, 30),
             "MachineGun": (0.04, 0.81, 0.5), "Minigun": (0.01, 0.73, 1.5, 2, 10)}
     knife_cooldown = 3.0
+    # Seconds after a melee weapon's break in which its hits break nothing. A swing
+    # through the body and back strikes a bone every few tenths of a second with any of
+    # them, so without it the cheap bat out-breaks the dear guns.
+    melee = {"Bat": 1.4, "Axe": 1.15, "Hammer": 0.9, "Katana": 0.65}
     for key, name, kind, _price, _level in CATALOGUE:
         write(f"Pictures/{key}.json", picture(key, kind))
         if kind == "gun":
@@ -549,7 +554,7 @@ def main():
             t = gun_template(key, name, fire_time, muzzle_z, *pellets)
             write(f"Ammo/{key}.json", bullet(name, cooldown))
         elif kind == "melee":
-            t = melee_template(key, name)
+            t = melee_template(key, name, melee[key])
         elif kind == "knife":
             t = thrown_template(key, name, kind, knife_cooldown)
         else:

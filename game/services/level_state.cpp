@@ -51,6 +51,7 @@ void LevelState::resetLevel() {
   xBounds = eng::Vec2(0.0f);
   yBounds = eng::Vec2(0.0f);
   curEnvtIndex = -1;
+  thrownBreakReadyAt = 0.0;
   boneCount_ = kBoneCount;
   listenerOwner_.reset();
   listener_ = nullptr;

@@ -54,6 +54,9 @@ class LevelState : public eng::System {
   /// The environment picture of this level's group of five (0-based); the room takes
   /// its look. -1 until a level is laid out: a room spawned otherwise keeps its own.
   int curEnvtIndex = -1;
+  /// World time from which a thrown weapon's blast with a break cooldown breaks again
+  /// (bomb::breakCooldown); one thrown weapon is chosen at a time, so they share it.
+  double thrownBreakReadyAt = 0.0;
 
   /// The room is known (a level laid out its bounds).
   bool hasRoom() const { return xBounds.x < xBounds.y && yBounds.y < yBounds.x; }

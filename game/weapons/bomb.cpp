@@ -50,6 +50,10 @@ float bomb::breakRangeFor(int kind) {
   return kind == kGrenade ? 2.0f : 4.0f;
 }
 
+float bomb::breakRange() const {
+  return breakDistance > 0.0f ? breakDistance : breakRangeFor(bombIndex);
+}
+
 void bomb::start() {
   gmManager = hostSlot(world());
   groundMask_ = 0;
@@ -119,16 +123,20 @@ eng::Routine bomb::explode(float fuse) {
   WeaponHost* effects = weaponHost(world());
   Player* player = host ? host->getPlayer() : nullptr;
   const eng::Object* spine = player ? player->spine.get() : nullptr;
-  const bool inRange =
-      spine && glm::distance(p, spine->transform().position()) < breakRangeFor(bombIndex);
   LevelState* level = levelState(world());
+  bool breaks = spine && glm::distance(p, spine->transform().position()) < breakRange();
+  if (breaks && breakCooldown > 0.0f && level) {
+    const double now = world().time().time;
+    breaks = now >= level->thrownBreakReadyAt;
+    if (breaks) level->thrownBreakReadyAt = now + breakCooldown;
+  }
   switch (bombIndex) {
     case kMolotov:
       if (effects) {
         effects->MolotovExplossion(p);
         effects->PlayMolotovFire(p);
       }
-      if (inRange) {
+      if (breaks) {
         if (level) level->isbreakByWeapon = true;
         player->DisableBonesByLength(boneBreakCount, "");
       }
@@ -138,11 +146,11 @@ eng::Routine bomb::explode(float fuse) {
         effects->NukeExplossionFire(p);
         effects->PlayMolotovFire(p);
       }
-      if (inRange) player->DisableBonesByLength(boneBreakCount, "");
+      if (breaks) player->DisableBonesByLength(boneBreakCount, "");
       break;
     default:  // kGrenade: the others never start this routine
       if (effects) effects->GranedExplossionFire(p);
-      if (inRange) player->DisableBonesByLength(boneBreakCount, "fire");
+      if (breaks) player->DisableBonesByLength(boneBreakCount, "fire");
       break;
   }
 
@@ -165,6 +173,8 @@ void bomb::reflect(eng::FieldVisitor& v) {
   eng::field(v, "explossionRadius", explossionRadius);
   eng::field(v, "bombIndex", bombIndex);
   eng::field(v, "boneBreakCount", boneBreakCount);
+  eng::field(v, "breakDistance", breakDistance);
+  eng::field(v, "breakCooldown", breakCooldown);
   eng::field(v, "detectCollisionLayer", detectCollisionLayer);
 }
 

@@ -34,6 +34,14 @@ class bomb : public eng::Component {
   int bombIndex = 0;
   /// Bones broken when the ragdoll's spine is within the kind's range.
   int boneBreakCount = 1;
+  /// Distance from the blast to the spine below which this bomb breaks bones; zero or
+  /// less keeps its kind's range. With boneBreakCount, what sets a thrown weapon's worth
+  /// against its price (the content sets both per weapon).
+  float breakDistance = 0.0f;
+  /// Seconds after this bomb's blast broke bones in which blasts of a thrown weapon
+  /// break nothing (zero: every blast in range breaks): a weapon thrown at the spine
+  /// three times a second lands in range nearly every time.
+  float breakCooldown = 0.0f;
   /// Names of the layers that count as ground for the landing (content writes names,
   /// not a bit mask; an unknown name is logged and skipped).
   std::vector<std::string> detectCollisionLayer;
@@ -47,6 +55,8 @@ class bomb : public eng::Component {
   static float fuseFor(int kind);
   /// Distance from the blast to the spine below which the kind breaks bones.
   static float breakRangeFor(int kind);
+  /// This bomb's break distance: its own, else its kind's.
+  float breakRange() const;
 
   void start() override;
   void update() override;

@@ -151,11 +151,17 @@ void pickWeapone::onCollisionEnter(const eng::Collision& c) {
   eng::Object* bone = c.object->find("bone");
   Player* player = gm->getPlayer();
   if (bone == nullptr || !bone->activeSelf() || player == nullptr || c.collider == nullptr) return;
-  if (LevelState* level = levelState(world())) level->isbreakByWeapon = true;
   gm->ShakeCamera(kShake);
   if (auto* haptics = world().get<eng::Haptics>()) haptics->lightImpact();
-  player->getWeaponImpact(kHitFlash);
-  player->CollideBone(*c.collider, transform().position(), "default");
+  // Every hit is felt; only one a cooldown breaks, or a cheap weapon swung without pause
+  // would out-break the dear ones.
+  const double now = world().time().time;
+  if (now >= nextBreakAt_) {
+    nextBreakAt_ = now + boneHitCooldown;
+    if (LevelState* level = levelState(world())) level->isbreakByWeapon = true;
+    player->getWeaponImpact(kHitFlash);
+    player->CollideBone(*c.collider, transform().position(), "default");
+  }
   if (player->puppetState() == eng::PuppetMaster::kAlive) {
     player->setPuppetState(eng::PuppetMaster::kDead);
     if (player->spine)
@@ -167,6 +173,7 @@ void pickWeapone::onCollisionEnter(const eng::Collision& c) {
 void pickWeapone::reflect(eng::FieldVisitor& v) {
   eng::field(v, "pickPoint", pickPoint);
   eng::field(v, "isPickFromPoint", isPickFromPoint);
+  eng::field(v, "boneHitCooldown", boneHitCooldown);
 }
 
 const eng::MethodTable* pickWeapone::methods() const {

@@ -1,6 +1,7 @@
 // A melee weapon. It waits beside the ragdoll as the level's current weapon; the next
-// touch grabs it by its grip and the bone dragger swings it with the finger. Every bone
-// it strikes while being dragged breaks; a hit mini player dies, at most one per 0.2 s.
+// touch grabs it by its grip and the bone dragger swings it with the finger. A bone it
+// strikes while being dragged breaks, at most one per boneHitCooldown; a hit mini player
+// dies, at most one per 0.2 s.
 // When that touch ends its grip goes and it falls: it cannot be grabbed again.
 #pragma once
 
@@ -19,6 +20,9 @@ class pickWeapone : public eng::Component {
   eng::Ref<eng::Object> pickPoint;
   /// Hold the weapon by pickPoint's rigid body instead of its own.
   bool isPickFromPoint = false;
+  /// Seconds after a break in which the weapon's hits knock the body but break nothing:
+  /// what sets the weapon's worth against its price (the content sets it per weapon).
+  float boneHitCooldown = 0.0f;
   eng::Ref<gameManager> gmManager;
   /// Grabbed once; never false again.
   bool isPickWeapon = false;
@@ -41,6 +45,8 @@ class pickWeapone : public eng::Component {
   eng::Routine trailBackOn(eng::Ref<eng::Object> child);
   /// The body's own turn limit, put back when the weapon is let go.
   float spinLimit_ = 50.0f;
+  /// World time from which the next bone hit breaks.
+  double nextBreakAt_ = 0.0;
 };
 
 }  // namespace game

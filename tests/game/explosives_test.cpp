@@ -99,9 +99,10 @@ TEST_F(Explosives, TheKindsFusesAndRangesAreTheGames) {
   EXPECT_FLOAT_EQ(game::bomb::breakRangeFor(6), 4.0f);
 }
 
-// Three units from the spine: only the molotov and the nuke reach; every kind pushes the
+// Two units from the spine: the grenade does not reach, the molotov breaks a bone, the
+// nuke two (each weapon's content sets its reach and its bones); every kind pushes the
 // crate, kicks the ragdoll away, flashes it red and shakes the camera.
-TEST_F(Explosives, AtThreeUnitsOnlyTheMolotovAndNukeBreakBones) {
+TEST_F(Explosives, AtTwoUnitsTheMolotovBreaksABoneAndTheNukeTwo) {
   struct Case {
     const char* path;
     int broken;
@@ -109,12 +110,12 @@ TEST_F(Explosives, AtThreeUnitsOnlyTheMolotovAndNukeBreakBones) {
   };
   const Case cases[] = {{"Explosives/Grenade", 0, false},
                         {"Explosives/Molotov", 1, true},
-                        {"Explosives/Nuke", 1, false}};
+                        {"Explosives/Nuke", 2, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     SetUp();
     const eng::Vec3 spine = spinePos();
-    const eng::Vec3 at = spine + eng::Vec3(3.0f, 0.0f, 0.0f);
+    const eng::Vec3 at = spine + eng::Vec3(2.0f, 0.0f, 0.0f);
     eng::Rigidbody* crate = crateAt(at + eng::Vec3(1.0f, 1.0f, 0.0f));
     game::bomb* b = placeBomb(c.path, at);
     ASSERT_NE(b, nullptr);
@@ -189,7 +190,7 @@ TEST_F(Explosives, TheKickIsStraightUpFromBelowAndAwayFromTheSide) {
 
 TEST_F(Explosives, AGrenadeCloseByBreaksWithFireSoThePieceBurns) {
   const eng::Vec3 spine = spinePos();
-  game::bomb* b = placeBomb("Explosives/Grenade", spine + eng::Vec3(1.0f, -1.0f, 0.0f));
+  game::bomb* b = placeBomb("Explosives/Grenade", spine + eng::Vec3(0.7f, -0.7f, 0.0f));
   ASSERT_NE(b, nullptr);
   ASSERT_TRUE(stepUntilExploded(b));
   EXPECT_EQ(state().BoneCount(), 10);
@@ -236,6 +237,26 @@ TEST_F(Explosives, TwoMolotovsInOneSecondReplayTheOneBurstEachWithItsFloorFire) 
   EXPECT_EQ(liveObjectsNamed("MolotovBurst"), 0) << "the burst was copied";
   step(300);  // the second burst's break shot slowed the clock
   EXPECT_EQ(liveObjectsNamed("FloorFire"), 0) << "a floor fire outlived its 2 s";
+}
+
+// A molotov thrown at the spine lands in reach nearly every time: after a break its
+// blasts break nothing for its cooldown, then break again.
+TEST_F(Explosives, AMolotovBreaksAtMostOncePerItsCooldown) {
+  auto blastAtSpine = [&] {
+    game::bomb* b = placeBomb("Explosives/Molotov", spinePos() + eng::Vec3(1.0f, 0.0f, 0.0f));
+    EXPECT_NE(b, nullptr);
+    EXPECT_GT(b->breakCooldown, 0.0f);
+    return b && stepUntilExploded(b);
+  };
+  ASSERT_TRUE(blastAtSpine());
+  EXPECT_EQ(state().BoneCount(), 10);
+  const double first = world->time().time;
+  ASSERT_TRUE(blastAtSpine());
+  ASSERT_LT(world->time().time - first, 0.9);
+  EXPECT_EQ(state().BoneCount(), 10) << "a second blast broke within the cooldown";
+  while (world->time().time - first < 1.0) step(1);
+  ASSERT_TRUE(blastAtSpine());
+  EXPECT_EQ(state().BoneCount(), 9);
 }
 
 TEST_F(Explosives, ABombNeverArmsBeforeTheRunAndAnUnknownKindStaysInert) {

@@ -473,6 +473,18 @@ TEST_F(WeaponUse, MeleeHitsBreakOnlyWhileDraggedAndMiniPlayersOnePerFifthOfASeco
   EXPECT_TRUE(state().isbreakByWeapon);
   EXPECT_GT(haptics->lightImpacts(), 0);
   EXPECT_EQ(player()->puppetState(), eng::PuppetMaster::kDead);
+
+  // Within the bat's cooldown a hit is felt but breaks nothing; after it, it breaks.
+  ASSERT_GT(bat->boneHitCooldown, 0.0f);
+  const int felt = haptics->lightImpacts();
+  const double broke = world->time().time;
+  contact(joint(5));
+  EXPECT_EQ(m->BoneCount(), 10);
+  EXPECT_GT(haptics->lightImpacts(), felt);
+  while (world->time().time - broke < bat->boneHitCooldown + 0.05) step(1);
+  ASSERT_TRUE(m->draggerHolds());
+  contact(joint(5));
+  EXPECT_EQ(m->BoneCount(), 9);
 }
 
 // ---- The bone dragger --------------------------------------------------------------------
