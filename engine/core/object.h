@@ -254,4 +254,29 @@ class Object : public Lifetime {
   uint64_t id_ = 0;
 };
 
+// The null-safe forms, for an object that may be missing: a reference content left
+// empty, or a handle whose object was destroyed. Missing reads as inactive, and
+// switching a missing object on or off does nothing.
+
+inline void setActive(Object* o, bool active) {
+  if (o != nullptr) o->setActive(active);
+}
+inline void setActive(const Ref<Object>& o, bool active) {
+  setActive(o.get(), active);
+}
+/// `o` is there and switched on itself (its parents aside).
+inline bool activeSelf(const Object* o) {
+  return o != nullptr && o->activeSelf();
+}
+inline bool activeSelf(const Ref<Object>& o) {
+  return activeSelf(o.get());
+}
+/// `o` is there, switched on, and so is every parent of it.
+inline bool activeInHierarchy(const Object* o) {
+  return o != nullptr && o->activeInHierarchy();
+}
+inline bool activeInHierarchy(const Ref<Object>& o) {
+  return activeInHierarchy(o.get());
+}
+
 }  // namespace eng

@@ -140,6 +140,33 @@ TEST(Handles, DestroyingAComponentLeavesItsObject) {
   EXPECT_TRUE(Ref<Object>(o));
 }
 
+// The free setActive / activeSelf / activeInHierarchy take a missing object (null, or
+// destroyed behind its handle) as inactive and leave it alone.
+TEST(Handles, NullSafeActiveHelpers) {
+  World world;
+  Object* parent = world.createObject("parent");
+  Object* child = world.createObject("child", parent);
+  Ref<Object> parentRef(parent), childRef(child), empty;
+
+  setActive(parentRef, false);
+  EXPECT_FALSE(activeSelf(parentRef));
+  EXPECT_TRUE(activeSelf(childRef));
+  EXPECT_FALSE(activeInHierarchy(childRef));
+  setActive(parent, true);
+  EXPECT_TRUE(activeInHierarchy(child));
+
+  setActive(empty, true);
+  setActive(static_cast<Object*>(nullptr), true);
+  EXPECT_FALSE(activeSelf(empty));
+  EXPECT_FALSE(activeInHierarchy(static_cast<const Object*>(nullptr)));
+
+  world.destroy(child);
+  world.step(kFrame);
+  setActive(childRef, true);  // gone: nothing happens, and nothing is dereferenced
+  EXPECT_FALSE(activeSelf(childRef));
+  EXPECT_FALSE(activeInHierarchy(childRef));
+}
+
 // The test build keeps its asserts, so a stale handle used as a pointer stops the run
 // where it happens instead of crashing somewhere later.
 TEST(HandlesDeathTest, UsingAnEmptyRefStopsTheRun) {
