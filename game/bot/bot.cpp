@@ -57,10 +57,6 @@ std::string levelKind(const game::LevelState& level) {
   return "normal";
 }
 
-bool active(const eng::Ref<eng::Object>& o) {
-  return o && o->activeInHierarchy();
-}
-
 eng::Input* input(eng::World& w) {
   return w.get<eng::Input>();
 }
@@ -224,7 +220,8 @@ bool Bot::clearStartPanels(eng::World& world, game::gameManager& gm) {
     dailyAdTried_ = dailyAdTried_ || !avoidAds;
     return true;
   }
-  return tapButtonUnder(world, gm.ratingPanel.get(), true) || active(gm.dailyBonusPanel);
+  return tapButtonUnder(world, gm.ratingPanel.get(), true) ||
+         eng::activeInHierarchy(gm.dailyBonusPanel);
 }
 
 void Bot::play(eng::World& world, game::gameManager& gm) {
@@ -415,7 +412,7 @@ bool Bot::shopWeapon(eng::World& world, game::gameManager& gm) {
   }
   nextActionAt_ = now + 0.4;
   // Announcements first: each page's button closes it.
-  if (active(gm.weaponUnlockPanel)) {
+  if (eng::activeInHierarchy(gm.weaponUnlockPanel)) {
     for (eng::Object* page : gm.weaponUnlockPanel->children())
       if (page->activeSelf())
         if (eng::Object* ok = page->find("Ok"))
@@ -437,7 +434,7 @@ bool Bot::shopWeapon(eng::World& world, game::gameManager& gm) {
     return true;
   }
   // The panel is up: bring the entry into view, then buy it.
-  if (!active(gm.weaponePanel)) {
+  if (!eng::activeInHierarchy(gm.weaponePanel)) {
     shop_ = Shop::Done;
     return false;
   }
@@ -573,9 +570,10 @@ bool Bot::tick(eng::World& world) {
     case Phase::Playing:
       current_.bonesLeft = gm->BoneCount();
       if (game::Player* p = gm->getPlayer(); p && p->blockControl) current_.powerRan = true;
-      if (active(gm->levelCompletePanel) || (gm->BoneCount() <= 0 && !gm->state().gameStarted)) {
+      if (eng::activeInHierarchy(gm->levelCompletePanel) ||
+          (gm->BoneCount() <= 0 && !gm->state().gameStarted)) {
         endLevel(world, true);
-      } else if (active(gm->gameOverPanel)) {
+      } else if (eng::activeInHierarchy(gm->gameOverPanel)) {
         eng::Button* revive = gm->reviveButton.get();
         if (watchAds && current_.revives == 0 && revive && revive->isActiveAndEnabled() &&
             revive->isInteractable()) {
@@ -595,7 +593,7 @@ bool Bot::tick(eng::World& world) {
       break;
     case Phase::Reviving:
       // No ad came (none loaded) or it was not granted: the loss stands.
-      if (gm->state().gameStarted && !active(gm->gameOverPanel)) {
+      if (gm->state().gameStarted && !eng::activeInHierarchy(gm->gameOverPanel)) {
         phase_ = Phase::Playing;
         nextActionAt_ = now + 0.3;
       } else if (now >= reviveDeadline_) {

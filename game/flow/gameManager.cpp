@@ -127,14 +127,6 @@ void showWipeOnlyWhereVisible(eng::Object& wipe, float holeShare, const eng::UiS
   image->setEnabled(hole <= farthest);
 }
 
-void setActive(const eng::Ref<eng::Object>& o, bool active) {
-  if (o) o->setActive(active);
-}
-
-bool isActive(const eng::Ref<eng::Object>& o) {
-  return o && o->activeSelf();
-}
-
 eng::Object* grandParent(eng::Component* c) {
   if (c == nullptr || c->object().parent() == nullptr) return nullptr;
   return c->object().parent()->parent();
@@ -556,7 +548,7 @@ void gameManager::LoadGame() {
 
   const bool normal = !special;
   if (!(normal && state().level >= 4)) {
-    if (normal && !state().gameStarted) setActive(tutorialPanel, true);
+    if (normal && !state().gameStarted) eng::setActive(tutorialPanel, true);
     if (state().level == 3 && tutorialText) {
       eng::Vec3 p = tutorialText->transform().localPosition();
       p.y = -135.0f;
@@ -572,14 +564,14 @@ void gameManager::loadNormal() {
   state().clearLevelKinds();
   if (state().level >= 4 && tunables().timer_on) isTimerLevel = true;
   if (levelLabel) levelLabel->text = fmt::format("LEVEL {}", state().level);
-  setActive(levelProgression, true);
+  eng::setActive(levelProgression, true);
   spawnedLevel = spawn(roomTemplatePath(levelId));
   timer = maxTimer = static_cast<float>(tunables().duration_of_lvls);
   // An enemy joining the level (spawnEnemyCharacter) is placed by the platforms' enemy
   // spawning, which is not built yet.
   if (state().level >= 4) {
     if (state().level % 2 == 1)
-      setActive(attackPanel, true);
+      eng::setActive(attackPanel, true);
     else if (characterBubble)
       characterBubble->object().setActive(true);
   }
@@ -594,7 +586,7 @@ void gameManager::loadBossType() {
       state().isBossLevel = true;
   }
   if (levelLabel) levelLabel->text = "BOSS LEVEL";
-  setActive(levelProgression, false);
+  eng::setActive(levelProgression, false);
   if (state().isBossLevel) {
     spawnedLevel = spawn(roomTemplatePath(entry - 1));  // a boss entry is a room number
     timer = maxTimer = static_cast<float>(tunables().duration_of_lvls);
@@ -614,7 +606,7 @@ void gameManager::loadBonusType() {
   setbonusLevelId(bonusId + 1);
   if (levelLabel) levelLabel->text = "BONUS LEVEL ";
   state().isBonusLevel = true;
-  setActive(levelProgression, false);
+  eng::setActive(levelProgression, false);
   spawnedLevel = spawn(kBonusLevelPath);
   timer = maxTimer = static_cast<float>(tunables().duration_of_lvls);
   setlastMasterLevel(state().level);
@@ -651,7 +643,7 @@ void gameManager::enlargePlayer(bool recordOnly) {
 }
 
 void gameManager::layOutProgressStrip() {
-  for (auto& tick : levelProgressTicks) setActive(tick, false);
+  for (auto& tick : levelProgressTicks) eng::setActive(tick, false);
   // The levels before the current group of five (levels stay far below float's exact range).
   const int g = static_cast<int>(FloatExtensions::ToNearestMultiple(
       static_cast<float>(state().level - 1), 5, FloatExtensions::ROUNDING::DOWN));
@@ -659,7 +651,8 @@ void gameManager::layOutProgressStrip() {
     const auto idx = static_cast<size_t>(i);
     if (idx < levelNumberLabels.size() && levelNumberLabels[idx])
       levelNumberLabels[idx]->text = std::to_string(g + i + 1);
-    if (idx < levelProgressTicks.size()) setActive(levelProgressTicks[idx], g + i < state().level);
+    if (idx < levelProgressTicks.size())
+      eng::setActive(levelProgressTicks[idx], g + i < state().level);
   }
   showStripWeaponPictures();
   int& env = state().curEnvtIndex;
@@ -715,10 +708,11 @@ void gameManager::EnableBossBonusLevelText(bool _isBonusText) {
 
 eng::Routine gameManager::bannerRoutine(bool isBonusText) {
   co_await eng::wait(0.1);
-  co_await eng::waitWhile([this] { return isActive(ratingPanel) || isActive(weaponUnlockPanel); });
+  co_await eng::waitWhile(
+      [this] { return eng::activeSelf(ratingPanel) || eng::activeSelf(weaponUnlockPanel); });
   co_await eng::wait(0.1);
   if (state().gameStarted) co_return;  // started meanwhile: too late to announce
-  setActive(isBonusText ? bonusLevelText : bossLevelText, true);
+  eng::setActive(isBonusText ? bonusLevelText : bossLevelText, true);
 }
 
 // ---- The run
@@ -729,8 +723,8 @@ void gameManager::startGame() {
   if (state().gameStarted || state().BoneCount() != kBoneCount) return;
   // A special level's banner announces the level; it does not stand between the player and
   // TAP TO START, which shows beside it: the tap that starts the run puts it away.
-  setActive(bonusLevelText, false);
-  setActive(bossLevelText, false);
+  eng::setActive(bonusLevelText, false);
+  eng::setActive(bossLevelText, false);
   auto* tweens = world().get<eng::TweenSystem>();
 
   if (state().level != 2 && weaponeCenterButton && tweens)
@@ -740,7 +734,7 @@ void gameManager::startGame() {
   if (analytics* a = analyticsService(world()); a != nullptr && state().isNormalLevel())
     a->levelStarted(state().level);
 
-  setActive(tutorialPanel, false);
+  eng::setActive(tutorialPanel, false);
   // A screen on its way out takes no touch: the run's first fling may come while it fades.
   if (welcomeScreen) welcomeScreen->blocksRaycasts = false;
   if (welcomeScreen && tweens) {
@@ -960,8 +954,8 @@ void gameManager::toggleSmallRoom() {
   if (!camFollow || !smallLevelCamRef) return;
   eng::Transform& rig = camFollow->transform();
   normalRoomCamera = rig.position();
-  setActive(spawnedLevel, false);
-  setActive(smallLevel, true);
+  eng::setActive(spawnedLevel, false);
+  eng::setActive(smallLevel, true);
   camFollow->setEnabled(false);
   eng::Object* previousParent = camFollow->object().parent();
   camFollow->object().setParent(smallLevelCamRef.get(), false);
@@ -972,8 +966,8 @@ void gameManager::toggleSmallRoom() {
 }
 
 void gameManager::NormalRoom() {
-  setActive(spawnedLevel, true);
-  setActive(smallLevel, false);
+  eng::setActive(spawnedLevel, true);
+  eng::setActive(smallLevel, false);
   auto* tweens = world().get<eng::TweenSystem>();
   if (!camFollow || tweens == nullptr) return;
   eng::Ref<game::camFollow> rig = camFollow;

@@ -41,14 +41,6 @@ constexpr float kEarlyLevelsProgress = 0.35f;
 const eng::Color kRed{1.0f, 0.0f, 0.0f, 1.0f};
 const eng::Color kWhite{1.0f};
 
-void setActive(const eng::Ref<eng::Object>& o, bool active) {
-  if (o) o->setActive(active);
-}
-
-void setActive(eng::Object* o, bool active) {
-  if (o) o->setActive(active);
-}
-
 eng::Object* childOf(const eng::Ref<eng::Object>& o, const char* name) {
   return o ? o->find(name) : nullptr;
 }
@@ -146,13 +138,13 @@ void gameManager::levelComplete(float waitFor) {
 
 void gameManager::hideWeapons() {
   if (currentWeapone) world().destroy(currentWeapone.get());
-  setActive(weaponePanel, false);
+  eng::setActive(weaponePanel, false);
   setisUIClosed(true);  // a panel closed here gives play back as any other close does
   if (weaponeCenterButton) weaponeCenterButton->object().setActive(false);
 }
 
 void gameManager::activateRewardMeter() {
-  setActive(childOf(levelCompletePanel, "RewardMeter"), true);
+  eng::setActive(childOf(levelCompletePanel, "RewardMeter"), true);
 }
 
 eng::Routine gameManager::levelCompleteRoutine(float waitFor) {
@@ -174,7 +166,7 @@ eng::Routine gameManager::levelCompleteRoutine(float waitFor) {
     player->chatObject->setActive(false);
   hideWeapons();
   state().gameStarted = false;
-  setActive(RedGlowPanel, false);
+  eng::setActive(RedGlowPanel, false);
 
   co_await eng::wait(waitFor);
 
@@ -198,7 +190,7 @@ eng::Routine gameManager::levelCompleteRoutine(float waitFor) {
   if (spawnEnemyCharacter())
     levelWin_.set(prefs::kSpawnEnemy, false).set(prefs::kEnemyPlateformName, -1);
 
-  setActive(levelCompletePanel, true);
+  eng::setActive(levelCompletePanel, true);
   if (levelCompleteFx) {
     eng::Object* camera = cam ? &cam->object() : nullptr;
     levelCompleteFx->instantiate(world(), camera);
@@ -221,7 +213,7 @@ eng::Routine gameManager::gameOverRoutine(float waitFor) {
   if (Player* player = getPlayer(); player && player->chatObject)
     player->chatObject->setActive(false);
   state().gameStarted = false;
-  setActive(RedGlowPanel, false);
+  eng::setActive(RedGlowPanel, false);
 
   co_await eng::wait(waitFor);
 
@@ -229,21 +221,21 @@ eng::Routine gameManager::gameOverRoutine(float waitFor) {
   if (eng::Object* line = gameOverPanel ? gameOverPanel->find("gameOver/Sad") : nullptr)
     if (auto* text = line->getComponent<eng::Text>())
       text->text = gameOverLine(state().BoneCount());
-  setActive(gameOverPanel, true);
+  eng::setActive(gameOverPanel, true);
   auto* tweens = world().get<eng::TweenSystem>();
   if (!reviveProgress || tweens == nullptr) co_return;
   eng::Ref<gameManager> self(this);
   eng::tweenFillAmount(*tweens, *reviveProgress, 0.0f, kReviveCountdown).onComplete([self] {
     if (!self) return;
-    if (self->reviveButton) setActive(self->reviveButton->object().parent(), false);
-    setActive(childOf(self->gameOverPanel, "gameOver"), true);
+    if (self->reviveButton) eng::setActive(self->reviveButton->object().parent(), false);
+    eng::setActive(childOf(self->gameOverPanel, "gameOver"), true);
     self->set_charChoosenCount(1);
   });
 }
 
 void gameManager::ReviveGame(int seconds) {
   (void)seconds;  // the revive always restores the same fixed time
-  setActive(gameOverPanel, false);
+  eng::setActive(gameOverPanel, false);
   timer = kRevivedTimer;
   if (timerLabel) timerLabel->color = kWhite;
   if (Player* player = getPlayer(); player && player->chatObject)
@@ -267,8 +259,8 @@ void gameManager::showExtraTimeRV(int seconds) {
 }
 
 void gameManager::NoThanks() {
-  setActive(childOf(gameOverPanel, "Revive"), false);
-  setActive(childOf(gameOverPanel, "gameOver"), true);
+  eng::setActive(childOf(gameOverPanel, "Revive"), false);
+  eng::setActive(childOf(gameOverPanel, "gameOver"), true);
 }
 
 void gameManager::enterd() {
