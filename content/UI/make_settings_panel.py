@@ -50,16 +50,18 @@ def button(name, label, color, pos, size, method, font=64):
     ])
 
 
-def switch_row(path, setting, label, y):
-    row = f"Row-{setting}"
-    here = f"{path}/{row}"
-    return obj(row, [
-        rect(pos=(0, y), size=(820, 104)),
+def switch_row():
+    """The row template of a switch: the first switch's until a row overrides its place,
+    its setting and its label."""
+    setting, label = ROWS[0]
+    return {"_note": "One switch of the settings panel (UI/SettingsPanel nests one per "
+                     "switch); written by make_settings_panel.py."} | obj("SettingSwitch", [
+        rect(pos=(0, 0), size=(820, 104)),
         image("#00000000", raycast=True),  # the whole row takes the tap
-        {"type": "Toggle", "fields": {"targetGraphic": ref(here + "/Switch", "Image")}},
+        {"type": "Toggle", "fields": {"targetGraphic": ref("Switch", "Image")}},
         {"type": "SettingToggle", "fields": {
-            "setting": setting, "knob": ref(here + "/Switch/Knob", "RectTransform"),
-            "track": ref(here + "/Switch", "Image"), "onColor": GREEN, "offColor": GREY}},
+            "setting": setting, "knob": ref("Switch/Knob", "RectTransform"),
+            "track": ref("Switch", "Image"), "onColor": GREEN, "offColor": GREY}},
     ], [
         obj("Label", [rect((0, 0.5), None, (0, 0.5), (24, 0), (560, 96)), text(label, 50, INK, 0)]),
         obj("Switch", [rect((1, 0.5), None, (1, 0.5), (-16, 0), (170, 84)),
@@ -68,6 +70,13 @@ def switch_row(path, setting, label, y):
                          shadow(-4)]),
         ]),
     ])
+
+
+def switch_nest(path, setting, label, y):
+    return {"template": "UI/Rows/SettingSwitch", "name": f"Row-{setting}", "overrides": {
+        "": {"components": {"RectTransform": {"anchoredPosition": [0, y]},
+                            "SettingToggle": {"setting": setting}}},
+        "Label": {"components": {"Text": {"text": label}}}}}
 
 
 def slider_row(path, setting, label, y):
@@ -101,7 +110,7 @@ def panel():
     rows = []
     for i, (setting, label) in enumerate(ROWS):
         y = ROW_TOP - i * ROW_STEP
-        make = slider_row if setting == "volume" else switch_row
+        make = slider_row if setting == "volume" else switch_nest
         rows.append(make(card, setting, label, y))
     close = button("Close", "DONE", GREEN, (0, -640), (520, 150), "Close")
     # The close button calls the panel, not the scene's gameManager.
@@ -149,6 +158,7 @@ def pause_icon(color):
 
 
 gen.start(__doc__.splitlines()[0])
+gen.write("UI/Rows/SettingSwitch", switch_row())
 gen.write("UI/SettingsPanel", panel())
 # Their targets are set where the scene nests the templates (Scenes/Game.json).
 gen.patch("UI/WelcomeScreen", lambda doc: gen.put_child(doc, round_button(
