@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/content/check.h"
+#include "game/services/services.h"
 
 namespace eng {
 class World;
@@ -32,12 +33,9 @@ void registerWeapons(eng::ComponentRegistry& registry);
 void registerLevelObjects(eng::ComponentRegistry& registry);
 void registerCharacters(eng::ComponentRegistry& registry);
 void registerRewards(eng::ComponentRegistry& registry);
-void registerServices(eng::ComponentRegistry& registry);
 void registerSettings(eng::ComponentRegistry& registry);
 
 /// The game-state part of the report (flow/report.cpp).
 nlohmann::json flowReport(eng::World& world);
-/// The ad and analytics services and their SDKs (services/report.cpp).
-nlohmann::json servicesReport(eng::World& world);
 
 }  // namespace game

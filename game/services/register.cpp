@@ -1,8 +1,8 @@
 #include "engine/content/registry.h"
-#include "game/game.h"
 #include "game/services/BannerSlot.h"
 #include "game/services/advert.h"
 #include "game/services/analytics.h"
+#include "game/services/services.h"
 
 namespace game {
 

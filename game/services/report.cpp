@@ -5,9 +5,9 @@
 #include "engine/core/world.h"
 #include "engine/sdk/local_ads.h"
 #include "engine/sdk/sdk.h"
-#include "game/game.h"
 #include "game/services/advert.h"
 #include "game/services/analytics.h"
+#include "game/services/services.h"
 
 namespace game {
 
