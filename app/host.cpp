@@ -26,6 +26,7 @@
 #include "engine/render/gl_renderer.h"
 #include "engine/render/renderer.h"
 #include "engine/sdk/analytics.h"
+#include "engine/sdk/local_ads.h"
 #include "engine/sdk/tracking_consent.h"
 #include "engine/ui/ui_system.h"
 #include "game/devtools/world_devtools.h"
@@ -130,6 +131,11 @@ bool Host::init() {
   backends.urlOpener = std::make_unique<eng::DesktopUrlOpener>();
   backends.sdk.analytics = std::make_unique<eng::JsonLinesAnalytics>(dataDir / "analytics.jsonl");
   backends.sdk.consent = std::make_unique<eng::LocalTrackingConsent>(options_.consent);
+  // A person playing in the window gets the ad events whenever the network raises them;
+  // every other run (headless, a frame budget, the bot) repeats frame for frame.
+  eng::LocalAdSettings adSettings;
+  adSettings.settleEachFrame = !(windowed && options_.frames < 0 && options_.botLevels == 0);
+  backends.sdk.ads = std::make_unique<eng::LocalAdNetwork>(adSettings);
   if (options_.seed) eng::Random::shared().seed(*options_.seed);
 
   if (script) {

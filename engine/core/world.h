@@ -167,6 +167,8 @@ class World {
   void loadScene(int buildIndex);
   /// Does the load now (start-up, tests).
   void loadSceneNow(int buildIndex);
+  /// A loadScene request is waiting for the end of this frame.
+  bool sceneLoadRequested() const { return requestedScene_ >= 0; }
   int activeSceneIndex() const { return activeScene_; }
   std::string activeSceneName() const;
 

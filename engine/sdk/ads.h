@@ -3,10 +3,12 @@
 // executor. The shape follows the mobile ad SDKs; local_ads.h is the implementation we
 // ship on the desktop and use in tests.
 //
-// Threads: the network may raise an ad's events off the main thread (the earned-reward
-// event always is, as on a phone). A handler that touches the world must hand its work
-// to the main thread (MainThreadDispatcher, or executeOnNextFrame). Every other member
-// is main-thread only.
+// Threads: as on a phone, the network raises every ad event and the init completion on
+// a thread of its own, at moments of its choosing. A listener may only hand its work to
+// the main thread (MainThreadDispatcher::enqueue, or executeOnNextFrame) with values it
+// captured: it must not read a scene object, a Ref's liveness or a world service there.
+// Subscribe before an ad's first load: the network reads the listeners from its thread.
+// Every other member is main-thread only.
 #pragma once
 
 #include <functional>
@@ -67,6 +69,11 @@ class Ad {
   virtual bool isLoaded() const = 0;
   /// The ad goes away; it never loads, shows or raises an event again.
   virtual void destroy() = 0;
+  /// The last load finished with an ad to show (isLoaded reads true by the time
+  /// work handed on from the listener runs).
+  Event<> onAdLoaded;
+  /// The last load finished without one; the message says why.
+  Event<std::string> onAdFailedToLoad;
   /// A full-screen ad the player closed (banners never raise it).
   Event<> onAdClosed;
 };
@@ -85,7 +92,7 @@ class RewardedAd : public Ad {
  public:
   /// Shows the loaded ad full-screen; nothing when it is not loaded.
   virtual void show() = 0;
-  /// The player watched to the end. Raised on a worker thread.
+  /// The player watched to the end.
   Event<AdReward> onUserEarnedReward;
 };
 
@@ -97,7 +104,7 @@ class AdNetwork {
   /// Pause the app's game time while a full-screen ad covers it.
   virtual void setAppPauseOnBackground(bool pause) = 0;
   virtual void setRequestConfiguration(const RequestConfiguration& config) = 0;
-  /// Starts the network; `done` runs once it is ready (possibly off the main thread).
+  /// Starts the network; `done` runs once it is ready, on the network's thread.
   virtual void initialize(std::function<void(const InitializationStatus&)> done) = 0;
   virtual std::shared_ptr<BannerView> createBanner(const std::string& unitId, AdSize size,
                                                    AdPosition position) = 0;

@@ -1,7 +1,11 @@
 #include "engine/sdk/local_ads.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <thread>
 
 #include "engine/input/input.h"
@@ -24,31 +28,124 @@ AdRequestBuilder& AdRequestBuilder::addExtra(std::string key, std::string value)
   return *this;
 }
 
+// Main-thread state, except where noted.
 struct LocalAdNetwork::AdState {
   Kind kind = Kind::Banner;
   std::string unitId;
   LocalAdNetwork* network = nullptr;
   Ad* ad = nullptr;  // the public object this state belongs to
   RewardedAd* rewarded = nullptr;
+  std::weak_ptr<Ad> self;
   bool loading = false;
   bool loadFails = false;
   double loadDue = 0.0;
   bool loaded = false;
-  bool destroyed = false;
   bool showing = false;
   // A shown ad stays alive until its card closes, even when its owner drops it.
   std::shared_ptr<Ad> keepAlive;
+  // Read by the network's thread while it raises a load event, so written under
+  // `raising`: destroy waits for a raise in progress, and a raise that finds the ad
+  // destroyed or loading again raises nothing.
+  std::mutex raising;
+  bool destroyed = false;
+  uint64_t loadSerial = 0;
+};
+
+// The network's own thread: raises each posted event once its delay has run, in the
+// order they were posted, and hands the event (its closure and what it held) back to
+// the main thread to be let go there. It starts with the first event, so a world that
+// never raises one runs no thread (and a process forked from it has none to miss).
+class LocalAdNetwork::EventThread {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  explicit EventThread(MainThreadDispatcher& back) : back_(back) {}
+
+  ~EventThread() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    if (thread_.joinable()) thread_.join();
+  }
+
+  void post(int64_t frame, float delaySeconds, std::function<void()> raise,
+            std::shared_ptr<void> keep) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      Clock::time_point due =
+          Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                             std::chrono::duration<double>(std::max(0.0f, delaySeconds)));
+      due = std::max(due, lastDue_);  // never overtakes an earlier event
+      lastDue_ = due;
+      jobs_.push_back(Job{frame, due, std::move(raise), std::move(keep)});
+      if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+    }
+    wake_.notify_all();
+  }
+
+  /// Waits until no event posted before `frame` is waiting or being raised.
+  void settle(int64_t frame) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    idle_.wait(lock, [&] {
+      return (!busy_ || busyFrame_ >= frame) && (jobs_.empty() || jobs_.front().frame >= frame);
+    });
+  }
+
+  void settleAll() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    idle_.wait(lock, [&] { return !busy_ && jobs_.empty(); });
+  }
+
+  int inFlight() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return static_cast<int>(jobs_.size()) + (busy_ ? 1 : 0);
+  }
+
+ private:
+  struct Job {
+    int64_t frame = 0;
+    Clock::time_point due;
+    std::function<void()> raise;
+    std::shared_ptr<void> keep;
+  };
+
+  void run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [&] { return stop_ || !jobs_.empty(); });
+      if (stop_) return;
+      if (wake_.wait_until(lock, jobs_.front().due, [&] { return stop_; })) return;
+      auto job = std::make_shared<Job>(std::move(jobs_.front()));
+      jobs_.pop_front();
+      busy_ = true;
+      busyFrame_ = job->frame;
+      lock.unlock();
+      job->raise();
+      // Whatever the event held (its ad, the listeners' captures) is let go on the
+      // main thread, so no destructor of the app's runs here.
+      back_.enqueue([job] {});
+      job.reset();
+      lock.lock();
+      busy_ = false;
+      idle_.notify_all();
+    }
+  }
+
+  MainThreadDispatcher& back_;
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable idle_;
+  std::deque<Job> jobs_;
+  Clock::time_point lastDue_{};
+  bool busy_ = false;
+  int64_t busyFrame_ = 0;
+  bool stop_ = false;
+  std::thread thread_;
 };
 
 namespace {
-
-// The earned-reward and init events come from a worker, as on a phone. Joining keeps
-// the frame order repeatable; the handler still runs on another thread.
-template <class F>
-void raiseOnWorker(F&& fn) {
-  std::thread worker(std::forward<F>(fn));
-  worker.join();
-}
 
 template <class Base>
 class LocalAd : public Base, public std::enable_shared_from_this<LocalAd<Base>> {
@@ -68,7 +165,10 @@ class LocalAd : public Base, public std::enable_shared_from_this<LocalAd<Base>> 
   }
   bool isLoaded() const override { return state_->loaded && !state_->destroyed; }
   void destroy() override {
-    state_->destroyed = true;
+    {
+      std::lock_guard<std::mutex> lock(state_->raising);
+      state_->destroyed = true;
+    }
     state_->loaded = false;
     state_->loading = false;
   }
@@ -189,9 +289,15 @@ struct LocalAdNetwork::Card {
 };
 
 LocalAdNetwork::LocalAdNetwork(LocalAdSettings settings)
-    : settings_(settings), failures_(settings.failureSeed) {}
+    : settings_(settings),
+      failures_(settings.failureSeed),
+      delays_(settings.delaySeed),
+      events_(std::make_unique<EventThread>(nextFrame_)) {}
 
 LocalAdNetwork::~LocalAdNetwork() {
+  // The thread first: nothing is raised from here on, and every event it held is back
+  // on this thread to be let go.
+  events_.reset();
   for (auto& weak : ads_)
     if (auto ad = weak.lock()) ad->network = nullptr;
   for (auto& ad : pending_) ad->keepAlive.reset();
@@ -217,6 +323,7 @@ static std::shared_ptr<T> makeAd(LocalAdNetwork& net, LocalAdNetwork::Kind kind,
   state->unitId = unitId;
   state->network = &net;
   auto ad = std::make_shared<T>(state);
+  state->self = ad;
   list.push_back(state);
   return ad;
 }
@@ -246,6 +353,10 @@ void LocalAdNetwork::executeOnNextFrame(std::function<void()> work) {
 
 void LocalAdNetwork::startLoadFor(const std::shared_ptr<AdState>& ad, const AdRequest& request) {
   loads_.push_back({ad->kind, ad->unitId, request});
+  {
+    std::lock_guard<std::mutex> lock(ad->raising);
+    ++ad->loadSerial;  // an earlier load's event still on its way changes nothing
+  }
   ad->loaded = false;
   ad->loading = true;
   ad->loadFails = settings_.failLoads ||
@@ -262,15 +373,36 @@ bool LocalAdNetwork::fingerDown() const {
   return input != nullptr && (input->pointerHeld() || input->pointerPressed());
 }
 
-void LocalAdNetwork::beginFrame(World&) {
+void LocalAdNetwork::post(std::function<void()> raise, std::shared_ptr<void> keep) {
+  const float lo = std::max(0.0f, settings_.eventDelayMin);
+  const float hi = std::max(lo, settings_.eventDelayMax);
+  const float delay = lo + (hi - lo) * delays_.value();
+  events_->post(world_->time().frameCount, delay, std::move(raise), std::move(keep));
+}
+
+void LocalAdNetwork::frameBoundary() {
+  boundaryFrame_ = world_->time().frameCount;
+  if (settings_.settleEachFrame) events_->settle(boundaryFrame_);
   nextFrame_.drain();
+}
+
+void LocalAdNetwork::awaitEvents() {
+  events_->settleAll();
+}
+
+int LocalAdNetwork::eventsInFlight() const {
+  return events_->inFlight();
+}
+
+void LocalAdNetwork::beginFrame(World&) {
+  if (boundaryFrame_ != world_->time().frameCount) frameBoundary();
 
   const double now = world_->time().unscaledTime;
   if (initDue_ >= 0.0 && now >= initDue_) {
     initDue_ = -1.0;
     auto callbacks = std::move(initPending_);
     initPending_.clear();
-    raiseOnWorker([&callbacks] {
+    post([callbacks = std::move(callbacks)] {
       for (auto& done : callbacks) done(InitializationStatus{});
     });
   }
@@ -280,9 +412,28 @@ void LocalAdNetwork::beginFrame(World&) {
     auto ad = weak.lock();
     if (!ad || !ad->loading || now < ad->loadDue) continue;
     ad->loading = false;
-    if (ad->destroyed) continue;
-    ad->loaded = !ad->loadFails;
-    if (ad->kind == Kind::Banner && ad->loaded) bannerAd_ = ad;
+    std::shared_ptr<Ad> owner = ad->self.lock();
+    if (ad->destroyed || !owner) continue;  // gone: there is no one to tell
+    const bool ok = !ad->loadFails;
+    const uint64_t serial = ad->loadSerial;
+    Ad* raw = owner.get();
+    post(
+        [this, ad, raw, ok, serial] {
+          std::lock_guard<std::mutex> lock(ad->raising);
+          if (ad->destroyed || ad->loadSerial != serial) return;
+          // The state the game reads changes between frames, before the work the
+          // listeners hand on runs.
+          nextFrame_.enqueue([this, ad, ok, serial] {
+            if (ad->destroyed || ad->loadSerial != serial) return;
+            ad->loaded = ok;
+            if (ad->kind == Kind::Banner && ok) bannerAd_ = ad;
+          });
+          if (ok)
+            raw->onAdLoaded.invoke();
+          else
+            raw->onAdFailedToLoad.invoke("no fill");
+        },
+        std::move(owner));
   }
   updateBanner();
 
@@ -353,7 +504,7 @@ void LocalAdNetwork::tickCard() {
     c.earned = true;
     ++rewardsEarned_;
     if (RewardedAd* r = c.ad->rewarded)
-      raiseOnWorker([r] { r->onUserEarnedReward.invoke(AdReward{"Reward", 1.0}); });
+      post([r] { r->onUserEarnedReward.invoke(AdReward{"Reward", 1.0}); }, c.ad->keepAlive);
   }
   if (c.countdown) {
     std::string s;
@@ -371,8 +522,12 @@ void LocalAdNetwork::finishCard() {
   if (card->root) world_->destroy(card->root.get());
   if (card->pausedGame) world_->time().paused = false;
   card->ad->showing = false;
+  // The event holds the ad until it has been raised.
   std::shared_ptr<Ad> keep = std::move(card->ad->keepAlive);
-  if (Ad* ad = card->ad->ad) ad->onAdClosed.invoke();
+  if (keep) {
+    Ad* ad = keep.get();
+    post([ad] { ad->onAdClosed.invoke(); }, std::move(keep));
+  }
 }
 
 Object* LocalAdNetwork::buildCard() {

@@ -15,15 +15,29 @@
 //   One card at a time; a second show waits for the first to close.
 // - With pause-on-background set, game time is paused while a card covers the game
 //   (World::time().paused, restored when the card closes).
-// - The earned-reward and init-complete events are raised on a worker thread, as a
-//   phone's SDK does. The network waits for the worker before it goes on, so runs stay
-//   repeatable frame for frame; the hand-off to the main thread is still a real one.
+// - Every event (loaded, failed to load, earned reward, closed, init complete) is raised
+//   on the network's own thread, `eventDelayMin`..`eventDelayMax` real seconds after
+//   the moment it stands for (a random draw), in the order those moments came, while
+//   the main thread plays on. What the game reads of the network (isLoaded, the
+//   banner) changes only at the start of a frame. A destroyed ad raises nothing once
+//   destroy has returned; an event holds its ad alive until it has been raised, and
+//   lets it go on the main thread.
+// - Runs that must repeat frame for frame (tests, the bot, headless runs) set
+//   `settleEachFrame`: each frame starts by waiting for the events of the frames before
+//   it, so they reach the main thread on the frame after their moment, whatever the
+//   delays. They are still raised on the network's thread while that frame ran.
+//   awaitEvents waits for every event posted so far (a test helper). A phone's SDK
+//   does not wait, and neither does an interactive run.
 // - A showing ad that is destroyed meanwhile finishes its show and raises its closed
 //   event; after that it is gone.
+// - The network's destructor stops its thread and joins it; events not yet raised are
+//   dropped.
 //
-// Real time here is the world's unscaled clock: a slow-motion dip does not stretch an ad.
+// Moments here are on the world's unscaled clock (a slow-motion dip does not stretch
+// an ad); the delays after them are on the steady clock.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -55,6 +69,13 @@ struct LocalAdSettings {
   float rewardedSeconds = 15.0f;
   /// The banner strip's height as a share of the screen height.
   float bannerShare = 0.075f;
+  /// Real seconds between an event's moment and its raise on the network's thread,
+  /// drawn evenly between the two from a generator seeded with delaySeed.
+  float eventDelayMin = 0.002f;
+  float eventDelayMax = 0.030f;
+  int delaySeed = 1;
+  /// Each frame first waits for the events of the frames before it (see above).
+  bool settleEachFrame = false;
 };
 
 /// The creative the cards and the banner show. The app that uses the network supplies
@@ -108,8 +129,16 @@ class LocalAdNetwork : public AdNetwork, public System {
   void executeOnNextFrame(std::function<void()> work) override;
   bool fullScreenShowing() const override { return cardOpen(); }
 
-  // System: the executor, loads, the card's countdown (step 2 of the frame).
+  // System: loads, the card's countdown (step 2 of the frame).
   void beginFrame(World& world) override;
+  /// The start of a frame, before the dispatchers run: with settleEachFrame, waits for
+  /// the events of earlier frames; then runs the executor and applies what the raised
+  /// events changed. Sdks calls it first in its frame; beginFrame calls it when no one has.
+  void frameBoundary();
+  /// Blocks until every event posted so far has been raised (tests). Main thread.
+  void awaitEvents();
+  /// Events posted and not yet raised.
+  int eventsInFlight() const;
 
   LocalAdSettings& settings() { return settings_; }
   void setHouseAd(HouseAd ad) { houseAd_ = std::move(ad); }
@@ -156,6 +185,9 @@ class LocalAdNetwork : public AdNetwork, public System {
   void finishCard();
   void updateBanner();
   bool fingerDown() const;
+  /// Hands `raise` to the network's thread; `keep` is held until it has run and is let
+  /// go on the main thread.
+  void post(std::function<void()> raise, std::shared_ptr<void> keep = nullptr);
   Object* buildCard();
   Object* buildBanner();
 
@@ -163,7 +195,13 @@ class LocalAdNetwork : public AdNetwork, public System {
   LocalAdSettings settings_;
   HouseAd houseAd_;
   Random failures_;
+  Random delays_;
+  // What the network's thread hands back: the executor's work, state changes of raised
+  // events, and the objects events held.
   MainThreadDispatcher nextFrame_;
+  class EventThread;
+  std::unique_ptr<EventThread> events_;
+  int64_t boundaryFrame_ = -1;
   bool pauseOnBackground_ = false;
   RequestConfiguration config_;
   int initializeCalls_ = 0;

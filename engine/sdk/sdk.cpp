@@ -15,7 +15,15 @@ Sdks::Sdks(SdkBackends b)
   if (!consent_) consent_ = std::make_unique<LocalTrackingConsent>();
 }
 
+Sdks::~Sdks() {
+  // The ad network's thread hands work to the dispatcher: it stops before the
+  // dispatcher goes.
+  ads_.reset();
+}
+
 void Sdks::beginFrame(World& world) {
+  // The local network settles its events first, so what they hand on runs this frame.
+  if (auto* local = dynamic_cast<LocalAdNetwork*>(ads_.get())) local->frameBoundary();
   dispatcher_.drain();
   consent_->beginFrame(world);
   if (auto* system = dynamic_cast<System*>(ads_.get())) system->beginFrame(world);

@@ -7,8 +7,9 @@
 //   eng::Sdks* sdks = eng::installSdks(world, std::move(b));
 //   sdks->ads().createRewarded("unit");
 //
-// Sdks is a System: at the start of each frame (World step 2) it runs the dispatcher's
-// queue, then the consent prompt and the ad network. Install it after Input and the
+// Sdks is a System: at the start of each frame (World step 2) it lets the local ad
+// network settle and apply its events, runs the dispatcher's queue, then the consent
+// prompt and the ad network. Install it after Input and the
 // interface so the network sees this frame's finger and layout.
 #pragma once
 
@@ -33,6 +34,7 @@ struct SdkBackends {
 class Sdks : public System {
  public:
   explicit Sdks(SdkBackends backends);
+  ~Sdks() override;
 
   AdNetwork& ads() { return *ads_; }
   AnalyticsSdk& analytics() { return *analytics_; }

@@ -1,7 +1,5 @@
 #include "game/services/advert.h"
 
-#include <atomic>
-
 #include "engine/content/template.h"
 #include "engine/core/reflect.h"
 #include "engine/platform/log.h"
@@ -104,20 +102,25 @@ void advert::init() {
   config.testDeviceIds = {"SIMULATOR", kTestDeviceId};
   ads.setRequestConfiguration(config);
   eng::Ref<advert> self = self_;
-  ads.initialize([self](const eng::InitializationStatus& status) {
-    // The network may answer on any thread; the handler only queues work.
-    if (advert* a = self.get()) a->HandleInitCompleteAction(status);
+  eng::AdNetwork* net = &ads;
+  ads.initialize([net, self](const eng::InitializationStatus& status) {
+    HandleInitCompleteAction(*net, self, status);
   });
   invoke("loadAds", 2.0f);
 }
 
-void advert::HandleInitCompleteAction(const eng::InitializationStatus&) {
-  eng::AdNetwork* ads = network();
-  if (ads == nullptr) return;
-  eng::Ref<advert> self = self_;
-  ads->executeOnNextFrame([self] {
+void advert::HandleInitCompleteAction(eng::AdNetwork& ads, eng::Ref<advert> self,
+                                      const eng::InitializationStatus&) {
+  // On the network's thread: the Ref is only carried, and read on the main thread.
+  ads.executeOnNextFrame([self] {
     if (advert* a = self.get()) a->RequestBannerAd();
   });
+}
+
+eng::MainThreadDispatcher* advert::dispatcher() {
+  if (dispatcher_ == nullptr)
+    if (eng::Sdks* sdks = eng::Sdks::of(world())) dispatcher_ = &sdks->dispatcher();
+  return dispatcher_;
 }
 
 void advert::loadAds() {
@@ -146,8 +149,12 @@ void advert::RequestAndLoadInterstitialAd() {
   DestroyInterstitialAd();
   interstitialAd = ads->createInterstitial(interstitialId_android);
   eng::Ref<advert> self = self_;
-  interstitialAd->onAdClosed.addListener([self] {
-    if (advert* a = self.get()) a->HandleOnAdClosed();
+  eng::MainThreadDispatcher* main = dispatcher();
+  // Raised on the network's thread: handed to the main thread as it is.
+  interstitialAd->onAdClosed.addListener([main, self] {
+    main->enqueue([self] {
+      if (advert* a = self.get()) a->HandleOnAdClosed();
+    });
   });
   interstitialAd->loadAd(CreateAdRequest());
 }
@@ -158,21 +165,23 @@ void advert::RequestAndLoadRewardedAd() {
   // The previous object is dropped, not destroyed: a showing one finishes its show.
   rewardedAd = ads->createRewarded(rewardedId_android);
   eng::Ref<advert> self = self_;
+  eng::MainThreadDispatcher* main = dispatcher();
   const eng::RewardedAd* shown = rewardedAd.get();
-  auto earned = std::make_shared<std::atomic<bool>>(false);
-  // Raised on a worker thread while the main thread waits or keeps this service alive
-  // (it lives for the whole run), so the Ref may be read there.
-  rewardedAd->onUserEarnedReward.addListener([self, earned](const eng::AdReward& r) {
-    earned->store(true);
-    if (advert* a = self.get()) a->HandleUserEarnedReward(r);
+  // Main thread only: the earned reward reaches it before the close (the network
+  // raises them in order, the dispatcher runs them in order).
+  auto earned = std::make_shared<bool>(false);
+  rewardedAd->onUserEarnedReward.addListener([main, self, earned](const eng::AdReward& r) {
+    HandleUserEarnedReward(*main, self, earned, r);
   });
-  rewardedAd->onAdClosed.addListener([self, earned, shown] {
-    advert* a = self.get();
-    if (a == nullptr) return;
-    a->HandleRewardedAdClosed();
-    // A rewarded ad is used up once shown, and only a grant loads the next one: left
-    // early, it would leave every later rewarded button dead for the rest of the run.
-    if (!earned->load() && a->rewardedAd.get() == shown) a->RequestAndLoadRewardedAd();
+  rewardedAd->onAdClosed.addListener([main, self, earned, shown] {
+    main->enqueue([self, earned, shown] {
+      advert* a = self.get();
+      if (a == nullptr) return;
+      a->HandleRewardedAdClosed();
+      // A rewarded ad is used up once shown, and only a grant loads the next one: left
+      // early, it would leave every later rewarded button dead for the rest of the run.
+      if (!*earned && a->rewardedAd.get() == shown) a->RequestAndLoadRewardedAd();
+    });
   });
   rewardedAd->loadAd(CreateAdRequest());
 }
@@ -232,17 +241,25 @@ void advert::HandleRewardedAdClosed() {
   timer = 0.0f;
 }
 
-void advert::HandleUserEarnedReward(const eng::AdReward&) {
-  // The dispatcher pointer was set on the main thread before any ad existed.
-  if (dispatcher_ == nullptr) return;
-  eng::Ref<advert> self = self_;
-  dispatcher_->enqueue([self] {
+void advert::HandleUserEarnedReward(eng::MainThreadDispatcher& main, eng::Ref<advert> self,
+                                    std::shared_ptr<bool> earned, const eng::AdReward&) {
+  // On the network's thread: everything, the liveness check included, runs on the main
+  // thread.
+  main.enqueue([self, earned] {
+    *earned = true;
     if (advert* a = self.get()) a->startRoutine(a->giveReward());
   });
 }
 
 eng::Routine advert::giveReward() {
   co_await eng::nextFrame();
+  // A reward that arrives while the level loop reloads the scene waits for the new
+  // scene (and, when its owner is the scene's, for that owner): granted on the scene
+  // being unloaded it would be lost with it.
+  const AdServices* services = AdServices::of(world());
+  while (world().sceneLoadRequested() || (services != nullptr && services->awaited(rewardedAdFor) &&
+                                          !services->handled(rewardedAdFor)))
+    co_await eng::nextFrame();
   grantReward(world(), rewardedAdFor, rewardedIndex, transform().position());
   RequestAndLoadRewardedAd();
 }

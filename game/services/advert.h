@@ -14,8 +14,11 @@
 // the interstitial and the rewarded ad 2 s later (loadAds). update counts the cooldown in game
 // time. A load that fails stays unloaded: nothing retries it.
 //
-// Threads: HandleUserEarnedReward is the one member called off the main thread; it only
-// hands a giveReward sequence to the world's main-thread dispatcher.
+// Threads: the ad network raises every event on its own thread. The listeners this
+// service subscribes, and the two static handlers, only hand work to the main thread
+// (the world's dispatcher, or the network's run-on-next-frame executor) with the values
+// they captured; the liveness of the service is checked there. Every member runs on the
+// main thread.
 #pragma once
 
 #include <memory>
@@ -108,15 +111,21 @@ class advert : public eng::Component {
   void OpenAdInspector();
 
   // Ad network events.
-  void HandleInitCompleteAction(const eng::InitializationStatus& initstatus);
+  /// Any thread: hands RequestBannerAd to the network's run-on-next-frame executor.
+  static void HandleInitCompleteAction(eng::AdNetwork& ads, eng::Ref<advert> self,
+                                       const eng::InitializationStatus& initstatus);
   /// The interstitial closed: load the next one, restart the cooldown.
   void HandleOnAdClosed();
-  /// Any thread: hands a giveReward sequence to the main thread.
-  void HandleUserEarnedReward(const eng::AdReward& args);
+  /// Any thread: hands to the main thread the start of a giveReward sequence (and marks
+  /// the ad shown as earned, there).
+  static void HandleUserEarnedReward(eng::MainThreadDispatcher& main, eng::Ref<advert> self,
+                                     std::shared_ptr<bool> earned, const eng::AdReward& args);
   /// The rewarded ad closed (earned or not): restart the cooldown.
   void HandleRewardedAdClosed();
 
-  /// One frame on, grants the pending reward, then loads the next rewarded ad.
+  /// One frame on, grants the pending reward, then loads the next rewarded ad. While a
+  /// scene load is under way (or, for a reward whose owner is awaited, until the new
+  /// scene's owner has registered) it waits.
   eng::Routine giveReward();
 
   void reflect(eng::FieldVisitor& v) override;
@@ -126,6 +135,7 @@ class advert : public eng::Component {
   bool isLive() const;
   void reserveBannerSlot();
   eng::AdNetwork* network() const;
+  eng::MainThreadDispatcher* dispatcher();
 
   eng::Ref<advert> self_;
   eng::MainThreadDispatcher* dispatcher_ = nullptr;

@@ -29,6 +29,7 @@
 #include "engine/platform/random.h"
 #include "engine/render/camera.h"
 #include "engine/render/renderer.h"
+#include "engine/sdk/local_ads.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_system.h"
@@ -96,6 +97,11 @@ class GameFixture : public ::testing::Test {
     backends.drawableSize = screen;
     backends.developerMode = developerMode;
     configure(backends);
+    // The ad network raises its events on its own thread; each frame waits for those of
+    // the frames before it, so a test repeats frame for frame.
+    if (!backends.sdk.ads) backends.sdk.ads = std::make_unique<eng::LocalAdNetwork>();
+    if (auto* local = dynamic_cast<eng::LocalAdNetwork*>(backends.sdk.ads.get()))
+      local->settings().settleEachFrame = settleAdEvents;
     game::GameWorld built = game::buildWorld(std::move(backends));
     content = std::move(built.content);
     world = std::move(built.world);
@@ -172,5 +178,8 @@ class GameFixture : public ::testing::Test {
   eng::RecordingHaptics* haptics = nullptr;
   /// The next makeWorld builds a developer-mode world (debug keys, developer tools).
   bool developerMode = false;
+  /// The next makeWorld's ad network settles its events at each frame's start (see
+  /// LocalAdSettings::settleEachFrame); off, they arrive whenever its thread raises them.
+  bool settleAdEvents = true;
   int firstScene = -1;
 };

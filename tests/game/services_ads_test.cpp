@@ -1,5 +1,8 @@
 // The ad and analytics services on the real game scene, with the local ad network.
+#include <chrono>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/platform/clock.h"
@@ -77,6 +80,7 @@ class AdsTest : public GameFixture {
     ASSERT_TRUE(ads->cardIsRewarded());
     seconds(toTheEnd ? ads->settings().rewardedSeconds + 0.1f : 1.0f);
     ASSERT_TRUE(ads->closeCard());
+    step();  // the closed event, raised on the network's thread, reaches the service
   }
 
   eng::LocalAdNetwork* ads = nullptr;
@@ -386,6 +390,133 @@ TEST_F(ConsentAtStartTest, AnAnswerFromThePlatformReachesTheHandler) {
   EXPECT_TRUE(eng::Log::get().contains("approved ===="));
   EXPECT_TRUE(game::SavedProgress::of(*world).get(game::prefs::kIdfa));
   EXPECT_EQ(ads->loads().back().request.extras.at("npa"), "0");
+}
+
+// ---- The network's thread ---------------------------------------------------------------
+// The network raises its events on its own thread while the game plays on; these put a
+// scene reload, a close or the end of the world between an event and its arrival.
+
+// The level loop reloads the scene while a coin reward is on its way: posted and not yet
+// raised, or handed to the main thread and waiting its frame. The coins reach the new
+// scene, once.
+TEST_F(AdsTest, ARewardOnItsWayWhenTheLevelLoopReloadsTheScenePaysTheNewScene) {
+  enum class ReloadWhile { Raising, GrantWaiting };
+  for (ReloadWhile when : {ReloadWhile::Raising, ReloadWhile::GrantWaiting}) {
+    SCOPED_TRACE(when == ReloadWhile::Raising ? "raising" : "grant waiting");
+    makeWorld();
+    openWithAds(4);
+    // Far longer than a frame: the reward is still on the network's thread below.
+    ads->settings().eventDelayMin = ads->settings().eventDelayMax = 0.25f;
+    const int before = gm()->COINS();
+    gm()->addCoinsRV();
+    step();
+    ASSERT_TRUE(ads->cardIsRewarded());
+    for (int i = 0; i < 2000 && ads->rewardsEarned() == 0; ++i) step();
+    ASSERT_EQ(ads->rewardsEarned(), 1);
+    ASSERT_GE(ads->eventsInFlight(), 1);
+    if (when == ReloadWhile::GrantWaiting) step();  // the grant starts, a frame from paying
+    const eng::Ref<game::gameManager> old(gm());
+    service()->timer = 0.0f;  // no interstitial on the way out
+    gm()->restartGame();
+    stepUntilReloaded();
+    ASSERT_FALSE(old);
+    ASSERT_NE(gm(), nullptr);
+    ASSERT_TRUE(ads->closeCard());
+    seconds(2.5f);  // the coins fly into the new scene's counter
+    EXPECT_EQ(gm()->COINS(), before + tunables().shop_rv_coin_value);
+    EXPECT_TRUE(service()->rewardedAd && service()->rewardedAd->isLoaded());
+  }
+}
+
+// The world goes with the reward and the closed event still on the network's thread:
+// nothing is raised into the freed game, and the ads the events held are freed with it.
+TEST_F(AdsTest, TheWorldGoesWithARewardOnItsWay) {
+  openWithAds(4);
+  ads->settings().eventDelayMin = ads->settings().eventDelayMax = 0.25f;
+  gm()->addCoinsRV();
+  step();
+  for (int i = 0; i < 2000 && ads->rewardsEarned() == 0; ++i) step();
+  ASSERT_TRUE(ads->closeCard());
+  ASSERT_GE(ads->eventsInFlight(), 2);
+  const std::weak_ptr<eng::RewardedAd> shown = service()->rewardedAd;
+  const eng::Ref<game::advert> live(service());
+  world.reset();
+  EXPECT_TRUE(shown.expired());
+  EXPECT_FALSE(live);
+}
+
+// Without waiting at frame boundaries, as a player's run goes: the events arrive at
+// whatever frame their raise falls before. Closed at moments around the replacement's
+// load (before its event, while it is on its way, after), the interstitial leaves one
+// interstitial, loaded; a rewarded ad watched and closed at once pays once and leaves
+// one rewarded ad, loaded.
+class AdsAsPlayedTest : public AdsTest {
+ protected:
+  AdsAsPlayedTest() { settleAdEvents = false; }
+
+  /// Frames with a little real time between them, until `done` (at most 5 s of frames).
+  template <class F>
+  bool playUntil(F done) {
+    for (int i = 0; i < 300; ++i) {
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      step();
+    }
+    return done();
+  }
+  /// Every event raised and what it handed on run.
+  void settle() {
+    for (int i = 0; i < 3; ++i) {
+      ads->awaitEvents();
+      step();
+    }
+  }
+};
+
+TEST_F(AdsAsPlayedTest, TheServiceKeepsOneLoadedAdOfEachKindWhateverTheEventsTiming) {
+  prefs->setInt("level", 4);
+  openGame();
+  seconds(3.0f);
+  settle();
+  ASSERT_TRUE(service()->interstitialAd && service()->interstitialAd->isLoaded());
+  ads->settings().interstitialSeconds = 0.2f;  // closable before the replacement loads
+  for (int late = 0; late < 8; ++late) {
+    SCOPED_TRACE(late);
+    service()->timer = service()->maxTimer;
+    service()->ShowInterstitialAd();
+    const std::shared_ptr<eng::InterstitialAd> replacement = service()->interstitialAd;
+    ASSERT_TRUE(playUntil([&] { return ads->closeAvailable(); }));
+    for (int i = 0; i < late; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      step();
+    }
+    ASSERT_TRUE(ads->closeCard());
+    ASSERT_TRUE(playUntil([&] { return service()->interstitialAd != replacement; }))
+        << "the closed event never reached the service";
+    EXPECT_TRUE(playUntil([&] { return service()->interstitialAd->isLoaded(); }));
+    settle();
+    EXPECT_FALSE(replacement->isLoaded()) << "a destroyed interstitial loaded";
+    EXPECT_LT(service()->timer, 1.0f);
+    EXPECT_FALSE(ads->cardOpen() || ads->cardPending());
+  }
+
+  ads->settings().rewardedSeconds = 0.5f;
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(service()->rewardedAd->isLoaded());
+    const std::shared_ptr<eng::RewardedAd> shown = service()->rewardedAd;
+    const int coins = gm()->COINS();
+    const size_t loads = ads->loads().size();
+    gm()->addCoinsRV();
+    ASSERT_TRUE(playUntil([&] { return ads->cardIsRewarded() && ads->rewardsEarned() > round; }));
+    ASSERT_TRUE(ads->closeCard());  // at once: earned and closed are on their way together
+    ASSERT_TRUE(playUntil([&] { return service()->rewardedAd != shown; }));
+    EXPECT_TRUE(playUntil([&] { return service()->rewardedAd->isLoaded(); }));
+    seconds(2.5f);  // the coins land
+    settle();
+    EXPECT_EQ(gm()->COINS(), coins + tunables().shop_rv_coin_value);
+    EXPECT_EQ(ads->loads().size(), loads + 1) << "one replacement, whatever came first";
+  }
 }
 
 }  // namespace

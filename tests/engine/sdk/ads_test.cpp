@@ -1,4 +1,8 @@
+#include <atomic>
+#include <chrono>
+#include <map>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -20,6 +24,8 @@ class LocalAdsTest : public ::testing::Test {
   void SetUp() override { build({}); }
 
   void build(eng::LocalAdSettings settings) {
+    settings.settleEachFrame = true;
+    world.reset();  // its network's thread stops before the next one starts
     world = std::make_unique<eng::World>();
     input = world->emplace<eng::Input>();
     ui = world->emplace<eng::UiSystem>();
@@ -128,6 +134,7 @@ TEST_F(LocalAdsTest, AnInterstitialCanBeClosedOnlyAfterItsCountdown) {
   ASSERT_TRUE(target.has_value());
   tap(target->center());  // the close control, through the pointer
   EXPECT_FALSE(ads->cardOpen());
+  ads->awaitEvents();
   EXPECT_EQ(closed, 1);
   EXPECT_FALSE(world->time().paused);
   world->step(kFrame);
@@ -151,6 +158,7 @@ TEST_F(LocalAdsTest, ARewardedAdEarnsOnlyWhenWatchedToTheEndOnAWorkerThread) {
     EXPECT_TRUE(ads->closeAvailable());  // a rewarded ad can be left at any time
     seconds(forSeconds);
     EXPECT_TRUE(ads->closeCard());
+    ads->awaitEvents();  // the listeners capture this frame's locals
     EXPECT_EQ(closed, 1);
   };
   int early = 0, full = 0;
@@ -187,6 +195,7 @@ TEST_F(LocalAdsTest, ADestroyedAdStillFinishesItsShow) {
   seconds(ads->settings().interstitialSeconds + 0.2f);
   ASSERT_TRUE(ads->cardOpen());
   EXPECT_TRUE(ads->closeCard());
+  ads->awaitEvents();
   EXPECT_EQ(closed, 1);
 }
 
@@ -239,6 +248,194 @@ TEST_F(LocalAdsTest, InitCompletesOffTheMainThreadAndTheExecutorRunsOnIt) {
   EXPECT_NE(initOn, std::thread::id());
   EXPECT_NE(initOn, std::this_thread::get_id());
   EXPECT_EQ(executedOn, std::this_thread::get_id());
+}
+
+// ---- The network's thread ---------------------------------------------------------------
+
+// Steps one frame at a time until the network has posted an event (at most `frames`).
+bool stepUntilPosted(eng::World& world, eng::LocalAdNetwork& ads, int frames = 600) {
+  for (int i = 0; i < frames; ++i) {
+    world.step(kFrame);
+    if (ads.eventsInFlight() > 0) return true;
+  }
+  return false;
+}
+
+// Each event's listener hands work to the main thread, as the game's do. Whatever the
+// delays, the work runs on the same frame: the frame after the event's moment.
+TEST_F(LocalAdsTest, EveryEventIsRaisedOnTheNetworksThreadAndItsWorkRunsOnTheNextFrame) {
+  struct Seen {
+    int64_t frame = -1;
+    bool offMain = false;
+    bool loadedThen = false;
+  };
+  auto play = [&](float delayMin, float delayMax) {
+    eng::LocalAdSettings s;
+    s.eventDelayMin = delayMin;
+    s.eventDelayMax = delayMax;
+    build(s);
+    eng::MainThreadDispatcher& main = sdks->dispatcher();
+    const std::thread::id mainId = std::this_thread::get_id();
+    std::map<std::string, Seen> seen;  // written by the handed-on work only
+    auto handOn = [&](std::string name, std::shared_ptr<eng::Ad> ad) {
+      const bool offMain = std::this_thread::get_id() != mainId;
+      main.enqueue([&, name, offMain, ad] {
+        seen[name] = {world->time().frameCount, offMain, ad && ad->isLoaded()};
+      });
+    };
+    ads->initialize([&](const eng::InitializationStatus&) { handOn("init", nullptr); });
+    std::shared_ptr<eng::RewardedAd> rewarded = ads->createRewarded("r");
+    std::shared_ptr<eng::InterstitialAd> failing = ads->createInterstitial("i");
+    rewarded->onAdLoaded.addListener([&] { handOn("loaded", rewarded); });
+    rewarded->onUserEarnedReward.addListener(
+        [&](const eng::AdReward&) { handOn("earned", nullptr); });
+    rewarded->onAdClosed.addListener([&] { handOn("closed", nullptr); });
+    failing->onAdFailedToLoad.addListener([&](const std::string&) { handOn("failed", failing); });
+    rewarded->loadAd({});
+    seconds(0.4f);
+    ads->settings().failLoads = true;
+    failing->loadAd({});
+    seconds(ads->settings().loadSeconds + 0.1f);
+    rewarded->show();
+    seconds(ads->settings().rewardedSeconds + 0.2f);
+    EXPECT_TRUE(ads->closeCard());
+    seconds(0.1f);
+    ads->awaitEvents();
+    return seen;
+  };
+  const auto quick = play(0.0f, 0.001f);
+  const auto slow = play(0.02f, 0.05f);
+  for (const char* name : {"init", "loaded", "failed", "earned", "closed"}) {
+    ASSERT_TRUE(quick.count(name) && slow.count(name)) << name << " never arrived";
+    EXPECT_TRUE(quick.at(name).offMain && slow.at(name).offMain) << name;
+    EXPECT_GT(quick.at(name).frame, 0) << name;
+    EXPECT_EQ(quick.at(name).frame, slow.at(name).frame) << name;
+  }
+  EXPECT_TRUE(slow.at("loaded").loadedThen) << "the state lags behind the event";
+  EXPECT_FALSE(slow.at("failed").loadedThen);
+}
+
+// An ad whose load event is on its way: destroyed, loaded again or let go by its owner
+// before the network's thread raises it.
+TEST_F(LocalAdsTest, WhatHappensToAnAdWhileItsLoadEventIsInFlight) {
+  enum class Then { Destroyed, LoadedAgain, Dropped };
+  for (Then then : {Then::Destroyed, Then::LoadedAgain, Then::Dropped}) {
+    SCOPED_TRACE(static_cast<int>(then));
+    eng::LocalAdSettings s;
+    s.eventDelayMin = s.eventDelayMax = 0.3f;  // far longer than a frame here
+    build(s);
+    auto loadedRaised = std::make_shared<std::atomic<int>>(0);
+    std::shared_ptr<eng::InterstitialAd> ad = ads->createInterstitial("i");
+    ad->onAdLoaded.addListener([loadedRaised] { ++*loadedRaised; });
+    ad->loadAd({});
+    ASSERT_TRUE(stepUntilPosted(*world, *ads));
+    ASSERT_EQ(ads->eventsInFlight(), 1);
+    std::weak_ptr<eng::InterstitialAd> weak = ad;
+    switch (then) {
+      case Then::Destroyed:
+        ad->destroy();
+        break;
+      case Then::LoadedAgain:
+        ad->loadAd({});
+        break;
+      case Then::Dropped:
+        ad.reset();
+        EXPECT_FALSE(weak.expired()) << "the event holds its ad";
+        break;
+    }
+    ads->awaitEvents();
+    world->step(kFrame);
+    switch (then) {
+      case Then::Destroyed:
+        EXPECT_EQ(*loadedRaised, 0);
+        EXPECT_FALSE(ad->isLoaded());
+        seconds(ads->settings().loadSeconds + 0.1f);
+        EXPECT_FALSE(ad->isLoaded());
+        break;
+      case Then::LoadedAgain:
+        EXPECT_EQ(*loadedRaised, 0) << "the first load's event counted";
+        EXPECT_FALSE(ad->isLoaded());
+        seconds(ads->settings().loadSeconds + 0.1f);
+        ads->awaitEvents();
+        world->step(kFrame);
+        EXPECT_TRUE(ad->isLoaded());
+        EXPECT_EQ(*loadedRaised, 1);
+        break;
+      case Then::Dropped:
+        EXPECT_EQ(*loadedRaised, 1);
+        EXPECT_TRUE(weak.expired()) << "let go once raised, on the main thread";
+        break;
+    }
+  }
+}
+
+// The world goes while events wait or while one is being raised: nothing is raised
+// after, what the events held is freed, and the raise in progress still finds the
+// dispatcher it hands its work to.
+TEST_F(LocalAdsTest, TheWorldGoesWithEventsPending) {
+  eng::LocalAdSettings s;
+  s.eventDelayMin = s.eventDelayMax = 0.2f;
+  s.rewardedSeconds = 1.0f;
+  build(s);
+  auto earned = std::make_shared<std::atomic<int>>(0);
+  auto closed = std::make_shared<std::atomic<int>>(0);
+  std::shared_ptr<eng::RewardedAd> ad = ads->createRewarded("r");
+  ad->onUserEarnedReward.addListener([earned](const eng::AdReward&) { ++*earned; });
+  ad->onAdClosed.addListener([closed] { ++*closed; });
+  ad->loadAd({});
+  seconds(ads->settings().loadSeconds + 0.5f);
+  ASSERT_TRUE(ad->isLoaded());
+  ad->show();
+  while (ads->rewardsEarned() == 0) world->step(kFrame);
+  ASSERT_TRUE(ads->closeCard());
+  EXPECT_EQ(ads->eventsInFlight(), 2);
+  std::weak_ptr<eng::RewardedAd> weak = ad;
+  ad.reset();
+  world.reset();
+  EXPECT_EQ(*earned, 0);
+  EXPECT_EQ(*closed, 0);
+  EXPECT_TRUE(weak.expired());
+
+  // A listener still running when the world goes.
+  build({});
+  eng::MainThreadDispatcher* main = &sdks->dispatcher();
+  auto inside = std::make_shared<std::atomic<bool>>(false);
+  auto handedOn = std::make_shared<std::atomic<bool>>(false);
+  std::shared_ptr<eng::BannerView> banner =
+      ads->createBanner("b", eng::AdSize::SmartBanner, eng::AdPosition::Bottom);
+  banner->onAdLoaded.addListener([main, inside, handedOn] {
+    inside->store(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    main->enqueue([] {});
+    handedOn->store(true);
+  });
+  banner->loadAd({});
+  while (!inside->load()) world->step(kFrame);
+  banner.reset();
+  world.reset();  // joins the thread, which hands its work to a live dispatcher
+  EXPECT_TRUE(handedOn->load());
+}
+
+// An interactive run does not wait: an event reaches the game at the first frame that
+// starts after its raise, and the frames go on meanwhile.
+TEST_F(LocalAdsTest, WithoutSettlingEventsArriveWhileTheFramesGoOn) {
+  eng::LocalAdSettings s;
+  s.eventDelayMin = s.eventDelayMax = 0.05f;
+  build(s);
+  ads->settings().settleEachFrame = false;
+  auto banner = ads->createBanner("b", eng::AdSize::SmartBanner, eng::AdPosition::Bottom);
+  banner->loadAd({});
+  ASSERT_TRUE(stepUntilPosted(*world, *ads));
+  const int64_t posted = world->time().frameCount;
+  world->step(kFrame);
+  EXPECT_FALSE(banner->isLoaded()) << "the frame waited for the event";
+  for (int i = 0; i < 5000 && !banner->isLoaded(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    world->step(kFrame);
+  }
+  EXPECT_TRUE(banner->isLoaded());
+  EXPECT_GT(world->time().frameCount, posted + 1);
+  EXPECT_TRUE(ads->bannerShowing());
 }
 
 }  // namespace

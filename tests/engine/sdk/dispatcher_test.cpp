@@ -5,36 +5,35 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/world.h"
-#include "engine/sdk/local_ads.h"
 #include "engine/sdk/sdk.h"
 
 namespace {
 
-// Earned-reward events raised from four threads at once while the main thread keeps
-// stepping the world: the dispatcher must run every grant, each on the main thread.
-TEST(MainThreadDispatcher, EarnedRewardsFromFourThreadsAllRunOnTheMainThread) {
+// Four threads raise 100,000 events each into the dispatcher while the main thread keeps
+// stepping the world: every one runs, once, on the main thread, each thread's in the order
+// it raised them.
+TEST(MainThreadDispatcher, EventsFromFourThreadsAllRunOnTheMainThreadInTheirOrder) {
   constexpr int kThreads = 4;
-  constexpr int kPerThread = 25000;
+  constexpr int kPerThread = 100000;
   eng::World world;
   eng::Sdks* sdks = eng::installSdks(world, {});
   eng::MainThreadDispatcher& dispatcher = sdks->dispatcher();
-  std::shared_ptr<eng::RewardedAd> ad = sdks->ads().createRewarded("unit");
 
-  int grants = 0;  // main thread only: a race here is what TSan would flag
+  // Main thread only: a race on these is what the thread sanitizer would flag.
+  std::vector<int> next(kThreads, 0);
+  int outOfOrder = 0;
   int offMainThread = 0;
-  ad->onUserEarnedReward.addListener([&](const eng::AdReward&) {
-    dispatcher.enqueue([&] {
-      ++grants;
-      if (!dispatcher.isMainThread()) ++offMainThread;
-    });
-  });
 
   std::atomic<int> raised{0};
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t)
-    threads.emplace_back([&] {
+    threads.emplace_back([&, t] {
       for (int i = 0; i < kPerThread; ++i) {
-        ad->onUserEarnedReward.invoke(eng::AdReward{"Reward", 1.0});
+        dispatcher.enqueue([&, t, i] {
+          if (next[t] != i) ++outOfOrder;
+          next[t] = i + 1;
+          if (!dispatcher.isMainThread()) ++offMainThread;
+        });
         raised.fetch_add(1, std::memory_order_relaxed);
       }
     });
@@ -46,10 +45,11 @@ TEST(MainThreadDispatcher, EarnedRewardsFromFourThreadsAllRunOnTheMainThread) {
   for (auto& t : threads) t.join();
   world.step(1.0f / 60.0f);  // whatever arrived after the last frame's drain
 
-  EXPECT_EQ(grants, kThreads * kPerThread);
+  EXPECT_EQ(next, std::vector<int>(kThreads, kPerThread));
+  EXPECT_EQ(outOfOrder, 0);
   EXPECT_EQ(offMainThread, 0);
   EXPECT_EQ(dispatcher.executed(), static_cast<uint64_t>(kThreads * kPerThread));
-  EXPECT_GT(frames, 0);
+  EXPECT_GT(frames, 0) << "the main thread drained while the threads raised";
 }
 
 TEST(MainThreadDispatcher, WorkQueuedWhileDrainingWaitsForTheNextFrame) {
