@@ -1,18 +1,26 @@
 # Shortcuts for ./play.sh and ./test.sh.
-.PHONY: play test asan tsan clean
+.PHONY: play test asan tsan tsan-all tsan-build clean
 play:
 	./play.sh $(ARGS)
 test:
 	./test.sh
 asan:
 	BUILD=build-asan CMAKE_FLAGS="-DCMAKE_BUILD_TYPE=Debug -DBONECRUX_SANITIZE=ON" ./test.sh
-# Every test under the thread sanitizer: the ad SDK's worker threads reach the game's
-# services, the URL opener reaps on a thread, SDL_mixer mixes on its own, and the game
-# tests and the executable run all of them together.
+# The thread sanitizer over the code that runs on more than one thread, stopping at its
+# first report: the SDK module's tests (the ad network raising its events on its own
+# thread; four threads raising 100,000 events each into the dispatcher while the main
+# thread drains it) and the game's tests that involve ads and rewards, where those
+# events reach the game's services. `make tsan-all` runs every test (the URL opener
+# reaps on a thread, SDL_mixer mixes on its own).
 JOBS ?= $(shell nproc)
-tsan:
+TSAN_TESTS ?= ^(LocalAdsTest|MainThreadDispatcher|JsonLinesAnalyticsTest|TrackingConsent|SocialSdk|AdsTest|AdsOnDayOneTest|AdsAsPlayedTest|ConsentAtStartTest|BotAdsTest|Coins[A-Za-z]*|DailyBonus[A-Za-z]*|RewardsKept[A-Za-z]*|AttackPowers[A-Za-z]*|RunOutcome[A-Za-z]*)\.
+tsan-build:
 	tools/setup-deps.sh
 	cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBONECRUX_TSAN=ON >/dev/null
+tsan: tsan-build
+	cmake --build build-tsan -j $(JOBS) --target eng_sdk_tests game_tests
+	cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
+tsan-all: tsan-build
 	cmake --build build-tsan -j $(JOBS)
 	cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS)
 clean:
