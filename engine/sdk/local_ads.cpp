@@ -124,9 +124,8 @@ class LocalAdNetwork::EventThread {
       lock.unlock();
       job->raise();
       // Whatever the event held (its ad, the listeners' captures) is let go on the
-      // main thread, so no destructor of the app's runs here.
-      back_.enqueue([job] {});
-      job.reset();
+      // main thread, so no destructor of the app's runs here: the job moves out whole.
+      back_.enqueue([held = std::move(job)] {});
       lock.lock();
       busy_ = false;
       idle_.notify_all();
