@@ -16,6 +16,7 @@
 #include "engine/content/template.h"
 #include "engine/core/world.h"
 #include "game/constants.h"
+#include "game/defs/level_schedule.h"
 #include "game/defs/weapon_def.h"
 #include "game/flow/gameManager.h"
 #include "game/services/content_access.h"
@@ -27,6 +28,7 @@ namespace game {
 void registerTypes(eng::World& world, eng::ContentLibrary& content) {
   eng::registerEngineTypes(world, content);
   registerWeaponDefs(content);
+  registerLevelSchedule(content);
   eng::ComponentRegistry& r = content.components();
   registerFlow(r);
   registerRagdoll(r);
@@ -74,8 +76,9 @@ void checkRoster(eng::ContentLibrary& content, eng::World& world, eng::ContentEr
     // The panel's entry of each weapon id is the scene's; what the weapon is, the
     // catalogue's: the two lists go together by id.
     if (!gm->weaponCatalogue)
-      errors.push_back({file, "", 0, "gameManager has no weaponCatalogue: the weapon panel "
-                                     "and the selection read the weapons from it"});
+      errors.push_back({file, "", 0,
+                        "gameManager has no weaponCatalogue: the weapon panel "
+                        "and the selection read the weapons from it"});
     else if (gm->weaponCatalogue->size() != gm->weapon_list.size())
       errors.push_back({file, "", 0,
                         fmt::format("gameManager's weapon_list has {} entries and its "
@@ -145,6 +148,14 @@ void checkLevelTransforms(eng::ContentLibrary& content, eng::World&, eng::Conten
   }
 }
 
+// The level rules every level is laid out by.
+void checkLevelSchedule(eng::ContentLibrary& content, eng::World&, eng::ContentErrors& errors) {
+  std::string why;
+  if (!content.load<LevelSchedule>(kLevelSchedulePath, &why))
+    errors.push_back({std::string(kLevelSchedulePath) + ".json", "", 0,
+                      "the level schedule does not load: " + why});
+}
+
 }  // namespace
 
 eng::ContentRequirements requiredContent() {
@@ -154,6 +165,7 @@ eng::ContentRequirements requiredContent() {
   r.scenes = kGameSceneIndex + 1;
   r.checks.push_back(checkRoster);
   r.checks.push_back(checkLevelTransforms);
+  r.checks.push_back(checkLevelSchedule);
   return r;
 }
 

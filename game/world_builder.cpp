@@ -1,5 +1,8 @@
 #include "game/world_builder.h"
 
+#include <string>
+#include <utility>
+
 #include "engine/audio/audio.h"
 #include "engine/content/library.h"
 #include "engine/content/scenes.h"
@@ -8,15 +11,18 @@
 #include "engine/physics/physics.h"
 #include "engine/platform/clock.h"
 #include "engine/platform/haptics.h"
+#include "engine/platform/log.h"
 #include "engine/platform/preference_store.h"
 #include "engine/platform/url_opener.h"
 #include "engine/render/renderer.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/ui_system.h"
 #include "game/constants.h"
+#include "game/defs/level_schedule.h"
 #include "game/flow/dev_panel.h"
 #include "game/game.h"
 #include "game/services/content_access.h"
+#include "game/services/level_state.h"
 #include "game/services/saved_progress.h"
 #include "game/settings/Settings.h"
 #include "game/world_services.h"
@@ -73,7 +79,14 @@ GameWorld buildWorld(WorldBackends b) {
   installServices(w);
   SavedProgress::of(w);
   Settings::install(w);
-  if (eng::installScenes(w, *out.content) && w.sceneCount() > kGameSceneIndex)
+  // The level rules every level plays by: without them no level can be laid out.
+  std::string why;
+  auto schedule = out.content->load<LevelSchedule>(kLevelSchedulePath, &why);
+  if (schedule)
+    w.get<LevelState>()->setSchedule(schedule);
+  else
+    eng::logWarning("the level schedule does not load: {}", why);
+  if (schedule && eng::installScenes(w, *out.content) && w.sceneCount() > kGameSceneIndex)
     out.firstScene = kGameSceneIndex;
   return out;
 }

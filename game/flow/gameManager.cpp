@@ -203,8 +203,8 @@ int bonusTableEntry(int index) {
   return kBonusTable[index < 0 ? 0 : index];
 }
 
-bool isSpecialLevel(int level, int lastMasterLevel) {
-  return lastMasterLevel < level && level >= 6 && (level - 1) % 5 == 0;
+bool isSpecialLevel(const LevelSchedule& schedule, int level, int lastMasterLevel) {
+  return lastMasterLevel < level && schedule.isSpecial(level);
 }
 
 std::string timerText(float seconds) {
@@ -470,7 +470,8 @@ int gameManager::bossEntry() const {
 }
 
 std::string gameManager::levelPathFor(int level) const {
-  if (!isSpecialLevel(level, lastMasterLevel())) return roomTemplatePath(roomIndexForLevel(level));
+  if (!isSpecialLevel(state().schedule(), level, lastMasterLevel()))
+    return roomTemplatePath(roomIndexForLevel(level));
   if (!masterLevel_IS_BOSS()) return kBonusLevelPath;
   const int entry = bossEntry();
   return entry == -1 ? std::string(kMultiplierLevelPath) : roomTemplatePath(entry - 1);
@@ -515,7 +516,7 @@ void gameManager::LoadGame() {
       skeletonCam[static_cast<size_t>(charId)])
     skeletonCam[static_cast<size_t>(charId)]->object().setActive(true);
 
-  const bool special = isSpecialLevel(state().level, lastMasterLevel());
+  const bool special = isSpecialLevel(state().schedule(), state().level, lastMasterLevel());
   if (!special)
     loadNormal();
   else if (masterLevel_IS_BOSS())
@@ -531,7 +532,7 @@ void gameManager::LoadGame() {
     eng::Object* maxY = levelRoot->find(kMaxCameraY);
     if (minY && maxY)
       camFollow->yClamp = eng::Vec2(minY->transform().position().y, maxY->transform().position().y);
-    if (state().level == 3)
+    if (LevelSchedule::in(state().schedule().cameraRiseLevels, state().level))
       if (auto* tweens = world().get<eng::TweenSystem>())
         tweens->moveY(camFollow->transform(), camFollow->yClamp.y, 0.0f);
   }
@@ -547,13 +548,13 @@ void gameManager::LoadGame() {
   if (player) player->object().setActive(true);
 
   const bool normal = !special;
-  if (!(normal && state().level >= 4)) {
-    if (normal && !state().gameStarted) eng::setActive(tutorialPanel, true);
-    if (state().level == 3 && tutorialText) {
-      eng::Vec3 p = tutorialText->transform().localPosition();
-      p.y = -135.0f;
-      tutorialText->transform().setLocalPosition(p);
-    }
+  const LevelSchedule& schedule = state().schedule();
+  if (normal && schedule.isTutorialLevel(state().level) && !state().gameStarted)
+    eng::setActive(tutorialPanel, true);
+  if (LevelSchedule::in(schedule.lowTutorialTextLevels, state().level) && tutorialText) {
+    eng::Vec3 p = tutorialText->transform().localPosition();
+    p.y = -135.0f;
+    tutorialText->transform().setLocalPosition(p);
   }
 
   DailyRewards();
@@ -562,19 +563,18 @@ void gameManager::LoadGame() {
 
 void gameManager::loadNormal() {
   state().clearLevelKinds();
-  if (state().level >= 4 && tunables().timer_on) isTimerLevel = true;
+  const LevelSchedule& schedule = state().schedule();
+  if (schedule.hasTimer(state().level) && tunables().timer_on) isTimerLevel = true;
   if (levelLabel) levelLabel->text = fmt::format("LEVEL {}", state().level);
   eng::setActive(levelProgression, true);
   spawnedLevel = spawn(roomTemplatePath(levelId));
   timer = maxTimer = static_cast<float>(tunables().duration_of_lvls);
   // An enemy joining the level (spawnEnemyCharacter) is placed by the platforms' enemy
   // spawning, which is not built yet.
-  if (state().level >= 4) {
-    if (state().level % 2 == 1)
-      eng::setActive(attackPanel, true);
-    else if (characterBubble)
-      characterBubble->object().setActive(true);
-  }
+  if (schedule.attackPanel.covers(state().level))
+    eng::setActive(attackPanel, true);
+  else if (schedule.characterBubble.covers(state().level) && characterBubble)
+    characterBubble->object().setActive(true);
 }
 
 void gameManager::loadBossType() {
@@ -727,7 +727,7 @@ void gameManager::startGame() {
   eng::setActive(bossLevelText, false);
   auto* tweens = world().get<eng::TweenSystem>();
 
-  if (state().level != 2 && weaponeCenterButton && tweens)
+  if (!state().schedule().isWeaponHintLevel(state().level) && weaponeCenterButton && tweens)
     tweens->scale(weaponeCenterButton->transform(), 1.0f, 0.5f);
 
   levelDuration = 0.0f;

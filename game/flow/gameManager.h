@@ -24,6 +24,7 @@
 #include "engine/core/math.h"
 #include "engine/core/reflect.h"
 #include "engine/time/routine.h"
+#include "game/defs/level_schedule.h"
 #include "game/defs/weapon_def.h"
 #include "game/ragdoll/ragdoll_host.h"
 #include "game/services/saved_progress.h"
@@ -85,8 +86,9 @@ std::vector<LevelTemplate> levelTemplates();
 int bossTableEntry(int bossLevelIndex);
 /// The bonus-table entry for a bonus count (a seeded draw from 6 on; state restored).
 int bonusTableEntry(int bonusLevelId);
-/// True when `level` is played as a special level first.
-bool isSpecialLevel(int level, int lastMasterLevel);
+/// True when `level` is played as a special level first: the schedule makes it special
+/// and it has not been played as one yet.
+bool isSpecialLevel(const LevelSchedule& schedule, int level, int lastMasterLevel);
 /// The composite format "{0:00}:{1:00}s" of a timer in seconds.
 std::string timerText(float seconds);
 

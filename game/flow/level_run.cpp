@@ -37,7 +37,6 @@ constexpr float kPulseScale = 1.3f;
 constexpr float kPulseSeconds = 0.2f;
 constexpr float kReviveCountdown = 6.0f;
 constexpr float kRevivedTimer = 30.0f;
-constexpr float kEarlyLevelsProgress = 0.35f;
 const eng::Color kRed{1.0f, 0.0f, 0.0f, 1.0f};
 const eng::Color kWhite{1.0f};
 
@@ -179,8 +178,9 @@ eng::Routine gameManager::levelCompleteRoutine(float waitFor) {
         .set(prefs::kIsMasterLevelBoss, !masterLevel_IS_BOSS());
   } else {
     if (nextUnlockCharacter() < static_cast<int>(unlockCharacterByLevel.size()))
-      SetCharacterProgression(state().level <= 3 ? kEarlyLevelsProgress
-                                                 : tunables().skins_loading_progression * 0.01f);
+      SetCharacterProgression(state().level <= state().schedule().earlyProgressUpTo
+                                  ? state().schedule().earlyProgress
+                                  : tunables().skins_loading_progression * 0.01f);
     else
       activateRewardMeter();
     state().level += 1;

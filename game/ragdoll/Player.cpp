@@ -289,7 +289,7 @@ void Player::flingInput() {
   }
 
   if (isTutorial) {
-    if (level && level->level == 2)
+    if (level && level->schedule().isWeaponHintLevel(level->level))
       disableTutorial();
     else
       simulateTutorial();

@@ -21,9 +21,6 @@ namespace game {
 
 namespace {
 
-// Bones a counted hit breaks on level 1, and on levels 2 and 3.
-constexpr int kFirstLevelBreak = 6;
-constexpr int kEarlyLevelBreak = 3;
 // More than there are bones: a multiplier-level contact breaks every one left.
 constexpr int kBreakAll = 12;
 // Seconds before the next counted hit may break bones, and the next bonus-hit contact
@@ -115,12 +112,8 @@ void Player::CollideBone(eng::Collider& hit, eng::Vec3 attackerPos, const std::s
     DisableBonesByLength(breakCount(), "");
   };
 
-  if (level->level <= 1) {
-    countedHit([] { return kFirstLevelBreak; });
-    return;
-  }
-  if (level->level <= 3) {
-    countedHit([] { return kEarlyLevelBreak; });
+  if (const int early = level->schedule().earlyBreakBones(level->level); early > 0) {
+    countedHit([early] { return early; });
     return;
   }
   if (level->gameDifficulty >= 2) {

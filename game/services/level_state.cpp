@@ -7,6 +7,11 @@
 
 namespace game {
 
+const LevelSchedule& LevelState::schedule() const {
+  static const LevelSchedule kEmpty;
+  return schedule_ ? *schedule_ : kEmpty;
+}
+
 const Tunables& tunables(const eng::World& world) {
   static const Tunables defaults;
   const Tunables* t = world.get<Tunables>();

@@ -9,17 +9,27 @@
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <utility>
 
 #include "engine/core/math.h"
 #include "engine/core/ref.h"
 #include "engine/core/world.h"
 #include "game/constants.h"
+#include "game/defs/level_schedule.h"
 
 namespace game {
 
 class LevelState : public eng::System {
  public:
   // ---- Kept across scene loads ----------------------------------------------------------
+  /// The level-number rules (Levels/Schedule), set when the world is built; an empty
+  /// schedule (nothing special, no tutorial, no timer) until then.
+  const LevelSchedule& schedule() const;
+  void setSchedule(std::shared_ptr<const LevelSchedule> schedule) {
+    schedule_ = std::move(schedule);
+  }
+
   bool isBonusLevel = false;
   /// A bonus level whose target is "Bonus-Hit"; isBonusLevel is set too.
   bool isBonusHitLevel = false;
@@ -77,6 +87,7 @@ class LevelState : public eng::System {
   void sceneUnloading(eng::World&) override { resetLevel(); }
 
  private:
+  std::shared_ptr<const LevelSchedule> schedule_;
   int boneCount_ = kBoneCount;
   eng::Ref<eng::Component> listenerOwner_;
   std::function<void(int)> listener_;

@@ -187,7 +187,8 @@ void gameManager::UpdateWeaponStastitics() {
   for (;;) {
     const int level = state().level;
     if (!weapon_list.empty() && weapon_list[0])
-      setChildActive(weapon_list[0].get(), "Get/Hand", level == 2 && !isWeaponTutorialDone);
+      setChildActive(weapon_list[0].get(), "Get/Hand",
+                     state().schedule().isWeaponHintLevel(level) && !isWeaponTutorialDone);
     if (isNewInWeapon() && weaponeCenterButton)
       setChildActive(&weaponeCenterButton->object(), "New", true);
 

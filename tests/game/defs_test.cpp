@@ -2,10 +2,16 @@
 // catalogue with a fault says (file, line, where and what was expected).
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
 
+#include "engine/ui/widgets.h"
+#include "game/characters/characterBubble.h"
+#include "game/defs/level_schedule.h"
 #include "game/defs/weapon_def.h"
 #include "tests/game/game_fixture.h"
 
@@ -128,6 +134,106 @@ TEST_F(CatalogueDocument, AFaultNamesTheFileTheLineThePlaceAndWhatWasExpected) {
     const std::string error =
         load("{\"kind\": \"WeaponCatalogue\",\n \"weapons\": " + c.weapons + "}");
     EXPECT_NE(error.find("Weapons/Catalogue.json:2: " + c.says), std::string::npos) << error;
+  }
+}
+
+TEST_F(Definitions, TheShippedScheduleHoldsTheLevelRules) {
+  const game::LevelSchedule& s = state().schedule();
+  for (int level : {6, 11, 16, 41}) EXPECT_TRUE(s.isSpecial(level)) << level;
+  for (int level : {1, 5, 7, 10, 12}) EXPECT_FALSE(s.isSpecial(level)) << level;
+  EXPECT_TRUE(s.isWeaponHintLevel(2));
+  EXPECT_FALSE(s.isWeaponHintLevel(3));
+  EXPECT_FALSE(s.hasTimer(3));
+  EXPECT_TRUE(s.hasTimer(4));
+  EXPECT_EQ(s.earlyBreakBones(0), 6);  // a room with no level loaded plays as level 1
+  EXPECT_EQ(s.earlyBreakBones(1), 6);
+  EXPECT_EQ(s.earlyBreakBones(3), 3);
+  EXPECT_EQ(s.earlyBreakBones(4), 0);
+  EXPECT_TRUE(s.attackPanel.covers(5));
+  EXPECT_FALSE(s.attackPanel.covers(4));
+  EXPECT_TRUE(s.characterBubble.covers(4));
+  EXPECT_FALSE(s.characterBubble.covers(3));
+}
+
+// The level that loads follows the schedule it is given, not numbers of its own.
+TEST_F(Definitions, ALevelIsLaidOutByTheSchedule) {
+  auto custom = std::make_shared<game::LevelSchedule>(state().schedule());
+  custom->tutorialLevels = {};
+  custom->timerFrom = 2;
+  custom->attackPanel = {2, game::LevelRun::Parity::All};
+  custom->weaponHintLevel = 3;
+  state().setSchedule(custom);
+  prefs->setInt("level", 2);
+  openGame();
+  game::gameManager* m = gm();
+  EXPECT_EQ(m->isTimerLevel, tunables().timer_on);
+  EXPECT_TRUE(m->attackPanel->activeSelf());
+  EXPECT_FALSE(m->characterBubble->object().activeSelf());
+  EXPECT_FALSE(m->tutorialPanel->activeSelf());
+  // Level 2 is no longer the weapons' lesson: the weapon button grows in at the start.
+  tap(screenCentre(*m->welcomeScreen->object().find("StartButton")));
+  step(40);
+  EXPECT_GT(m->weaponeCenterButton->transform().localScale().x, 0.99f);
+}
+
+class ScheduleDocument : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / ("bonecrux_schedule_test_" + std::to_string(getpid()));
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "Levels");
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  std::string load(const std::string& text) {
+    std::ofstream(root_ / "Levels" / "Schedule.json") << text;
+    eng::ContentLibrary lib(root_);
+    game::registerLevelSchedule(lib);
+    std::string error;
+    auto s = lib.load<game::LevelSchedule>(game::kLevelSchedulePath, &error);
+    EXPECT_EQ(s == nullptr, !error.empty()) << error;
+    return error;
+  }
+
+  fs::path root_;
+};
+
+TEST_F(ScheduleDocument, TheShippedOneLoadsAndAFaultNamesTheLineThePlaceAndWhatWasExpected) {
+  std::ifstream in(eng::ContentLibrary::defaultRoot() / "Levels" / "Schedule.json");
+  const std::string shipped((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(shipped.empty());
+  EXPECT_EQ(load(shipped), "");
+  // Each case swaps one member's line of the shipped document.
+  struct Case {
+    std::string member, line, says;
+  };
+  const Case cases[] = {
+      {"timerFrom", R"( "timerFrom": "four",)", "/timerFrom: expected a whole number from 0"},
+      {"specialEvery", R"( "specialEvery": 1,)", "/specialEvery: expected a whole number from 2"},
+      {"tutorialLevels", R"( "tutorialLevels": [1, 0],)",
+       "/tutorialLevels/1: expected a whole number from 1"},
+      {"attackPanel", R"( "attackPanel": {"from": 4, "levels": "prime"},)",
+       "/attackPanel/levels: 'prime': expected \"all\", \"odd\" or \"even\""},
+      {"earlyProgress", R"( "earlyProgress": 1.5,)", "/earlyProgress: expected a share"},
+      {"earlyBreaks", R"( "earlyBreaks": [{"upTo": 3, "bones": 3}, {"upTo": 1, "bones": 6}],)",
+       "/earlyBreaks/1/upTo: 1 is not above the level before it (3)"},
+      {"weaponHintLevel", R"( "weaponHintLevl": 2,)", "/weaponHintLevl: unknown member"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.member);
+    std::string text = shipped;
+    const size_t at = text.find("\"" + c.member + "\"");
+    ASSERT_NE(at, std::string::npos);
+    const size_t start = text.rfind('\n', at) + 1;
+    size_t end = text.find('\n', at);
+    std::string line = c.line;
+    if (text[end - 1] != ',') line.pop_back();  // the last member has no comma
+    const int lineNo = 1 + static_cast<int>(std::count(text.begin(), text.begin() + start, '\n'));
+    text.replace(start, end - start, line);
+    const std::string error = load(text);
+    EXPECT_NE(error.find("Levels/Schedule.json:" + std::to_string(lineNo) + ": " + c.says),
+              std::string::npos)
+        << error;
   }
 }
 
