@@ -1,5 +1,5 @@
 # Shortcuts for ./play.sh and ./test.sh.
-.PHONY: play test asan tsan tsan-all tsan-build clean
+.PHONY: play test asan tsan tsan-all tsan-build soak clean
 play:
 	./play.sh $(ARGS)
 test:
@@ -23,5 +23,14 @@ tsan: tsan-build
 tsan-all: tsan-build
 	cmake --build build-tsan -j $(JOBS)
 	cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS)
+# The kill soak (tools/soak/soak.py): SOAK_RUNS runs of the bot on one data directory, each
+# killed at a random moment, the clock a day later every 50 runs; about 40 minutes for
+# the 10,000 runs. Not part of the tests.
+SOAK_RUNS ?= 10000
+soak:
+	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build build -j $(JOBS) --target bonecrux
+	python3 tools/soak/soak.py --exe build/app/bonecrux --runs $(SOAK_RUNS) --dir build/soak-data \
+	  --json build/soak.json
 clean:
 	rm -rf build build-asan build-tsan

@@ -114,6 +114,10 @@ bool Host::init() {
 
   // The world the tests and the bot run too; only the backends are this machine's.
   game::WorldBackends backends;
+  // Every log line also in a file, line by line as logged (the kill soak reads it).
+  if (const char* file = std::getenv("BONECRUX_LOG_FILE"); file != nullptr && *file != '\0')
+    if (!eng::Log::get().mirrorTo(file))
+      std::fprintf(stderr, "bonecrux: cannot append the log to %s\n", file);
   // Another copy of the content (a test's, with a file broken on purpose).
   if (const char* root = std::getenv("BONECRUX_CONTENT"); root != nullptr && *root != '\0')
     backends.contentRoot = root;

@@ -1,5 +1,8 @@
 #include "engine/platform/log.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <mutex>
 
@@ -48,10 +51,22 @@ void Log::add(bool warning, std::string_view text) {
     lines_.erase(lines_.begin(), lines_.begin() + static_cast<std::ptrdiff_t>(kDropCount));
   }
   lines_.push_back(LogLine{warning, std::string(text)});
-  if (echo_) {
+  if (echo_ || mirror_ >= 0) {
     std::string out = warning ? fmt::format("Warning: {}\n", text) : fmt::format("{}\n", text);
-    std::fwrite(out.data(), 1, out.size(), stderr);
+    if (echo_) std::fwrite(out.data(), 1, out.size(), stderr);
+    // A short write (a full disk) loses the rest of this line only: nothing to do then.
+    if (mirror_ >= 0) [[maybe_unused]]
+      const ssize_t written = ::write(mirror_, out.data(), out.size());
   }
+}
+
+bool Log::mirrorTo(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  std::lock_guard lock(logMutex());
+  if (mirror_ >= 0) ::close(mirror_);
+  mirror_ = fd;
+  return true;
 }
 
 }  // namespace eng

@@ -30,11 +30,16 @@ class Log {
   void setEcho(bool echo) { echo_ = echo; }
   /// True when some kept line contains `text`.
   bool contains(std::string_view text) const;
+  /// Also appends every later line to the file at `path`, each with one write as it is
+  /// logged, so a killed process leaves every line it logged. False (and no file) when
+  /// it cannot be opened.
+  bool mirrorTo(const std::string& path);
 
  private:
   void add(bool warning, std::string_view text);
   std::vector<LogLine> lines_;
   bool echo_ = true;
+  int mirror_ = -1;
 };
 
 template <class... Args>

@@ -66,6 +66,9 @@ void gameManager::creditLevelReward(int coins) {
   levelWin_ = SavedProgress::Batch();
   if (coins > 0) reward.add(prefs::kCoins, coins);
   reward.commit(progress());
+  // After the commit: a line in the log is a promise the store already keeps.
+  eng::logLine("Coins: +{} (level reward), balance {}, next level {}", std::max(coins, 0), COINS(),
+               progress().get(prefs::kLevel));
   showBalance();
 }
 
@@ -132,6 +135,7 @@ void gameManager::giveDailyBonus(const std::string& status, const std::string& a
   claim.set(prefs::kDailyBonus, day);
   if (amount > 0) claim.add(prefs::kCoins, amount);
   claim.commit(progress());
+  eng::logLine("Coins: +{} (daily gift, day {}), balance {}", std::max(amount, 0), day, COINS());
   game::GemMagnetEffect* flight =
       dailyBonusPanel ? dailyBonusPanel->getComponent<game::GemMagnetEffect>() : nullptr;
   if (flight) {

@@ -89,6 +89,7 @@ void GemMagnetEffect::onDisable() {
 void GemMagnetEffect::spawnDiamond(eng::Vec3 pos, int coinAmount) {
   if (coinAmount <= 0) return;
   SavedProgress::of(world()).add(prefs::kCoins, coinAmount);
+  eng::logLine("Coins: +{} (flown from the room)", coinAmount);
   auto* tweens = world().get<eng::TweenSystem>();
   if (tweens == nullptr) {
     if (gameManager* m = manager()) m->showBalance();
@@ -152,6 +153,7 @@ void GemMagnetEffect::spawnCoinOnUI(eng::Vec3 pos, int coinAmount) {
   (void)pos;  // a panel burst always starts at the flight parent's origin
   if (coinAmount <= 0) return;
   SavedProgress::of(world()).add(prefs::kCoins, coinAmount);
+  eng::logLine("Coins: +{} (flown to the counter)", coinAmount);
   showCoinsOnUI(coinAmount);
 }
 

@@ -14,6 +14,7 @@
 
 #include "engine/content/template.h"
 #include "engine/core/world.h"
+#include "engine/platform/log.h"
 #include "engine/render/material.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/text.h"
@@ -150,7 +151,11 @@ void gameManager::selectWeapon(int id, bool charge) {
   currentWeapone.reset();
   selectedWeaponeId = id;
   if (!isThrownWeapon(id)) placeHeldWeapon(*this, id);
-  if (price > 0) setCOINS(COINS() - price);
+  if (price > 0) {
+    // Before the commit: a spend the log shows may not have been saved, never the reverse.
+    eng::logLine("Coins: -{} (weapon {})", price, id);
+    setCOINS(COINS() - price);
+  }
   showBalance();
   OpenCloseWeaponeMenu();
 }

@@ -1,6 +1,14 @@
 #include "engine/platform/log.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <fstream>
+
 #include <gtest/gtest.h>
+
+#include "temp_dir.h"
 
 namespace eng {
 namespace {
@@ -54,6 +62,26 @@ TEST_F(LogTest, EchoesToStderrWithWarningPrefixUnlessMuted) {
   std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(err, "plain\nWarning: careful\n");
   EXPECT_TRUE(Log::get().contains("muted"));
+}
+
+// A killed process leaves every line it logged in the mirror file, muted or not.
+TEST_F(LogTest, AMirrorFileKeepsEveryLineThroughAKill) {
+  test::TempDir dir;
+  const std::string file = (dir / "log.txt").string();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (!Log::get().mirrorTo(file)) _exit(2);
+    logLine("granted {}", 150);
+    logWarning("careful");
+    std::raise(SIGKILL);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  std::ifstream in(file);
+  const std::string text(std::istreambuf_iterator<char>(in), {});
+  EXPECT_EQ(text, "granted 150\nWarning: careful\n");
+  EXPECT_FALSE(Log::get().mirrorTo((dir / "no-such-dir" / "log.txt").string()));
 }
 
 }  // namespace
