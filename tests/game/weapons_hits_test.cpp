@@ -1,76 +1,20 @@
 // Every gun's bullets against the ragdoll's bones on the real content: a bullet that meets a
-// bone is a hit, and a shotgun's pellets never touch one another.
-//
-// Whether a bullet met a bone is told apart from the contact events the game hears: before
-// each physics step the probe sweeps the bullet's sphere along its velocity, the way the
-// physics' continuous collision does, and after the step it sees whether the bullet was
-// turned aside. A bullet turned aside where its sweep found a body part with a bone met that
-// bone; the game must have heard a contact by then.
+// bone is a hit, and a shotgun's pellets never touch one another (the probe that tells a met
+// bone apart from a heard contact: tests/support/projectile_probe.h).
 #include <string>
 #include <vector>
 
-#include "engine/physics/collider.h"
-#include "engine/physics/rigidbody.h"
 #include "game/weapons/BulleteAndKnife.h"
 #include "game/weapons/Guns.h"
 #include "tests/game/game_fixture.h"
+#include "tests/support/projectile_probe.h"
 
 namespace {
 
 using game::gameManager;
 
-// What one bullet did; kept by the test, as the bullet goes soon after a hit.
-struct BulletRecord {
-  // It met a body part with a bone (by its own sweep and turn), having heard no contact by
-  // then; it heard one; its contacts with other projectiles.
-  bool metBone = false;
-  bool metUnheard = false;
-  bool heardAny = false;
-  int projectileContacts = 0;
-};
-
-class BulletProbe : public eng::Component {
-  ENG_COMPONENT(BulletProbe)
- public:
-  std::vector<BulletRecord>* records = nullptr;
-  size_t index = 0;
-
-  void fixedUpdate() override {
-    auto* rb = object().getComponent<eng::Rigidbody>();
-    auto* physics = world().get<eng::Physics>();
-    if (!rb || !physics) return;
-    const eng::Vec3 v = rb->velocity();
-    const float speed = glm::length(v);
-    if (predicted_ && glm::length(v - lastVelocity_) > 0.25f * glm::length(lastVelocity_) &&
-        predicted_->find("bone")) {
-      record().metBone = true;
-      // What turned it may be a broken-off piece lying on the limb: any contact will do.
-      record().metUnheard = record().metUnheard || !record().heardAny;
-    }
-    predicted_ = eng::Ref<eng::Object>();
-    lastVelocity_ = v;
-    if (speed < 1.0f) return;  // not fired yet: its first push comes in this step
-    const auto* sphere = object().getComponent<eng::SphereCollider>();
-    const float radius = sphere->radius * transform().lossyScale().x;
-    const float dt = world().time().fixedDeltaTime;
-    for (const eng::RaycastHit& hit :
-         physics->sphereCastAll(transform().position(), radius, v, speed * dt + 0.02f)) {
-      eng::Object* o = hit.object();
-      if (o == &object() || o->getComponent<game::BulleteAndKnife>()) continue;
-      predicted_ = eng::Ref<eng::Object>(o);
-      break;
-    }
-  }
-  void onCollisionEnter(const eng::Collision& c) override {
-    record().heardAny = true;
-    if (c.object && c.object->getComponent<game::BulleteAndKnife>()) ++record().projectileContacts;
-  }
-
- private:
-  BulletRecord& record() { return (*records)[index]; }
-  eng::Ref<eng::Object> predicted_;
-  eng::Vec3 lastVelocity_{0.0f};
-};
+using BulletRecord = probes::ProjectileRecord;
+using BulletProbe = probes::ProjectileProbe;
 
 class WeaponHits : public GameFixture {};
 

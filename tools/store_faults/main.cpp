@@ -22,6 +22,7 @@
 
 #include "engine/platform/log.h"
 #include "engine/platform/sqlite_preference_store.h"
+#include "tests/support/sqlite_pages.h"
 
 namespace fs = std::filesystem;
 
@@ -204,20 +205,6 @@ void headerFlips(const fs::path& dir) {
   fmt::print("  not kept (byte.bit): {}\n", fmt::join(notKept, " "));
 }
 
-// Which 1-based page holds `needle` in its cell content area (stale bytes a page keeps
-// before that area after its cells moved do not count), searched outside the header
-// page; 0 when none does.
-int pageOf(const std::string& bytes, const std::string& needle, size_t pageSize) {
-  for (size_t p = 1; (p + 1) * pageSize <= bytes.size(); ++p) {
-    const std::string_view page(bytes.data() + p * pageSize, pageSize);
-    const size_t start = (static_cast<size_t>(static_cast<unsigned char>(page[5])) << 8) |
-                         static_cast<unsigned char>(page[6]);
-    if (start < pageSize && page.substr(start).find(needle) != std::string_view::npos)
-      return static_cast<int>(p + 1);
-  }
-  return 0;
-}
-
 void pageCases(const fs::path& dir) {
   const fs::path file = dir / "progress.db";
   constexpr size_t kPage = 4096;
@@ -236,12 +223,12 @@ void pageCases(const fs::path& dir) {
     if (good.size() / kPage >= 28) break;
   }
   const int pages = static_cast<int>(good.size() / kPage);
-  const int levelPage = pageOf(good, "level", kPage);
+  const int levelPage = probes::pageHolding(good, "level", kPage);
   fmt::print("Pages: a {}-page store of {} rows, the level on page {}, the coins on page {}\n",
-             pages, rows.size(), levelPage, pageOf(good, "_coins", kPage));
+             pages, rows.size(), levelPage, probes::pageHolding(good, "_coins", kPage));
   // Which rows sit on which page: each key is looked for in the raw pages.
   std::map<std::string, int> pageOfKey;
-  for (const auto& [key, value] : rows) pageOfKey[key] = pageOf(good, key, kPage);
+  for (const auto& [key, value] : rows) pageOfKey[key] = probes::pageHolding(good, key, kPage);
   Tally all;
   std::vector<std::string> notKept;
   for (int page = 1; page <= pages; ++page)

@@ -41,8 +41,12 @@
 #include "game/weapons/Guns.h"
 #include "game/weapons/pickWeapone.h"
 #include "game/world_builder.h"
+#include "tests/support/projectile_probe.h"
 
 namespace {
+
+using probes::ProjectileProbe;
+using probes::ProjectileRecord;
 
 constexpr float kFrame = 1.0f / 60.0f;
 
@@ -51,58 +55,6 @@ struct Shots {
   int heard = 0;
   int unheard = 0;
   int touches = 0;
-};
-
-struct ProjectileRecord {
-  // Turned aside where its sweep found a body part with a bone, with no contact heard
-  // before; a contact heard with a body part with a bone; any contact heard.
-  bool unheard = false;
-  bool heard = false;
-  bool heardAny = false;
-  int touches = 0;
-};
-
-// Rides on one projectile; its record is kept by the run, as the projectile soon goes.
-class ProjectileProbe : public eng::Component {
-  ENG_COMPONENT(ProjectileProbe)
- public:
-  std::vector<ProjectileRecord>* records = nullptr;
-  size_t index = 0;
-
-  void fixedUpdate() override {
-    auto* rb = object().getComponent<eng::Rigidbody>();
-    const auto* sphere = object().getComponent<eng::SphereCollider>();
-    auto* physics = world().get<eng::Physics>();
-    if (!rb || !sphere || !physics) return;
-    const eng::Vec3 v = rb->velocity();
-    if (predicted_ && glm::length(v - last_) > 0.25f * glm::length(last_) &&
-        predicted_->find("bone") && !record().heardAny)
-      record().unheard = true;
-    predicted_ = eng::Ref<eng::Object>();
-    last_ = v;
-    const float speed = glm::length(v);
-    if (speed < 1.0f) return;
-    const float radius = sphere->radius * transform().lossyScale().x;
-    const float dt = world().time().fixedDeltaTime;
-    for (const eng::RaycastHit& hit :
-         physics->sphereCastAll(transform().position(), radius, v, speed * dt + 0.02f)) {
-      eng::Object* o = hit.object();
-      if (o == &object() || o->getComponent<game::BulleteAndKnife>()) continue;
-      predicted_ = eng::Ref<eng::Object>(o);
-      break;
-    }
-  }
-  void onCollisionEnter(const eng::Collision& c) override {
-    record().heardAny = true;
-    if (!c.object) return;
-    if (c.object->getComponent<game::BulleteAndKnife>()) ++record().touches;
-    if (c.object->find("bone")) record().heard = true;
-  }
-
- private:
-  ProjectileRecord& record() { return (*records)[index]; }
-  eng::Ref<eng::Object> predicted_;
-  eng::Vec3 last_{0.0f};
 };
 
 struct Outcome {
@@ -224,9 +176,9 @@ Outcome hold(const Options& opt, int id) {
   out.bones = before - gm->BoneCount();
   for (const ProjectileRecord& r : records) {
     ++out.shots.fired;
-    out.shots.heard += r.heard;
-    out.shots.unheard += r.unheard;
-    out.shots.touches += r.touches;
+    out.shots.heard += r.heardBone;
+    out.shots.unheard += r.metUnheard;
+    out.shots.touches += r.projectileContacts;
   }
   // The probes go with the world; the records they point at go after it.
   built.world.reset();

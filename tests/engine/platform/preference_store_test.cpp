@@ -20,6 +20,7 @@
 #include "engine/platform/preference_store.h"
 #include "engine/platform/sqlite_preference_store.h"
 #include "temp_dir.h"
+#include "tests/support/sqlite_pages.h"
 
 namespace eng {
 namespace {
@@ -559,19 +560,6 @@ TEST_F(SqliteStoreTest, AHeaderThatStopsSavingIsSalvagedWithEveryRow) {
       << "the salvage's working copy is left behind";
 }
 
-// The 1-based page whose cell content area holds `needle` (bytes a page keeps from cells
-// that moved away lie before that area), outside the header page; 0 when none.
-int pageHolding(const std::string& bytes, const std::string& needle, size_t pageSize) {
-  for (size_t p = 1; (p + 1) * pageSize <= bytes.size(); ++p) {
-    const std::string_view page(bytes.data() + p * pageSize, pageSize);
-    const size_t start = (static_cast<size_t>(static_cast<unsigned char>(page[5])) << 8) |
-                         static_cast<unsigned char>(page[6]);
-    if (start < pageSize && page.substr(start).find(needle) != std::string_view::npos)
-      return static_cast<int>(p + 1);
-  }
-  return 0;
-}
-
 // A store of many pages, as one played for long might be: filler rows sort before and
 // after the game's, so the level and the coins sit on a middle page.
 TEST_F(SqliteStoreTest, DestroyedPagesLoseOnlyTheRowsOnThem) {
@@ -592,9 +580,9 @@ TEST_F(SqliteStoreTest, DestroyedPagesLoseOnlyTheRowsOnThem) {
     rows[fmt::format("zfiller-{:05}", i)] = fmt::format("{:060}", i);
   }
   std::map<std::string, int> pageOf;
-  for (const auto& [key, value] : rows) pageOf[key] = pageHolding(good, key, kPage);
-  const int levelPage = pageHolding(good, "level", kPage);
-  const int coinsPage = pageHolding(good, "_coins", kPage);
+  for (const auto& [key, value] : rows) pageOf[key] = probes::pageHolding(good, key, kPage);
+  const int levelPage = probes::pageHolding(good, "level", kPage);
+  const int coinsPage = probes::pageHolding(good, "_coins", kPage);
   ASSERT_GT(levelPage, 4);
   ASSERT_LT(levelPage, pages - 2);
 
