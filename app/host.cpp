@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "app/version.h"
 #include "engine/audio/sdl_mixer_audio.h"
 #include "engine/content/library.h"
 #include "engine/devtools/dev_overlay.h"
@@ -274,6 +275,12 @@ int Host::run() {
 
 nlohmann::json Host::report() const {
   nlohmann::json r;
+  r["version"] = gameVersion();
+  nlohmann::json libraries = nlohmann::json::object();
+  for (const eng::LibraryVersion& v : libraryVersions()) libraries[v.name] = v.version;
+  // The driver's, where there is a window: what a rendering bug depends on.
+  if (window_) libraries["OpenGL"] = window_->glVersion();
+  r["libraries"] = libraries;
   r["frames"] = framesRun_;
   r["time"] = world_->time().time;
   r["scene"] = world_->activeSceneName();

@@ -6,6 +6,7 @@
 
 #include "app/host.h"
 #include "app/options.h"
+#include "app/version.h"
 #include "engine/platform/log.h"
 #include "game/bot/bot.h"
 #include "game/game.h"
@@ -19,6 +20,10 @@ int main(int argc, char** argv) {
   }
   if (parsed.options.help) {
     std::fputs(app::usage().c_str(), stdout);
+    return 0;
+  }
+  if (parsed.options.version) {
+    std::fputs(app::versionText().c_str(), stdout);
     return 0;
   }
   app::GameHooks hooks;

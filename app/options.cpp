@@ -194,6 +194,8 @@ const std::vector<OptionSpec>& table() {
   using game::prefs::kLevel;
   static const std::vector<OptionSpec> kTable = {
       {"--help", nullptr, "this text (also -h)", "", on<&Options::help>},
+      {"--version", nullptr, "print the version and the versions of the libraries, then exit", "",
+       on<&Options::version>},
       {"--headless", nullptr, "no window, no sound: run the game on the headless backends", "",
        on<&Options::headless>},
       {"--frames", "N", "run N frames, then exit (with --headless, or in a window)",

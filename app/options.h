@@ -22,6 +22,7 @@ struct PrefOverride {
 
 struct Options {
   bool help = false;
+  bool version = false;
   bool headless = false;
   /// Frames to run before exiting; -1 runs until the window closes.
   int frames = -1;

@@ -49,6 +49,11 @@ void quietAlsa() {
 
 }  // namespace
 
+LibraryVersion SdlMixerAudio::libraryVersion() {
+  const SDL_version* v = Mix_Linked_Version();
+  return {"SDL2_mixer", fmt::format("{}.{}.{}", v->major, v->minor, v->patch)};
+}
+
 SdlMixerAudio::SdlMixerAudio(int channels) {
   quietAlsa();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "engine/audio/audio.h"
+#include "engine/platform/library_versions.h"
 
 struct Mix_Chunk;
 
@@ -19,6 +20,8 @@ class SdlMixerAudio : public Audio {
   /// `channels`: how many voices can sound at once; a play beyond that is not heard
   /// but is still timed.
   explicit SdlMixerAudio(int channels = 32);
+  /// SDL_mixer, the one loaded.
+  static LibraryVersion libraryVersion();
   ~SdlMixerAudio() override;
 
   /// The device is open and voices are heard.

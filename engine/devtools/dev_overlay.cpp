@@ -16,6 +16,10 @@
 
 namespace eng {
 
+LibraryVersion overlayLibraryVersion() {
+  return {"Dear ImGui", ImGui::GetVersion()};
+}
+
 namespace {
 
 constexpr float kMargin = 8.0f;

@@ -26,11 +26,15 @@
 #include "engine/core/math.h"
 #include "engine/core/world.h"
 #include "engine/devtools/inspector.h"
+#include "engine/platform/library_versions.h"
 
 struct ImGuiContext;
 union SDL_Event;
 
 namespace eng {
+
+/// Dear ImGui, as built against.
+LibraryVersion overlayLibraryVersion();
 
 class SdlWindow;
 class SdlInputSource;

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <epoxy/gl.h>
+#include <fmt/format.h>
 
 namespace eng {
 
@@ -134,6 +135,13 @@ std::string SdlWindow::glVersion() const {
 
 std::unique_ptr<SdlInputSource> SdlWindow::createInputSource() {
   return std::make_unique<SdlInputSource>(*this);
+}
+
+std::vector<LibraryVersion> windowLibraryVersions() {
+  SDL_version v{};
+  SDL_GetVersion(&v);
+  return {{"SDL2", fmt::format("{}.{}.{}", v.major, v.minor, v.patch)},
+          {"libepoxy", BONECRUX_EPOXY_VERSION}};
 }
 
 Key keyFromSdl(int code) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "engine/input/input.h"
+#include "engine/platform/library_versions.h"
 
 struct SDL_Window;
 union SDL_Event;
@@ -101,6 +102,9 @@ class SdlInputSource : public InputSource {
   int64_t finger_ = -1;  // SDL finger id driving the pointer, -1 when none
   bool fingerActive_ = false;
 };
+
+/// SDL (the one loaded) and libepoxy (as built against; it cannot tell its own).
+std::vector<LibraryVersion> windowLibraryVersions();
 
 /// The Key for an SDL keycode (SDL_Keycode); Key::Unknown when unmapped.
 Key keyFromSdl(int sdlKeycode);

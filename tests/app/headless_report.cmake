@@ -16,6 +16,15 @@ string(JSON probeType GET "${report}" prefs probe type)
 string(JSON name GET "${report}" prefs name value)
 string(JSON logType TYPE "${report}" log)
 string(JSON gameType TYPE "${report}" game)
+# The version a bug report quotes, and the libraries' (a headless run has no OpenGL).
+string(JSON version GET "${report}" version)
+string(JSON sdl GET "${report}" libraries SDL2)
+string(JSON bullet GET "${report}" libraries "Bullet Physics")
+if(NOT version STREQUAL VERSION OR NOT sdl MATCHES "^2\\.[0-9]+\\.[0-9]+$"
+   OR NOT bullet MATCHES "^3\\.[0-9]+$")
+  message(FATAL_ERROR "the report's version '${version}' (expected '${VERSION}') or library "
+                      "versions (SDL2 '${sdl}', Bullet '${bullet}') are wrong:\n${report}")
+endif()
 if(NOT frames EQUAL 60 OR NOT probe EQUAL 42 OR NOT probeType STREQUAL "int"
    OR NOT name STREQUAL "hello" OR NOT logType STREQUAL "ARRAY" OR NOT gameType STREQUAL "OBJECT")
   message(FATAL_ERROR "unexpected report:\n${report}")
