@@ -218,30 +218,39 @@ void SdlInputSource::translate(const SDL_Event& e, std::vector<InputEvent>& out)
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_CLOSE) emit(InputEvent::Type::Quit, Vec2(0.0f));
       break;
+    // One press at a time drives the pointer, whichever began it: while a finger holds
+    // it the mouse is ignored (some window systems send their own pointer copy of a
+    // touch, not marked as SDL's), and while the mouse button holds it every finger is.
     case SDL_MOUSEBUTTONDOWN:
+      if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+      if (holder_ != Holder::None) break;
+      holder_ = Holder::Mouse;
+      emit(InputEvent::Type::PointerDown, fromWindow(e.button.x, e.button.y));
+      break;
     case SDL_MOUSEBUTTONUP:
       if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
-      emit(e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Type::PointerDown
-                                         : InputEvent::Type::PointerUp,
-           fromWindow(e.button.x, e.button.y));
+      if (holder_ != Holder::Mouse) break;
+      holder_ = Holder::None;
+      emit(InputEvent::Type::PointerUp, fromWindow(e.button.x, e.button.y));
       break;
     case SDL_MOUSEMOTION:
-      if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+      if (e.motion.which == SDL_TOUCH_MOUSEID || holder_ == Holder::Finger) break;
       emit(InputEvent::Type::PointerMove, fromWindow(e.motion.x, e.motion.y));
       break;
     case SDL_FINGERDOWN:
-      if (fingerActive_) break;
-      fingerActive_ = true;
+      if (holder_ != Holder::None) break;
+      holder_ = Holder::Finger;
+      touch_ = e.tfinger.touchId;
       finger_ = e.tfinger.fingerId;
       emit(InputEvent::Type::PointerDown, fromTouch(e.tfinger.x, e.tfinger.y));
       break;
     case SDL_FINGERMOTION:
-      if (!fingerActive_ || e.tfinger.fingerId != finger_) break;
+      if (!holds(e.tfinger.touchId, e.tfinger.fingerId)) break;
       emit(InputEvent::Type::PointerMove, fromTouch(e.tfinger.x, e.tfinger.y));
       break;
     case SDL_FINGERUP:
-      if (!fingerActive_ || e.tfinger.fingerId != finger_) break;
-      fingerActive_ = false;
+      if (!holds(e.tfinger.touchId, e.tfinger.fingerId)) break;
+      holder_ = Holder::None;
       emit(InputEvent::Type::PointerUp, fromTouch(e.tfinger.x, e.tfinger.y));
       break;
     case SDL_KEYDOWN:

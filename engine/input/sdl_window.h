@@ -82,8 +82,10 @@ class SdlWindow {
   uint64_t lastPace_ = 0;  // performance counter at the previous pace(), 0 before
 };
 
-/// Pumps SDL events. Mouse button 1 and the first finger down drive the pointer (other
-/// fingers, other buttons and mouse events synthesised from touches are ignored);
+/// Pumps SDL events. Mouse button 1 and the first finger down drive the pointer, one
+/// press at a time: while a finger holds it, other fingers and the mouse are ignored
+/// until it lifts, and while the button holds it every finger is (other buttons and
+/// mouse events synthesised from touches are always ignored);
 /// keyboard keys map to Key (repeats dropped); closing the window or SDL_QUIT gives
 /// Quit. Positions are drawable pixels, origin top-left.
 class SdlInputSource : public InputSource {
@@ -98,9 +100,16 @@ class SdlInputSource : public InputSource {
   std::function<bool(const SDL_Event&)> eventFilter;
 
  private:
+  enum class Holder { None, Mouse, Finger };
+  bool holds(int64_t touch, int64_t finger) const {
+    return holder_ == Holder::Finger && touch == touch_ && finger == finger_;
+  }
+
   const SdlWindow& window_;
-  int64_t finger_ = -1;  // SDL finger id driving the pointer, -1 when none
-  bool fingerActive_ = false;
+  Holder holder_ = Holder::None;
+  // The touch device and finger holding the pointer (finger ids are per device).
+  int64_t touch_ = -1;
+  int64_t finger_ = -1;
 };
 
 /// SDL (the one loaded) and libepoxy (as built against; it cannot tell its own).

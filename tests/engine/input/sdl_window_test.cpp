@@ -146,10 +146,39 @@ TEST_F(SdlWindowTest, EventPumpDrivesInput) {
   EXPECT_EQ(input->pointerPosition(), Vec2(270, 240));
   push(finger(SDL_FINGERUP, 8, 0.9f, 0.9f));
   push(finger(SDL_FINGERMOTION, 7, 0.5f, 0.5f));
+  // The window system's own pointer copy of the touch (not marked as SDL's) is no
+  // second press and does not move the finger's pointer.
+  push(mouseButton(SDL_MOUSEBUTTONDOWN, 10, 10));
+  SDL_Event copy{};
+  copy.type = SDL_MOUSEMOTION;
+  copy.motion.x = 11;
+  copy.motion.y = 11;
+  push(copy);
   world.step(1.0f / 60.0f);
   EXPECT_TRUE(input->pointerHeld());
+  EXPECT_FALSE(input->pointerPressed());
   EXPECT_EQ(input->pointerPosition(), Vec2(270, 480));
+  // The same finger id on another touch device is another finger.
+  SDL_Event other = finger(SDL_FINGERUP, 7, 0.1f, 0.1f);
+  other.tfinger.touchId = 3;
+  push(other);
+  world.step(1.0f / 60.0f);
+  EXPECT_TRUE(input->pointerHeld());
   push(finger(SDL_FINGERUP, 7, 0.5f, 0.5f));
+  push(mouseButton(SDL_MOUSEBUTTONUP, 10, 10));  // the copy's release: nothing is held
+  world.step(1.0f / 60.0f);
+  EXPECT_TRUE(input->pointerReleased());
+  EXPECT_EQ(input->pointerPosition(), Vec2(270, 480));
+
+  // While the mouse button holds the pointer, a finger is ignored until it is released.
+  push(mouseButton(SDL_MOUSEBUTTONDOWN, 100, 100));
+  push(finger(SDL_FINGERDOWN, 9, 0.5f, 0.5f));
+  world.step(1.0f / 60.0f);
+  EXPECT_EQ(input->pointerPosition(), Vec2(100, 100));
+  push(finger(SDL_FINGERUP, 9, 0.5f, 0.5f));
+  world.step(1.0f / 60.0f);
+  EXPECT_TRUE(input->pointerHeld());
+  push(mouseButton(SDL_MOUSEBUTTONUP, 100, 100));
   world.step(1.0f / 60.0f);
   EXPECT_TRUE(input->pointerReleased());
 
