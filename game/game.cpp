@@ -73,6 +73,16 @@ void checkRoster(eng::ContentLibrary& content, eng::World& world, eng::ContentEr
                         fmt::format("gameManager's skeletonCam has {} entries and player_list "
                                     "{}: the x-ray view of each character is shown with it",
                                     gm->skeletonCam.size(), n)});
+    if (gm->player_ragdolls.size() != n)
+      errors.push_back({file, "", 0,
+                        fmt::format("gameManager's player_ragdolls has {} entries and player_list "
+                                    "{}: boss and multiplier levels release the mini players of "
+                                    "the character played",
+                                    gm->player_ragdolls.size(), n)});
+    for (size_t i = 0; i < gm->player_ragdolls.size(); ++i)
+      if (!gm->player_ragdolls[i])
+        errors.push_back(
+            {file, "", 0, fmt::format("gameManager's player_ragdolls[{}] is empty", i)});
     // The panel's entry of each weapon id is the scene's; what the weapon is, the
     // catalogue's: the two lists go together by id.
     if (!gm->weaponCatalogue)

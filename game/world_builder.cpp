@@ -14,6 +14,7 @@
 #include "engine/platform/log.h"
 #include "engine/platform/preference_store.h"
 #include "engine/platform/url_opener.h"
+#include "engine/render/camera.h"
 #include "engine/render/renderer.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/ui_system.h"
@@ -69,6 +70,18 @@ GameWorld buildWorld(WorldBackends b) {
   ui->setScreenSize(
       {static_cast<float>(renderer->width()), static_cast<float>(renderer->height())});
   ui->setSink([renderer](const eng::DrawList2D& list) { renderer->submitOverlay(list); });
+  // A world-space canvas (a gate's label in the room) is seen through the main camera.
+  eng::World* world = &w;
+  ui->setCamera({[world](eng::Vec3 p) {
+                   const eng::Camera* cam = eng::Camera::main(*world);
+                   return cam ? cam->worldToScreenPoint(p) : eng::Vec3(0.0f, 0.0f, -1.0f);
+                 },
+                 [world](eng::Vec2 s, eng::Vec3& origin, eng::Vec3& direction) {
+                   const eng::Camera* cam = eng::Camera::main(*world);
+                   const eng::CameraRay ray = cam ? cam->screenPointToRay(s) : eng::CameraRay{};
+                   origin = ray.origin;
+                   direction = ray.direction;
+                 }});
   // After input and the interface: the ad network reads this frame's finger and layout.
   eng::installSdks(w, std::move(b.sdk));
 

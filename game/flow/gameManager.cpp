@@ -372,7 +372,14 @@ void gameManager::boneCountChanged(int v) {
   if (v != 0) return;
   Player* player = getPlayer();
   if (player) player->setPuppetState(eng::PuppetMaster::kDead);
-  if (state().gameStarted && player && player->miniPlayer_list.empty()) levelComplete(1.0f);
+  if (state().gameStarted && state().miniPlayersAlive() == 0) levelComplete(1.0f);
+}
+
+void gameManager::miniPlayerCountChanged(int alive) {
+  if (miniPlayerText) miniPlayerText->text = std::to_string(alive);
+  // The last copy killed with every bone broken wins the level; with bones left, the
+  // last bone's break does.
+  if (alive == 0 && state().BoneCount() <= 0 && state().gameStarted) levelComplete(1.0f);
 }
 
 // ---- Creation and start-up
@@ -386,6 +393,8 @@ void gameManager::awake() {
   // shows it and ends the run.
   state().setBoneCountListener(eng::Ref<eng::Component>(this),
                                [this](int v) { boneCountChanged(v); });
+  state().setMiniPlayerListener(eng::Ref<eng::Component>(this),
+                                [this](int alive) { miniPlayerCountChanged(alive); });
   // The ragdolls, obstacles and skeleton views of this scene ask it for the active
   // character, the shared looks and the level's reactions to a hit.
   if (auto* slot = world().get<RagdollHostSlot>()) slot->set(*this, *this);
@@ -1001,6 +1010,13 @@ eng::Color gameManager::getColor(float colorVal) const {
 // ---- What the ragdoll asks of its level
 // ---------------------------------------------------------------------
 
+std::shared_ptr<eng::Template> gameManager::miniPlayerTemplate() const {
+  const int id = characterId();
+  if (creativeCharIndex != -1 || id < 0 || id >= static_cast<int>(player_ragdolls.size()))
+    return nullptr;
+  return player_ragdolls[static_cast<size_t>(id)];
+}
+
 SkeletonBreakLogic* gameManager::activeSkeletonView() const {
   const auto pick = [](const std::vector<eng::Ref<SkeletonBreakLogic>>& list, int i) {
     return i >= 0 && i < static_cast<int>(list.size()) ? list[static_cast<size_t>(i)].get()
@@ -1064,6 +1080,7 @@ void gameManager::reflect(eng::FieldVisitor& v) {
   eng::field(v, "player_list", player_list);
   eng::field(v, "creativeCharacter", creativeCharacter);
   eng::field(v, "skeletonCam", skeletonCam);
+  eng::field(v, "player_ragdolls", player_ragdolls);
   eng::field(v, "creativeSkeleton", creativeSkeleton);
   eng::field(v, "player_name", player_name);
   eng::field(v, "player_sprite_list", player_sprite_list);

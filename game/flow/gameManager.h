@@ -179,6 +179,9 @@ class gameManager : public eng::Component, public RagdollHost, public WeaponHost
   std::vector<std::string> player_name;
   std::vector<std::shared_ptr<eng::Sprite>> player_sprite_list;
   std::vector<std::shared_ptr<eng::Sprite>> player_sprite_Bg;
+  /// One mini-player template per character id: its look at a small scale, with its
+  /// skeleton inside.
+  std::vector<std::shared_ptr<eng::Template>> player_ragdolls;
   /// Character ids that level progress unlocks, in order (start-up fills it).
   std::vector<int> unlockCharacterByLevel;
   int lastUnlockCharId = 0;
@@ -421,6 +424,8 @@ class gameManager : public eng::Component, public RagdollHost, public WeaponHost
   // ---- What the ragdoll asks of its level (RagdollHost) ----------------------------------
   /// skeletonCam[characterId], or creativeSkeleton[creativeCharIndex] in creative mode.
   SkeletonBreakLogic* activeSkeletonView() const override;
+  /// player_ragdolls[characterId] (a creative character has none).
+  std::shared_ptr<eng::Template> miniPlayerTemplate() const override;
   int selectedWeapon() const override { return selectedWeaponeId; }
   bool weaponWaits() const override;
   const WeaponDef* weaponDef(int id) const override {
@@ -546,6 +551,8 @@ class gameManager : public eng::Component, public RagdollHost, public WeaponHost
   void watchPanels();
   /// What a new bone count shows: the label and, at 0, the end of the run.
   void boneCountChanged(int v);
+  /// Shows the count of live mini players and, at none with no bone left, wins.
+  void miniPlayerCountChanged(int alive);
   void selectWeapon(int id, bool charge);
   /// The strip step of a refresh for weapon entry `i`: its picture replaces each strip
   /// label showing its unlock level (unless recorded or never announced); `marked` holds

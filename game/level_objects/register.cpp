@@ -1,5 +1,6 @@
 #include "engine/content/registry.h"
 #include "game/game.h"
+#include "game/level_objects/BossMultiplier.h"
 #include "game/level_objects/FireTrapObstacle.h"
 #include "game/level_objects/LevelScript.h"
 #include "game/level_objects/NailTrapObstacle.h"
@@ -16,6 +17,7 @@ void registerLevelObjects(eng::ComponentRegistry& registry) {
   registry.registerType<Spinner>();
   registry.registerType<Pendulum>();
   registry.registerType<Crusher>();
+  registry.registerType<BossMultiplier>();
 }
 
 }  // namespace game

@@ -260,7 +260,8 @@ void Player::flingInput() {
           rb->setVelocity(eng::Vec3(0.0f));
           rb->addForce(dirForce, eng::ForceMode::Impulse);
         }
-        for (auto& mini : miniPlayer_list) {
+        // A copy of the list: a fling can kill nothing now, but it is the level's.
+        for (const auto& mini : std::vector(miniPlayer_list())) {
           if (!mini) continue;
           mini->isDestroyable = true;
           mini->ApplyForceToMiniPlayer(dirForce);

@@ -125,8 +125,6 @@ class Player : public eng::Component {
   /// Names of the bones already broken.
   std::vector<std::string> alreadyBreaked;
   bool getSecondImpact = true;
-  /// Mini players attached to this character, spawn order.
-  std::vector<eng::Ref<MiniRagdollPlayer>> miniPlayer_list;
   bool isSpawn = true;
   /// The loose pieces spawned so far (empty once destroyed).
   std::vector<eng::Ref<eng::Rigidbody>> loosePieces;
@@ -178,8 +176,15 @@ class Player : public eng::Component {
   void DisableBoneRenderer(const std::string& _boneName);
   /// Spawns the loose piece of the named bone (on boss levels, mini players instead).
   void spawnDumyBone(const std::string& _boneName, const std::string& breakBy);
-  /// Releases `cnt` mini players at `boneRef` (not built yet: does nothing).
+  /// Releases `cnt` copies of the level host's mini-player template at `boneRef`'s x
+  /// and y, in the play plane (z = 0), each moving at `force` when `applyForce`, and
+  /// lists them in the level state. Nothing without a host or a template.
   void spawnMiniPlayers(eng::Ref<eng::Object> boneRef, eng::Vec3 force, int cnt, bool applyForce);
+  /// A gate's burst: `cnt` mini players from `t`, one a frame, each sprayed upward and
+  /// sideways on top of the spine's velocity. Runs on this player.
+  void spawnMultiplierPlayer(int cnt, eng::Ref<eng::Object> t);
+  /// The mini players alive, from the level state (empty without one).
+  const std::vector<eng::Ref<MiniRagdollPlayer>>& miniPlayer_list() const;
   // ---- Electric and fire breaks (PlayerBreakEffects.cpp) ------------------------------
   /// The electrocution: the x-ray skeleton turns unlit, the whole skin (hidden pieces
   /// too) flashes see-through for 0.1 s and back for 0.1 s, `electrocutCount` times, on
@@ -248,6 +253,7 @@ class Player : public eng::Component {
   void keepInPlayPlane();
   void setUpJoints();
   void flingInput();
+  eng::Routine multiplierBurst(int cnt, eng::Ref<eng::Object> t);
   bool puppetAlive() const;
 
   /// The shared skeleton material copySkeletonMat restores.

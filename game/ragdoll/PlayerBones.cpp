@@ -9,6 +9,7 @@
 #include "engine/platform/random.h"
 #include "engine/render/render_tweens.h"
 #include "engine/tween/tween.h"
+#include "game/ragdoll/MiniRagdollPlayer.h"
 #include "game/ragdoll/Player.h"
 #include "game/ragdoll/SkeletonBreakLogic.h"
 #include "game/ragdoll/boneScript.h"
@@ -21,7 +22,7 @@ namespace game {
 
 namespace {
 
-// More than there are bones: a multiplier-level contact breaks every one left.
+// More than there are bones: a multiplier-level contact after a gate breaks every one left.
 constexpr int kBreakAll = 12;
 // Seconds before the next counted hit may break bones, and the next bonus-hit contact
 // may spawn diamonds.
@@ -37,6 +38,11 @@ constexpr float kHitFlashSeconds = 0.2f;
 constexpr int kMiniPlayersMin = 3;
 constexpr int kMiniPlayersEnd = 5;
 constexpr float kMiniSpread = 30.0f;
+// A gate's burst: each copy gets this much upward (a range) and sideways (either way)
+// velocity on top of the spine's.
+constexpr float kBurstUpMin = 80.0f;
+constexpr float kBurstUpMax = 100.0f;
+constexpr float kBurstSide = 150.0f;
 // See-through flashes of an electric break.
 constexpr int kElectrocuteFlashes = 3;
 
@@ -94,9 +100,13 @@ void Player::CollideBone(eng::Collider& hit, eng::Vec3 attackerPos, const std::s
     invoke("resetFlag", kDiamondRearmSeconds);
   }
 
+  // A multiplier room is a gate's game: once a gate has released its copies, any contact
+  // breaks every bone left and the copies are what is left to kill. Before that a contact
+  // is felt (blood, the pulse) and breaks nothing, so no touch short of a gate ends it.
   if (level->isMultiplierLevel) {
     impactEffects(hit, attackerPos);
-    DisableBonesByLength(kBreakAll, "");
+    const bool gateFired = level->miniPlayersAlive() > 0 || level->miniPlayersKilled() > 0;
+    if (gateFired) DisableBonesByLength(kBreakAll, "");
     return;
   }
 
@@ -290,10 +300,49 @@ void Player::spawnDumyBone(const std::string& _boneName, const std::string& brea
 
 void Player::spawnMiniPlayers(eng::Ref<eng::Object> boneRef, eng::Vec3 force, int cnt,
                               bool applyForce) {
-  (void)boneRef;
-  (void)force;
-  (void)cnt;
-  (void)applyForce;
+  LevelState* level = levelState(world());
+  RagdollHost* h = host();
+  const std::shared_ptr<eng::Template> mini = h ? h->miniPlayerTemplate() : nullptr;
+  if (!level || !mini || !boneRef) return;
+  const eng::Vec3 at = boneRef->transform().position();
+  for (int i = 0; i < cnt; ++i) {
+    eng::Object* copy = mini->instantiate(world());
+    if (!copy) return;
+    copy->transform().setPosition(eng::Vec3(at.x, at.y, 0.0f));
+    copy->setName("MiniPlayer");
+    copy->setActive(true);
+    auto* component = copy->getComponent<MiniRagdollPlayer>();
+    if (!component) {
+      // A template without its component is no mini player: nothing could kill it.
+      world().destroyImmediate(copy);
+      return;
+    }
+    if (applyForce && component->bons.size() > 5)
+      if (eng::Rigidbody* body = bodyOf(component->bons[5].get())) body->setVelocity(force);
+    level->addMiniPlayer(component);
+  }
+}
+
+const std::vector<eng::Ref<MiniRagdollPlayer>>& Player::miniPlayer_list() const {
+  static const std::vector<eng::Ref<MiniRagdollPlayer>> kNone;
+  const LevelState* level = levelState(world());
+  return level ? level->miniPlayer_list() : kNone;
+}
+
+void Player::spawnMultiplierPlayer(int cnt, eng::Ref<eng::Object> t) {
+  startRoutine(multiplierBurst(cnt, std::move(t)));
+}
+
+eng::Routine Player::multiplierBurst(int cnt, eng::Ref<eng::Object> t) {
+  eng::Random& rng = eng::Random::shared();
+  for (int i = 0; i < cnt; ++i) {
+    eng::Rigidbody* spineBody = bodyOf(spine.get());
+    const eng::Vec3 v = spineBody ? spineBody->velocity() : eng::Vec3(0.0f);
+    const float a = rng.range(kBurstUpMin, kBurstUpMax);
+    const float b = rng.range(-kBurstSide, kBurstSide);
+    spawnMiniPlayers(t, eng::Vec3(v.x + b, v.y + a, v.z), 1, true);
+    co_await eng::nextFrame();
+  }
 }
 
 }  // namespace game

@@ -59,7 +59,7 @@ eng::Transform* Player::getNearestPoint(eng::Vec3 pos) const {
 eng::Vec3 Player::getNearestMiniPlayer(eng::Vec3 pos) const {
   eng::Vec3 result(0.0f);
   float bestDistance = FLT_MAX;
-  for (const auto& mini : miniPlayer_list) {
+  for (const auto& mini : miniPlayer_list()) {
     if (!mini || mini->bons.size() <= 5 || !mini->bons[5]) continue;
     const eng::Vec3 at = mini->bons[5]->transform().position();
     const float d = glm::length(pos - at);

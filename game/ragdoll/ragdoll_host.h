@@ -56,6 +56,8 @@ class RagdollHost {
   virtual Player* getPlayer() const = 0;
   /// Its x-ray view, or null.
   virtual SkeletonBreakLogic* activeSkeletonView() const = 0;
+  /// The template of its mini players (boss and multiplier levels), or null.
+  virtual std::shared_ptr<eng::Template> miniPlayerTemplate() const = 0;
 
   // ---- What the fling input and the bone pick ask -------------------------------------------
   // Whether a touch is the interface's is the interface gate's answer

@@ -49,6 +49,28 @@ void LevelState::setBoneCountListener(eng::Ref<eng::Component> owner, std::funct
   listener_ = std::move(fn);
 }
 
+void LevelState::addMiniPlayer(eng::Ref<MiniRagdollPlayer> mini) {
+  if (!mini) return;
+  minis_.push_back(std::move(mini));
+  if (miniListener_ && miniListenerOwner_) miniListener_(miniPlayersAlive());
+}
+
+void LevelState::removeMiniPlayer(const MiniRagdollPlayer* mini) {
+  std::erase_if(minis_, [this, mini](const eng::Ref<MiniRagdollPlayer>& r) {
+    if (r.get() == nullptr) return true;
+    if (r.get() != mini) return false;
+    ++minisKilled_;
+    return true;
+  });
+  if (miniListener_ && miniListenerOwner_) miniListener_(miniPlayersAlive());
+}
+
+void LevelState::setMiniPlayerListener(eng::Ref<eng::Component> owner,
+                                       std::function<void(int)> fn) {
+  miniListenerOwner_ = std::move(owner);
+  miniListener_ = std::move(fn);
+}
+
 void LevelState::resetLevel() {
   level = 0;
   gameStarted = false;
@@ -60,6 +82,10 @@ void LevelState::resetLevel() {
   boneCount_ = kBoneCount;
   listenerOwner_.reset();
   listener_ = nullptr;
+  minis_.clear();
+  minisKilled_ = 0;
+  miniListenerOwner_.reset();
+  miniListener_ = nullptr;
 }
 
 }  // namespace game

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "engine/core/math.h"
 #include "engine/core/ref.h"
@@ -19,6 +20,8 @@
 #include "game/defs/level_schedule.h"
 
 namespace game {
+
+class MiniRagdollPlayer;  // the ragdoll folder's; only handles to it are kept here
 
 class LevelState : public eng::System {
  public:
@@ -82,6 +85,21 @@ class LevelState : public eng::System {
   /// The listener runs while `owner` lives; one at a time (a new one replaces it).
   void setBoneCountListener(eng::Ref<eng::Component> owner, std::function<void(int)> fn);
 
+  /// The mini players alive, in spawn order. Boss and multiplier levels complete only
+  /// with none left and no bone to break.
+  const std::vector<eng::Ref<MiniRagdollPlayer>>& miniPlayer_list() const { return minis_; }
+  /// Mini players alive (the list's length).
+  int miniPlayersAlive() const { return static_cast<int>(minis_.size()); }
+  /// Mini players killed in this level.
+  int miniPlayersKilled() const { return minisKilled_; }
+  /// Lists a new mini player, then tells the listener the count.
+  void addMiniPlayer(eng::Ref<MiniRagdollPlayer> mini);
+  /// Takes a dead mini player off the list (a no-op when it is not on it; one gone
+  /// from the world is dropped too), then tells the listener the count.
+  void removeMiniPlayer(const MiniRagdollPlayer* mini);
+  /// The listener of the mini-player count runs while `owner` lives; one at a time.
+  void setMiniPlayerListener(eng::Ref<eng::Component> owner, std::function<void(int)> fn);
+
   /// Puts this level's part back to its start values; the kind stays.
   void resetLevel();
   void sceneUnloading(eng::World&) override { resetLevel(); }
@@ -91,6 +109,10 @@ class LevelState : public eng::System {
   int boneCount_ = kBoneCount;
   eng::Ref<eng::Component> listenerOwner_;
   std::function<void(int)> listener_;
+  std::vector<eng::Ref<MiniRagdollPlayer>> minis_;
+  int minisKilled_ = 0;
+  eng::Ref<eng::Component> miniListenerOwner_;
+  std::function<void(int)> miniListener_;
 };
 
 /// The world's level state, or nullptr when the world has none installed.

@@ -90,7 +90,7 @@ void Guns::update() {
   if (player == nullptr || bulleteDirection.size() < 2 || !bulleteDirection[1]) return;
   const eng::Vec3 muzzle = bulleteDirection[1]->transform().position();
   eng::Vec3 target(0.0f);
-  if (gm->BoneCount() == 0 && !player->miniPlayer_list.empty())
+  if (gm->BoneCount() == 0 && !player->miniPlayer_list().empty())
     target = player->getNearestMiniPlayer(muzzle);
   else if (eng::Transform* joint = player->getNearestPoint(muzzle))
     target = joint->position();

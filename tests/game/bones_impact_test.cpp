@@ -158,7 +158,7 @@ TEST_F(BoneImpacts, FromLevelFourAtDifficultyOneTheHitBoneBreaksOnce) {
   EXPECT_EQ(p->alreadyBreaked.back(), "mixamorig:LeftUpLeg");
 }
 
-TEST_F(BoneImpacts, AMultiplierContactBreaksEveryBone) {
+TEST_F(BoneImpacts, AMultiplierContactBreaksEveryBoneOnceAGateHasFired) {
   prefs->setInt("level", 2);
   openGame();
   gm()->LoadMultiplierLevel();
@@ -169,14 +169,21 @@ TEST_F(BoneImpacts, AMultiplierContactBreaksEveryBone) {
   step(2);
   p = player();
   ASSERT_TRUE(state().gameStarted);
+  // Before a gate a contact is felt and breaks nothing: no touch short of a gate ends it.
   hit(kHead);
-  EXPECT_EQ(gm()->BoneCount(), 0);
-  EXPECT_EQ(p->alreadyBreaked, kBoneTable);
+  EXPECT_EQ(gm()->BoneCount(), 11);
   EXPECT_EQ(haptics->lightImpacts(), 1);
-  // Every contact counts, with no gate; nothing is left to break.
+  // A gate's copy is out: now any contact breaks every bone left.
+  p->spawnMiniPlayers(p->spine, eng::Vec3(0.0f), 1, false);
+  ASSERT_EQ(state().miniPlayersAlive(), 1);
   hit(0);
   EXPECT_EQ(gm()->BoneCount(), 0);
+  EXPECT_EQ(p->alreadyBreaked, kBoneTable);
   EXPECT_EQ(haptics->lightImpacts(), 2);
+  // Every contact counts, with no gate; nothing is left to break.
+  hit(1);
+  EXPECT_EQ(gm()->BoneCount(), 0);
+  EXPECT_EQ(haptics->lightImpacts(), 3);
 }
 
 TEST_F(BoneImpacts, BloodFollowsTheTunableButTheFlashAndPulseAlwaysPlay) {

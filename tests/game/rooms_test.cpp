@@ -128,10 +128,15 @@ TEST_F(RoomsTest, RoomGeometryIsStaticOnTheRoomLayerAndDrawsWithRestylableCopies
     ASSERT_NE(root, nullptr);
     eng::Object* room = root->find("room");
     EXPECT_EQ(room->layer(), roomLayer);
-    // The level's obstacles (moving ones are kinematic bodies) are not room geometry.
+    // The level's obstacles (moving ones are kinematic bodies) and a multiplier room's
+    // gates (triggers) are not room geometry.
     const eng::Object* hazards = root->find("obstacles");
+    const eng::Object* gates = root->find("gates");
+    const auto under = [](const eng::Component* c, const eng::Object* group) {
+      return group != nullptr && (&c->object() == group || c->object().isChildOf(group));
+    };
     const auto isHazard = [&](const eng::Component* c) {
-      return hazards != nullptr && (&c->object() == hazards || c->object().isChildOf(hazards));
+      return under(c, hazards) || under(c, gates);
     };
     for (eng::Rigidbody* rb : root->getComponentsInChildren<eng::Rigidbody>(true))
       EXPECT_TRUE(isHazard(rb)) << rb->object().name();

@@ -314,7 +314,7 @@ TEST_F(RunOutcome, LastBoneCompletesTheLevelOnlyWithNoMiniPlayerLeft) {
     game::Player* p = m->getPlayer();
     for (int i = 0; i < minis; ++i) {
       eng::Object* o = world->createObject("MiniPlayer");
-      p->miniPlayer_list.emplace_back(o->addComponent<game::MiniRagdollPlayer>());
+      state().addMiniPlayer(o->addComponent<game::MiniRagdollPlayer>());
     }
     m->setBoneCount(0);
     EXPECT_EQ(m->boneCountText->text, "0");

@@ -176,6 +176,7 @@ TEST_F(WeaponUse, AfterTheLastBoneTheGunAimsAtTheNearestMiniPlayer) {
   step(2);
   game::Player* p = player();
   std::vector<eng::Vec3> at = {{-3.0f, 5.0f, 0.0f}, {-1.5f, 4.0f, 0.0f}};
+  std::vector<game::MiniRagdollPlayer*> minis;
   for (eng::Vec3 pos : at) {
     eng::Object* root = world->createObject("MiniPlayer");
     auto* mini = root->addComponent<game::MiniRagdollPlayer>();
@@ -186,7 +187,8 @@ TEST_F(WeaponUse, AfterTheLastBoneTheGunAimsAtTheNearestMiniPlayer) {
       b->transform().setPosition(pos);
       mini->bons.emplace_back(b);
     }
-    p->miniPlayer_list.emplace_back(mini);
+    state().addMiniPlayer(mini);
+    minis.push_back(mini);
   }
   EXPECT_EQ(p->getNearestMiniPlayer({-1.0f, 4.0f, 0.0f}), at[1]);
   EXPECT_EQ(p->getNearestMiniPlayer({-3.0f, 6.0f, 0.0f}), at[0]);
@@ -201,7 +203,9 @@ TEST_F(WeaponUse, AfterTheLastBoneTheGunAimsAtTheNearestMiniPlayer) {
       glm::normalize(p->getNearestMiniPlayer(muzzle) - g->transform().position());
   EXPECT_GT(glm::dot(want, g->transform().forward()), 0.999f);
 
-  p->miniPlayer_list.clear();
+  // The list empties with the run going on (no level completion to end it here).
+  state().setMiniPlayerListener({}, nullptr);
+  for (auto* mini : minis) state().removeMiniPlayer(mini);
   step();
   const eng::Vec3 joint = p->getNearestPoint(muzzle)->position();
   EXPECT_GT(glm::dot(glm::normalize(joint - g->transform().position()), g->transform().forward()),
