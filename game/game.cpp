@@ -19,6 +19,7 @@
 #include "game/defs/level_schedule.h"
 #include "game/defs/weapon_def.h"
 #include "game/flow/gameManager.h"
+#include "game/ragdoll/Player.h"
 #include "game/services/content_access.h"
 #include "game/settings/Settings.h"
 #include "game/world_services.h"
@@ -181,6 +182,8 @@ eng::ContentRequirements requiredContent() {
 
 nlohmann::json report(eng::World& world) {
   nlohmann::json r = flowReport(world);
+  if (const gameManager* gm = world.findObjectOfType<gameManager>(true))
+    if (const Player* player = gm->getPlayer()) r["tutorial"] = tutorialReport(*player, world);
   if (const Settings* s = Settings::of(world)) r["settings"] = s->report();
   r.update(servicesReport(world));
   return r;

@@ -14,6 +14,8 @@ class ComponentRegistry;
 
 namespace game {
 
+class Player;
+
 /// Registers every component and asset type, the engine's and the game's, and the
 /// layer table (the world builder calls it; game/world_builder.h).
 void registerTypes(eng::World& world, eng::ContentLibrary& content);
@@ -37,5 +39,8 @@ void registerSettings(eng::ComponentRegistry& registry);
 
 /// The game-state part of the report (flow/report.cpp).
 nlohmann::json flowReport(eng::World& world);
+/// The fling hint of `player` (the controlled character) and the weapon button's hint,
+/// as `game.tutorial` (ragdoll/PlayerTutorial.cpp).
+nlohmann::json tutorialReport(const Player& player, const eng::World& world);
 
 }  // namespace game

@@ -10,6 +10,7 @@
 #include "game/services/level_state.h"
 #include "game/services/saved_progress.h"
 #include "game/services/tunables.h"
+#include "game/services/tutorial_hints.h"
 
 namespace game {
 
@@ -24,6 +25,7 @@ void installServices(eng::World& world) {
   if (world.get<Tunables>() == nullptr) world.emplace<Tunables>();
   if (world.get<LevelState>() == nullptr) world.emplace<LevelState>();
   if (world.get<RagdollHostSlot>() == nullptr) world.emplace<RagdollHostSlot>();
+  if (world.get<TutorialHints>() == nullptr) world.emplace<TutorialHints>();
   // Stepped after the input, the interface and the ad network: it reads what they made
   // of this frame's finger.
   if (world.get<InterfaceGate>() == nullptr) world.emplace<InterfaceGate>();

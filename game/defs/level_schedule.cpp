@@ -53,8 +53,8 @@ std::shared_ptr<LevelSchedule> loadLevelSchedule(eng::ContentLibrary& lib, const
   const nlohmann::json& root = doc->json;
   r.checkKeys(root, "",
               {"tutorialLevels", "lowTutorialTextLevels", "cameraRiseLevels", "weaponHintLevel",
-               "timerFrom", "specialFrom", "specialEvery", "attackPanel", "characterBubble",
-               "earlyProgressUpTo", "earlyProgress", "earlyBreaks"});
+               "weaponButtonHintLevel", "timerFrom", "specialFrom", "specialEvery", "attackPanel",
+               "characterBubble", "earlyProgressUpTo", "earlyProgress", "earlyBreaks"});
   auto out = std::make_shared<LevelSchedule>();
   auto list = [&](const char* key, std::vector<int>& v) {
     if (!root.contains(key))
@@ -66,6 +66,7 @@ std::shared_ptr<LevelSchedule> loadLevelSchedule(eng::ContentLibrary& lib, const
   list("lowTutorialTextLevels", out->lowTutorialTextLevels);
   list("cameraRiseLevels", out->cameraRiseLevels);
   r.requireInt(root, "", "weaponHintLevel", out->weaponHintLevel, 0, kMaxLevel);
+  r.optionalInt(root, "", "weaponButtonHintLevel", out->weaponButtonHintLevel, 0, kMaxLevel);
   r.requireInt(root, "", "timerFrom", out->timerFrom, 0, kMaxLevel);
   r.requireInt(root, "", "specialFrom", out->specialFrom, 0, kMaxLevel);
   // A special level every level would leave no normal one after the first.

@@ -43,6 +43,9 @@ struct LevelSchedule {
   /// The level that teaches the weapons: the first entry's hand shows, the weapon
   /// button does not grow in at the start and the fling tutorial stands aside. 0: none.
   int weaponHintLevel = 0;
+  /// The level where the first touch, dismissing the fling hint, shows the hand on the
+  /// weapon button. 0: none.
+  int weaponButtonHintLevel = 0;
   /// The first level with the timer (when the timer is on). 0: never.
   int timerFrom = 0;
   /// Special (boss, multiplier or bonus) levels: `specialFrom`, then every
@@ -65,6 +68,9 @@ struct LevelSchedule {
   bool isTutorialLevel(int level) const { return in(tutorialLevels, level); }
   bool isWeaponHintLevel(int level) const {
     return weaponHintLevel > 0 && level == weaponHintLevel;
+  }
+  bool isWeaponButtonHintLevel(int level) const {
+    return weaponButtonHintLevel > 0 && level == weaponButtonHintLevel;
   }
   bool hasTimer(int level) const { return timerFrom > 0 && level >= timerFrom; }
   bool isSpecial(int level) const {

@@ -45,6 +45,7 @@
 #include "game/services/level_state.h"
 #include "game/services/saved_progress.h"
 #include "game/services/tunables.h"
+#include "game/services/tutorial_hints.h"
 #include "game/settings/Settings.h"
 #include "game/weapons/AttackPanelScript.h"
 #include "game/weapons/Guns.h"
@@ -434,6 +435,8 @@ void gameManager::start() {
   if (weaponeCenterButton && weaponeCenterButton->object().parent())
     weaponButtonCanvasGroup =
         weaponeCenterButton->object().parent()->getComponent<eng::CanvasGroup>();
+  if (TutorialHints* hints = tutorialHints(world()); hints && weaponeCenterButton)
+    hints->weaponButtonHand = weaponeCenterButton->object().find("Hand");
 
   handleAdRewards();
   wireWeaponEntries();
@@ -959,6 +962,11 @@ void gameManager::uiOpenFlag() {
   exited();
 }
 
+void gameManager::disableTutorialHand(bool isDis) {
+  if (Player* player = getPlayer(); player && player->tutorial)
+    if (eng::Object* hand = player->tutorial->find("hand")) hand->setActive(isDis);
+}
+
 void gameManager::toggleSmallRoom() {
   if (!camFollow || !smallLevelCamRef) return;
   eng::Transform& rig = camFollow->transform();
@@ -1170,6 +1178,10 @@ const eng::MethodTable* gameManager::methods() const {
       ENG_METHOD(gameManager, fetchABValues),
       ENG_METHOD(gameManager, uiOpenFlag),
       ENG_METHOD(gameManager, toggleSmallRoom),
+      {"showTutorialHand",
+       [](eng::Component& c) { static_cast<gameManager&>(c).disableTutorialHand(true); }},
+      {"hideTutorialHand",
+       [](eng::Component& c) { static_cast<gameManager&>(c).disableTutorialHand(false); }},
       ENG_METHOD(gameManager, NormalRoom),
       ENG_METHOD(gameManager, DailyRewards),
       ENG_METHOD(gameManager, ratingPanelLogic),

@@ -401,6 +401,9 @@ class gameManager : public eng::Component, public RagdollHost, public WeaponHost
   /// Clears the "isUIClosed" hold and onUI; scheduled by name 0.05 s after a panel
   /// closes. The tap that closed a panel is the interface's anyway (the gate).
   void uiOpenFlag();
+  /// Shows (true) or hides (false) the hand of the controlled character's fling hint;
+  /// for the scene's interface events ("showTutorialHand", "hideTutorialHand").
+  void disableTutorialHand(bool isDis);
   /// Developer small room and back.
   void toggleSmallRoom();
   void NormalRoom();

@@ -297,9 +297,6 @@ void Player::flingInput() {
   }
 }
 
-void Player::disableTutorial() {}
-void Player::simulateTutorial() {}
-
 // ---- Puppet, poses and the speech bubble ----------------------------------------------------
 
 bool Player::puppetAlive() const {

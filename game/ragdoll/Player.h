@@ -109,15 +109,21 @@ class Player : public eng::Component {
   /// The fling input saw the press of the pointer now held, during the run, on a touch
   /// that is play's (the interface gate).
   bool pressSeen = false;
+  /// The fling hint is wanted (set at every level load, cleared when dismissed).
   bool isTutorial = false;
+  /// A glide of the hint hand is under way (it stays set after a dismissal mid-glide).
   bool startTutorial = false;
   /// The last fling impulse (never has a z component).
   eng::Vec3 dirForce{0.0f};
   /// True while an attack power runs: the fling input is ignored.
   bool blockControl = false;
+  /// The first dismissal of the fling hint has happened (this level).
   bool weaponTutorialDone = false;
+  /// The next glide's target, an index into t_xPOs: the x the hand glides to, at y = 1.
   int t_id = 0;
   std::array<int, 5> t_xPOs{0, 1, -1, 2, -2};
+  /// Glides begun this level.
+  int tutorialGlides = 0;
   /// The y at which a woken character stands, minus 0.15.
   float playerYPos = -2.0f;
   eng::Vec3 startPos{0.0f};
@@ -218,10 +224,18 @@ class Player : public eng::Component {
   eng::Vec3 getNearestMiniPlayer(eng::Vec3 pos) const;
   /// Hides the fling's aim line and the hint hand.
   void DisableAiming();
-  /// Dismisses the drag hint (not built yet).
+  // ---- The fling hint (PlayerTutorial.cpp) ---------------------------------------------
+  /// Dismisses the fling hint for the rest of the level: the hand goes where it is, a
+  /// glide under way stops without finishing, and the first dismissal on the
+  /// weapon-button hint level shows the hand on the weapon button.
   void disableTutorial();
-  /// Glides the hint hand along its path (not built yet).
+  /// Starts one glide of the hint hand, unless the hint is dismissed or a glide is under
+  /// way: after 1 s the hand appears and glides to the next of t_xPOs at y = 1 over 1 s,
+  /// trailing a line, then hides and goes back to the character. While a panel is open
+  /// (the interface gate) the hand is scaled to nothing and leaves no trail.
   void simulateTutorial();
+  /// The hint hand is on screen: gliding, not dismissed, not hidden by a panel.
+  bool tutorialHandShowing() const;
 
   /// The world point under a screen point at the press depth (screenPoint.z).
   eng::Vec3 pointerWorldPoint(eng::Vec2 screen) const;
