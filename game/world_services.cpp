@@ -6,6 +6,7 @@
 #include "engine/platform/preference_store.h"
 #include "game/ragdoll/ragdoll_host.h"
 #include "game/services/ad_services.h"
+#include "game/services/economy.h"
 #include "game/services/interface_gate.h"
 #include "game/services/level_state.h"
 #include "game/services/saved_progress.h"
@@ -22,6 +23,7 @@ void installServices(eng::World& world) {
       world.emplace<SavedProgress>();
   }
   if (world.get<AdServices>() == nullptr) world.emplace<AdServices>();
+  if (world.get<Economy>() == nullptr) world.emplace<Economy>(world);
   if (world.get<Tunables>() == nullptr) world.emplace<Tunables>();
   if (world.get<LevelState>() == nullptr) world.emplace<LevelState>();
   if (world.get<RagdollHostSlot>() == nullptr) world.emplace<RagdollHostSlot>();

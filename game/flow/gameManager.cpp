@@ -41,6 +41,7 @@
 #include "game/services/advert.h"
 #include "game/services/analytics.h"
 #include "game/services/content_access.h"
+#include "game/services/economy.h"
 #include "game/services/interface_gate.h"
 #include "game/services/level_state.h"
 #include "game/services/saved_progress.h"
@@ -232,6 +233,39 @@ const Tunables& gameManager::tunables() const {
   return game::tunables(world());
 }
 
+Economy& gameManager::economy() const {
+  Economy* e = Economy::of(world());
+  assert(e != nullptr && "the world has no Economy: installServices was not run");
+  return *e;
+}
+
+// ---- Coins, daily bonus and rating (the Economy) ---------------------------------------------
+
+int gameManager::getMultiplierCoins() const {
+  return Economy::levelWorth(timer, maxTimer);
+}
+void gameManager::creditLevelReward(int coins) {
+  economy().creditLevelReward(coins);
+}
+void gameManager::DailyRewards() {
+  economy().offerDailyGift();
+}
+void gameManager::giveDailyBonus(const std::string& status, const std::string&, int multiplier) {
+  economy().claimDailyGift(status, multiplier);
+}
+void gameManager::giveDailyBonus() {
+  economy().claimDailyGift("success", 1);
+}
+void gameManager::disableDailyBonusPanel() {
+  economy().hideDailyBonusPanel();
+}
+void gameManager::ratingPanelLogic() {
+  economy().offerRating();
+}
+void gameManager::RateUs() {
+  economy().rate();
+}
+
 // ---- Saved progress -------------------------------------------------------------------------
 
 SavedProgress& gameManager::progress() const {
@@ -388,6 +422,8 @@ void gameManager::miniPlayerCountChanged(int alive) {
 
 void gameManager::awake() {
   fillWeaponViews();
+  economy().show({eng::Ref<eng::Component>(this), currencyText, dailyBonusPanel, ratingPanel,
+                  weaponUnlockPanel, characterPanel});
   progress().setRosterSize(static_cast<int>(player_list.size()));
   state().gameDifficulty = gameDifficulty;
   // Whoever lowers the count (the ragdoll, mostly) lowers the level state's; this scene
@@ -513,7 +549,7 @@ void gameManager::LoadGame() {
   skipUnplayableLevels();
   state().level = progress().get(prefs::kLevel);
 
-  if (currencyText) currencyText->text = std::to_string(COINS());
+  economy().showBalance();
   FadeOut();
 
   if (isNewInCharacter() && skinSelectionButton)
@@ -830,7 +866,7 @@ void gameManager::NextRestartGame() {
 }
 
 void gameManager::settleLevelWin() {
-  levelWin_.commit(progress());
+  economy().settleWithoutReward();
 }
 
 void gameManager::restartGame() {
@@ -910,8 +946,7 @@ void gameManager::DisableUI(bool toggle) {
 }
 
 void gameManager::AddCoins() {
-  progress().add(prefs::kCoins, 1000);
-  showBalance();
+  economy().credit(1000);
 }
 
 void gameManager::CleareAllData() {

@@ -46,6 +46,7 @@ class Toggle;
 namespace game {
 
 class BoneDragger;
+class Economy;
 class GemMagnetEffect;
 class LevelState;
 class Player;
@@ -451,39 +452,22 @@ class gameManager : public eng::Component, public RagdollHost, public WeaponHost
   void followInX(bool on) override;
   void zoomInCamera() override;
 
-  // ---- Coins, daily bonus and rating (daily_bonus.cpp) ---------------------------------
-  /// The coins a completed level is worth: the share of the timer left, as 0 to 50,
-  /// clamped to 5..50 (a level that never ran its timer is worth 50).
+  // ---- Coins, daily bonus and rating: the world's Economy (game/services/economy.h) ----
+  Economy& economy() const;
+  /// The coins a completed level is worth (Economy::levelWorth of the timer).
   int getMultiplierCoins() const;
-  /// Coins in the balance whose flying copies have not landed yet: the counter shows the
-  /// balance without them and counts up as they land (GemMagnetEffect).
-  int coinsInFlight = 0;
-  /// Shows the balance on the counter, less the coins still flying into it.
-  void showBalance();
   /// The number of the level won in this scene (0 before a win): the level number moves
   /// on at the win, the reward meter asks about the level that was played.
   int completedLevel = 0;
-  /// Saves the level's reward of `coins` and the win it is for (the next level, the
-  /// special-level turn, the counters: held since the level was won) as one change, so a
-  /// kill at any moment keeps both or neither. A second call adds `coins` alone.
   void creditLevelReward(int coins);
-  /// Offers the day's gift at a level load, at every load of a day until it is claimed,
-  /// for the first seven days after the first load ("day", "dayCount", "dailyBonus").
   void DailyRewards();
-  /// Pays the day's gift times `multiplier` and marks the day claimed, in one change, when
-  /// `status` is empty or "success" and the day's gift is still due; the panel's coin
-  /// flight shows the coins. `argString` is unused. The panel hides 5 s later.
+  /// Pays the day's gift times `multiplier` (Economy::claimDailyGift); `argString` is
+  /// unused.
   void giveDailyBonus(const std::string& status, const std::string& argString, int multiplier);
   /// The plain claim: giveDailyBonus("success", "", 1).
   void giveDailyBonus();
-  /// Day `d` of the ladder (1 to 7) has a gift not yet claimed.
-  bool giftDue(int d) const;
-  /// Hides the daily bonus panel (a scheduled call by name).
   void disableDailyBonusPanel();
-  /// Shows the rating prompt at every fifth level load with no competing panel, until
-  /// the player rates.
   void ratingPanelLogic();
-  /// Opens the store page and never prompts again.
   void RateUs();
 
   // ---- Rewarded-ad requests (reward_requests.cpp) ----------------------------------------
@@ -564,9 +548,6 @@ class gameManager : public eng::Component, public RagdollHost, public WeaponHost
   /// Saves a win whose reward was not taken (the scene is being left, or a developer
   /// jump writes the level itself).
   void settleLevelWin();
-  /// What winning this level saves, held until its reward is taken (creditLevelReward)
-  /// or the scene is left.
-  SavedProgress::Batch levelWin_;
 };
 
 }  // namespace game

@@ -22,6 +22,7 @@
 #include "game/services/ad_services.h"
 #include "game/services/advert.h"
 #include "game/services/analytics.h"
+#include "game/services/economy.h"
 #include "game/services/interface_gate.h"
 #include "game/services/level_state.h"
 #include "game/services/saved_progress.h"
@@ -83,7 +84,7 @@ void gameManager::debugKeys() {
   }
   if (input->keyPressed(eng::Key::L)) levelComplete(0.0f);
   if (input->keyPressed(eng::Key::C)) {
-    levelWin_ = SavedProgress::Batch();  // nothing of the erased progress comes back
+    economy().dropWithoutReward();  // nothing of the erased progress comes back
     progress().clearAll();
     restartGame();
   }
@@ -149,15 +150,17 @@ void gameManager::activateRewardMeter() {
 eng::Routine gameManager::levelCompleteRoutine(float waitFor) {
   // What the win saves waits for the reward meter, to be saved with the coins in one
   // change (creditLevelReward): a kill in between must not keep the one without the other.
+  // The economy holds it for the reward, and drops it if the scene goes first.
+  SavedProgress::Batch& win = economy().withNextReward();
   completedLevel = state().level;
   if (state().isBossLevel)
-    levelWin_.add(prefs::kCountBoss, 1);
+    win.add(prefs::kCountBoss, 1);
   else if (state().isMultiplierLevel)
-    levelWin_.add(prefs::kCountMultiplier, 1);
+    win.add(prefs::kCountMultiplier, 1);
   else if (state().isBonusHitLevel)
-    levelWin_.add(prefs::kCountBonusHit, 1);
+    win.add(prefs::kCountBonusHit, 1);
   else if (state().isBonusLevel)
-    levelWin_.add(prefs::kCountBonus, 1);
+    win.add(prefs::kCountBonus, 1);
   else if (analytics* a = analyticsService(world()))
     a->levelFinished(state().level);
 
@@ -173,7 +176,7 @@ eng::Routine gameManager::levelCompleteRoutine(float waitFor) {
     activateRewardMeter();
   } else if (state().isBossLevel || state().isMultiplierLevel) {
     activateRewardMeter();
-    levelWin_.add(prefs::kBossLevelIndex, 1)
+    win.add(prefs::kBossLevelIndex, 1)
         .set(prefs::kLastBonusPlayed, state().level)
         .set(prefs::kIsMasterLevelBoss, !masterLevel_IS_BOSS());
   } else {
@@ -184,11 +187,10 @@ eng::Routine gameManager::levelCompleteRoutine(float waitFor) {
     else
       activateRewardMeter();
     state().level += 1;
-    levelWin_.set(prefs::kLevel, state().level);
+    win.set(prefs::kLevel, state().level);
   }
 
-  if (spawnEnemyCharacter())
-    levelWin_.set(prefs::kSpawnEnemy, false).set(prefs::kEnemyPlateformName, -1);
+  if (spawnEnemyCharacter()) win.set(prefs::kSpawnEnemy, false).set(prefs::kEnemyPlateformName, -1);
 
   eng::setActive(levelCompletePanel, true);
   if (levelCompleteFx) {

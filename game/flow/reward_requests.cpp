@@ -4,10 +4,10 @@
 // has been watched, through the handlers registered here.
 #include "engine/platform/log.h"
 #include "game/flow/gameManager.h"
-#include "game/rewards/GemMagnetEffect.h"
 #include "game/rewards/rewardMeter.h"
 #include "game/services/ad_services.h"
 #include "game/services/advert.h"
+#include "game/services/economy.h"
 #include "game/services/tunables.h"
 
 namespace game {
@@ -33,22 +33,13 @@ bool canRequest(gameManager& gm) {
 }  // namespace
 
 void gameManager::handleAdRewards() {
+  // The coins and the daily gift are the economy's.
+  economy().registerRewards();
   AdServices* services = AdServices::of(world());
   if (services == nullptr) return;
   // A reward on its way across a scene reload waits for the next scene's gameManager:
   // granted on the one going away, it would be lost with it.
   constexpr bool kAwaited = true;
-  services->handle(
-      reward::kAddCoins, *this,
-      [this](int, eng::Vec3 position) {
-        if (!characterPanel) return false;
-        auto* flight = characterPanel->getComponent<game::GemMagnetEffect>();
-        if (flight == nullptr) return false;
-        // The amount is read now: the tunable may have changed since the request.
-        flight->spawnCoinOnUI(position, tunables().shop_rv_coin_value);
-        return true;
-      },
-      kAwaited);
   services->handle(
       reward::kClaimCharacter, *this,
       [this](int, eng::Vec3) {
@@ -60,13 +51,6 @@ void gameManager::handleAdRewards() {
       reward::kExtraTime, *this,
       [this](int index, eng::Vec3) {
         ReviveGame(index);
-        return true;
-      },
-      kAwaited);
-  services->handle(
-      reward::kDailyBonus, *this,
-      [this](int, eng::Vec3) {
-        giveDailyBonus("success", "", 2);
         return true;
       },
       kAwaited);

@@ -12,8 +12,7 @@
 #include "engine/tween/tween.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
-#include "game/flow/gameManager.h"
-#include "game/services/saved_progress.h"
+#include "game/services/economy.h"
 
 namespace game {
 
@@ -40,10 +39,6 @@ constexpr float kSettleSeconds = 0.4f;
 
 }  // namespace
 
-void GemMagnetEffect::start() {
-  gm = world().findObjectOfType<gameManager>(true);
-}
-
 eng::Object* GemMagnetEffect::makeCopy() {
   if (!gemTemplate || !_gemparent) {
     eng::logLine("GemMagnetEffect on '{}': no {} to fly coins with", object().path(),
@@ -58,17 +53,9 @@ eng::Object* GemMagnetEffect::makeCopy() {
   return copy;
 }
 
-gameManager* GemMagnetEffect::manager() {
-  if (!gm) gm = world().findObjectOfType<gameManager>(true);
-  return gm.get();
-}
-
 void GemMagnetEffect::beginShowing(int coins) {
   inFlight_ += coins;
-  if (gameManager* m = manager()) {
-    m->coinsInFlight += coins;
-    m->showBalance();
-  }
+  if (Economy* economy = Economy::of(world())) economy->flightStarts(coins);
 }
 
 void GemMagnetEffect::landed(int coins) {
@@ -76,10 +63,7 @@ void GemMagnetEffect::landed(int coins) {
   coins = std::min(coins, inFlight_);
   if (coins <= 0) return;
   inFlight_ -= coins;
-  if (gameManager* m = manager()) {
-    m->coinsInFlight = std::max(0, m->coinsInFlight - coins);
-    m->showBalance();
-  }
+  if (Economy* economy = Economy::of(world())) economy->flightLanded(coins);
 }
 
 void GemMagnetEffect::onDisable() {
@@ -88,13 +72,11 @@ void GemMagnetEffect::onDisable() {
 
 void GemMagnetEffect::spawnDiamond(eng::Vec3 pos, int coinAmount) {
   if (coinAmount <= 0) return;
-  SavedProgress::of(world()).add(prefs::kCoins, coinAmount);
+  Economy* economy = Economy::of(world());
+  if (economy != nullptr) economy->credit(coinAmount);
   eng::logLine("Coins: +{} (flown from the room)", coinAmount);
   auto* tweens = world().get<eng::TweenSystem>();
-  if (tweens == nullptr) {
-    if (gameManager* m = manager()) m->showBalance();
-    return;
-  }
+  if (tweens == nullptr) return;
   beginShowing(coinAmount);
   eng::Random& rng = eng::Random::shared();
   eng::Camera* cam = eng::Camera::main(world());
@@ -152,7 +134,7 @@ void GemMagnetEffect::spawnDiamond(eng::Vec3 pos, int coinAmount) {
 void GemMagnetEffect::spawnCoinOnUI(eng::Vec3 pos, int coinAmount) {
   (void)pos;  // a panel burst always starts at the flight parent's origin
   if (coinAmount <= 0) return;
-  SavedProgress::of(world()).add(prefs::kCoins, coinAmount);
+  if (Economy* economy = Economy::of(world())) economy->credit(coinAmount);
   eng::logLine("Coins: +{} (flown to the counter)", coinAmount);
   showCoinsOnUI(coinAmount);
 }

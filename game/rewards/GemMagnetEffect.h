@@ -1,6 +1,6 @@
 // Shows coins flying into the coin counter: nothing reaches the balance silently. The
 // coins are credited in full, in one committed write, when they are granted; the copies
-// only show them, and the counter counts up as they land (gameManager::coinsInFlight), so
+// only show them, and the counter counts up as they land (the Economy's coins in flight), so
 // a kill or a scene change while they fly loses nothing.
 //
 // Two flights: spawnDiamond for play (copies start where the event happened in the world
@@ -14,6 +14,7 @@
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 #include "engine/core/reflect.h"
+#include "game/services/economy.h"
 
 namespace eng {
 class Template;
@@ -21,9 +22,7 @@ class Template;
 
 namespace game {
 
-class gameManager;
-
-class GemMagnetEffect : public eng::Component {
+class GemMagnetEffect : public eng::Component, public CoinFlight {
   ENG_COMPONENT(GemMagnetEffect)
  public:
   /// A panel burst flies at most this many copies; each is worth more instead.
@@ -39,27 +38,22 @@ class GemMagnetEffect : public eng::Component {
   eng::Ref<eng::Object> Gemcollector;
   /// The counter that pulses when a gem-flight coin arrives.
   eng::Ref<eng::Object> MoneyUIParent;
-  /// The scene's controller, for the balance label (found on the first frame).
-  eng::Ref<gameManager> gm;
-
   /// Credits `coinAmount` coins at once and flies them from the screen point of world
   /// position `pos`, one coin a copy. Nothing for 0 or less.
   void spawnDiamond(eng::Vec3 pos, int coinAmount);
   /// Credits `coinAmount` coins at once and shows them (showCoinsOnUI). `pos` is unused.
-  void spawnCoinOnUI(eng::Vec3 pos, int coinAmount);
+  void spawnCoinOnUI(eng::Vec3 pos, int coinAmount) override;
   /// Shows `coinAmount` coins the caller has credited already: up to 100 copies of 1 each,
   /// or above 100 exactly 100 copies of coinAmount / 100 with the remainder shown at once.
   /// The copies start at the origin of `_gemparent`. Nothing for 0 or less.
-  void showCoinsOnUI(int coinAmount);
+  void showCoinsOnUI(int coinAmount) override;
 
-  void start() override;
   /// Coins still flying from a flight that stops (its panel hidden) show at once.
   void onDisable() override;
   void reflect(eng::FieldVisitor& v) override;
 
  private:
   eng::Object* makeCopy();
-  gameManager* manager();
   // Coins credited and about to fly: the counter holds them back until they land.
   void beginShowing(int coins);
   // `coins` of this flight have landed (or will not): the counter shows them.

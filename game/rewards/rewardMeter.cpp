@@ -11,8 +11,8 @@
 #include "game/flow/gameManager.h"
 #include "game/rewards/GemMagnetEffect.h"
 #include "game/services/ad_services.h"
+#include "game/services/economy.h"
 #include "game/services/level_state.h"
-#include "game/services/saved_progress.h"
 #include "game/services/tunables.h"
 
 namespace game {
@@ -163,11 +163,7 @@ void rewardMeter::takeReward(int multiplierValue) {
   getReward = true;
   if (gm && gm->camFollow) gm->camFollow->setEnabled(false);
   const int coins = multiplierValue * baseCoinsNow();
-  if (gm) {
-    gm->creditLevelReward(coins);
-  } else {
-    SavedProgress::of(world()).add(prefs::kCoins, coins);
-  }
+  if (Economy* economy = Economy::of(world())) economy->creditLevelReward(coins);
   if (auto* flight = object().getComponent<GemMagnetEffect>()) flight->showCoinsOnUI(coins);
   nextClick();
 }
@@ -193,7 +189,7 @@ void rewardMeter::GetSimpleReward() {
 void rewardMeter::NoThanksButton() {
   if (!takeChoice()) return;
   // No coins, but the win is saved now rather than when the scene goes.
-  if (gm) gm->creditLevelReward(0);
+  if (Economy* economy = Economy::of(world())) economy->creditLevelReward(0);
   nextClick();
 }
 

@@ -8,7 +8,7 @@
 // later call of any choice does nothing. The ad's multiplier is the one the button showed
 // when it was tapped: the request stops the arrow there (freezeArrow), however long the
 // ad takes. The coins and the win are saved together when the choice is made
-// (gameManager::creditLevelReward); the flight only shows them.
+// (Economy::creditLevelReward); the flight only shows them.
 //
 // Needs a GemMagnetEffect on the same object (the coins fly through it) and children
 // named "PowerMeter", "Pivot", "MultiplierButton", "noThanksButton" and "NextButton".

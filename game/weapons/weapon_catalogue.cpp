@@ -22,6 +22,7 @@
 #include "game/flow/gameManager.h"
 #include "game/ragdoll/Player.h"
 #include "game/rewards/RewardedAdButton.h"
+#include "game/services/economy.h"
 #include "game/services/level_state.h"
 #include "game/services/saved_progress.h"
 #include "game/weapons/Guns.h"
@@ -146,17 +147,13 @@ void gameManager::selectWeapon(int id, bool charge) {
   if (weaponMaterial) weaponMaterial->setFloat("_Outline", 0.0f);
   if (id < 0 || id >= static_cast<int>(weaponPrice.size())) return;
   const int price = charge ? weaponPrice[static_cast<size_t>(id)] : 0;
-  if (COINS() < price) return;
+  if (!economy().affords(price)) return;
   if (currentWeapone) world().destroy(currentWeapone.get());
   currentWeapone.reset();
   selectedWeaponeId = id;
   if (!isThrownWeapon(id)) placeHeldWeapon(*this, id);
-  if (price > 0) {
-    // Before the commit: a spend the log shows may not have been saved, never the reverse.
-    eng::logLine("Coins: -{} (weapon {})", price, id);
-    setCOINS(COINS() - price);
-  }
-  showBalance();
+  economy().spend(price, "weapon " + std::to_string(id));
+  economy().showBalance();
   OpenCloseWeaponeMenu();
 }
 

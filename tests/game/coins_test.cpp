@@ -13,6 +13,7 @@
 #include "game/rewards/FloatExtensions.h"
 #include "game/rewards/GemMagnetEffect.h"
 #include "game/rewards/rewardMeter.h"
+#include "game/services/economy.h"
 #include "tests/game/game_fixture.h"
 
 namespace {
@@ -154,7 +155,7 @@ TEST_F(Coins, APanelHiddenMidFlightShowsItsCoinsAtOnce) {
   EXPECT_NE(gm()->currencyText->text, "30");
   gm()->characterPanel->setActive(false);
   EXPECT_EQ(gm()->currencyText->text, "30");
-  EXPECT_EQ(gm()->coinsInFlight, 0);
+  EXPECT_EQ(game::Economy::of(*world)->coinsInFlight(), 0);
   step(kSecond * 2);
   EXPECT_EQ(gm()->currencyText->text, "30");
   EXPECT_EQ(coins(), 30);
@@ -191,6 +192,27 @@ TEST_F(Coins, GemFlightShrinksEachCoinAndPulsesTheCounterOnEveryArrival) {
   EXPECT_TRUE(pulsed) << "the counter never pulsed";
   EXPECT_NEAR(gems->MoneyUIParent->transform().localScale().x, 1.0f, 1e-3f);
   EXPECT_EQ(gm()->currencyText->text, "6");
+}
+
+// What a shop spends through: a price the balance does not hold takes nothing at all.
+TEST_F(Coins, ASpendTakesThePriceOnlyWhenTheBalanceHoldsIt) {
+  openGame();
+  game::Economy* economy = game::Economy::of(*world);
+  ASSERT_NE(economy, nullptr);
+  struct Case {
+    int balance, price;
+    bool taken;
+    int after;
+  };
+  for (const Case c : {Case{100, 60, true, 40}, Case{60, 60, true, 0}, Case{59, 60, false, 59},
+                       Case{0, 1, false, 0}, Case{10, 0, true, 10}, Case{10, -5, true, 10}}) {
+    SCOPED_TRACE(std::to_string(c.balance) + " less " + std::to_string(c.price));
+    prefs->setInt("_coins", c.balance);
+    economy->showBalance();
+    EXPECT_EQ(economy->spend(c.price, "a test"), c.taken);
+    EXPECT_EQ(prefs->getInt("_coins", -1), c.after);
+    EXPECT_EQ(gm()->currencyText->text, std::to_string(c.after));
+  }
 }
 
 TEST_F(Coins, ALevelIsWorthTheShareOfItsTimerLeft) {
