@@ -219,8 +219,9 @@ void Host::frame() {
     if (auto* ui = w.get<eng::UiSystem>())
       ui->setScreenSize({static_cast<float>(size.x), static_cast<float>(size.y)});
   }
-  float dt = kHeadlessFrame;
-  if (window_ && options_.frames < 0) dt = window_->pace(w.time().targetFrameRate);
+  float dt = options_.frameRate ? 1.0f / static_cast<float>(*options_.frameRate) : kHeadlessFrame;
+  if (window_ && options_.frames < 0)
+    dt = window_->pace(options_.frameRate.value_or(w.time().targetFrameRate));
   w.step(dt);
   ++framesRun_;
   if (!window_) return;

@@ -63,6 +63,10 @@ struct OptionSpec {
   bool (*apply)(const std::string& flag, const std::string& v, Options& o, std::string& error);
 };
 
+// --fps: from a slow screen to the fastest phones'.
+constexpr int kMinFrameRate = 24;
+constexpr int kMaxFrameRate = 240;
+
 // --frames, --seed, --bot, --level: a whole number held to [Lo, Hi].
 template <long long Lo, long long Hi, class Field, Field Options::*Member>
 bool wholeNumber(const std::string& flag, const std::string& v, Options& o, std::string& error) {
@@ -239,6 +243,11 @@ const std::vector<OptionSpec>& table() {
        "", on<&Options::botWeapons>},
       {"--size", "WxH", "window size in pixels (default 540x960)",
        fmt::format("W and H each from 64 to {}", kMaxWindowSide), windowSize},
+      {"--fps", "N",
+       "frames per second: pace the window at N (a 120 Hz screen) instead of\nthe game's rate, "
+       "and step runs with a frame budget by 1/N s",
+       from(kMinFrameRate, kMaxFrameRate),
+       wholeNumber<kMinFrameRate, kMaxFrameRate, std::optional<int>, &Options::frameRate>},
       {"--mute", nullptr,
        "no sound: the sound device is not opened (the saved sound\nsettings are left as they are)",
        "", on<&Options::mute>},

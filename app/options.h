@@ -53,6 +53,9 @@ struct Options {
   std::vector<std::pair<game::Setting, float>> settings;
   /// --clock: the local date-time the run starts at (it runs on from there).
   std::optional<eng::LocalDateTime> clock;
+  /// --fps: frames per second; a window is paced at this rate instead of the game's,
+  /// and a run with a frame budget steps frames of 1/N seconds instead of 1/60.
+  std::optional<int> frameRate;
   /// --size was given (otherwise the window opens at the size the player left it).
   bool sizeGiven = false;
   /// A tracking-consent answer to hand to the game once it runs (0 not determined,

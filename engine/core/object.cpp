@@ -161,6 +161,39 @@ uint64_t Transform::worldVersion() const {
   return v;
 }
 
+uint64_t Transform::drawVersion() const {
+  uint64_t v = version_ + drawSerial_;
+  for (const Object* p = owner_.parent(); p; p = p->parent())
+    v += p->transform().version_ + p->transform().drawSerial_;
+  return v;
+}
+
+void Transform::setDrawPose(Vec3 worldPosition, Quat worldRotation) {
+  if (!drawPosed_) {
+    drawPosed_ = true;
+    savedLocalPosition_ = localPosition_;
+    savedLocalRotation_ = localRotation_;
+  }
+  if (const Object* p = owner_.parent()) {
+    localPosition_ = p->transform().inverseTransformPoint(worldPosition);
+    localRotation_ = glm::normalize(glm::inverse(p->transform().rotation()) * worldRotation);
+  } else {
+    localPosition_ = worldPosition;
+    localRotation_ = glm::normalize(worldRotation);
+  }
+  ++drawSerial_;
+  markStale();
+}
+
+void Transform::restoreDrawPose() {
+  if (!drawPosed_) return;
+  drawPosed_ = false;
+  localPosition_ = savedLocalPosition_;
+  localRotation_ = savedLocalRotation_;
+  ++drawSerial_;
+  markStale();
+}
+
 // ---- Object ----------------------------------------------------------------------
 
 Object::Object(World& world, std::string name) : world_(world), name_(std::move(name)) {}

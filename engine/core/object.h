@@ -100,10 +100,20 @@ class Transform {
   /// Changes whenever this transform or any ancestor's changes; lets caches
   /// (physics bodies, render bounds) notice moves made by game code.
   uint64_t worldVersion() const;
+  /// worldVersion, and also changing while a frame is drawn with this transform or an
+  /// ancestor placed between two physics steps (World, "Drawing between steps"): for
+  /// caches of what is drawn, such as render bounds.
+  uint64_t drawVersion() const;
 
  private:
   friend class Object;
+  friend class World;
   void touch();
+  // The drawing pass: the world pose to draw at, kept only until restoreDrawPose. The
+  // local pose is saved and put back bit for bit and worldVersion never moves, so
+  // game code and physics never see the drawn pose.
+  void setDrawPose(Vec3 worldPosition, Quat worldRotation);
+  void restoreDrawPose();
   // The world pose is computed on demand and kept until this transform or an
   // ancestor changes. A clean transform always has clean ancestors, so marking
   // stops at the first transform that is already stale.
@@ -115,6 +125,10 @@ class Transform {
   Quat localRotation_ = quatIdentity();
   Vec3 localScale_{1.0f};
   uint64_t version_ = 1;
+  uint64_t drawSerial_ = 0;
+  bool drawPosed_ = false;
+  Vec3 savedLocalPosition_{0.0f};
+  Quat savedLocalRotation_ = quatIdentity();
   mutable bool stale_ = true;
   mutable Mat4 world_{1.0f};
   mutable Quat worldRotation_ = quatIdentity();
@@ -252,6 +266,7 @@ class Object : public Lifetime {
   std::vector<std::unique_ptr<Component>> components_;
   Transform transform_{*this};
   uint64_t id_ = 0;
+  bool betweenSteps_ = false;  // in the World's list of objects drawn between steps
 };
 
 // The null-safe forms, for an object that may be missing: a reference content left

@@ -678,6 +678,8 @@ void World::freeObject(Object* root) {
     o->parent_ = nullptr;
     o->children_.clear();
   }
+  for (Object* o : tree)
+    if (o->betweenSteps_) drawBetweenSteps(*o, false);
   for (Object* o : tree) objects_.erase(o->id_);
 }
 
@@ -721,13 +723,109 @@ void World::fixedPhase() {
     time_.inFixedStep = true;
     time_.deltaTime = fdt;
     time_.fixedTime += fdt;
+    recordStepStart();
     runStarts();
     forEachActiveComponent(kFixedUpdateHook, [](Component& c) { c.fixedUpdate(); });
     for (System* s : systems_) s->fixedStep(*this, fdt);
     runRoutines(true);
+    recordStepEnd();
     time_.inFixedStep = false;
     time_.deltaTime = frameDelta;
   }
+}
+
+// ---- Drawing between steps ---------------------------------------------------------
+
+void World::drawBetweenSteps(Object& o, bool on) {
+  if (o.betweenSteps_ == on) return;
+  o.betweenSteps_ = on;
+  if (on) {
+    Stepped e;
+    e.object = &o;
+    e.before = e.after = o.transform().position();
+    e.beforeRotation = e.afterRotation = o.transform().rotation();
+    e.afterVersion = o.transform().worldVersion();
+    stepped_.push_back(e);
+  } else {
+    stepped_.erase(std::remove_if(stepped_.begin(), stepped_.end(),
+                                  [&](const Stepped& e) { return e.object == &o; }),
+                   stepped_.end());
+  }
+}
+
+float World::stepFraction() const {
+  const float fdt = std::max(time_.fixedDeltaTime, 0.0001f);
+  return std::clamp(static_cast<float>(accumulator_ / fdt), 0.0f, 1.0f);
+}
+
+void World::recordStepStart() {
+  for (Stepped& e : stepped_) {
+    const Transform& t = e.object->transform();
+    // Unmoved since the last step ended (a body at rest, asleep): no need to look.
+    if (t.worldVersion() == e.afterVersion) {
+      e.before = e.after;
+      e.beforeRotation = e.afterRotation;
+    } else {
+      e.before = t.position();
+      e.beforeRotation = t.rotation();
+    }
+  }
+}
+
+void World::recordStepEnd() {
+  for (Stepped& e : stepped_) {
+    const Transform& t = e.object->transform();
+    const uint64_t version = t.worldVersion();
+    if (version == e.afterVersion) {
+      e.after = e.before;
+      e.afterRotation = e.beforeRotation;
+    } else {
+      e.after = t.position();
+      e.afterRotation = t.rotation();
+      e.afterVersion = version;
+    }
+    e.moved = e.after != e.before || e.afterRotation != e.beforeRotation;
+    if (e.moved && glm::distance(e.after, e.before) > kStepJump) {
+      e.before = e.after;
+      e.beforeRotation = e.afterRotation;
+      e.moved = false;
+    }
+  }
+}
+
+void World::placeForDrawing() {
+  drawn_.clear();
+  if (!interpolate_) return;
+  const float a = stepFraction();
+  if (a >= 1.0f) return;
+  for (uint32_t i = 0; i < stepped_.size(); ++i) {
+    Stepped& e = stepped_[i];
+    if (!e.moved || !e.object->activeInHierarchy()) continue;
+    // Every pose is read before any is placed: a child's own step motion already
+    // carries its parent's.
+    e.now = e.object->transform().position();
+    e.nowRotation = e.object->transform().rotation();
+    e.depth = 0;
+    for (const Object* p = e.object->parent(); p; p = p->parent()) ++e.depth;
+    drawn_.push_back(i);
+  }
+  std::sort(drawn_.begin(), drawn_.end(), [this](uint32_t x, uint32_t y) {
+    return stepped_[x].depth != stepped_[y].depth ? stepped_[x].depth < stepped_[y].depth : x < y;
+  });
+  for (uint32_t i : drawn_) {
+    Stepped& e = stepped_[i];
+    // The pose between the two steps, and whatever moved the object since the step
+    // (game code in the frame) carried along with it.
+    const Vec3 between = glm::mix(e.before, e.after, a);
+    const Quat betweenRotation = glm::normalize(glm::slerp(e.beforeRotation, e.afterRotation, a));
+    const Quat back = betweenRotation * glm::inverse(e.afterRotation);
+    e.object->transform().setDrawPose(between + back * (e.now - e.after), back * e.nowRotation);
+  }
+}
+
+void World::restoreAfterDrawing() {
+  for (uint32_t i : drawn_) stepped_[i].object->transform().restoreDrawPose();
+  drawn_.clear();
 }
 
 void World::step(float realSeconds) {
@@ -758,7 +856,9 @@ void World::step(float realSeconds) {
     requestedScene_ = -1;
     loadSceneNow(idx);
   }
+  placeForDrawing();
   for (System* s : systems_) s->render(*this);
+  restoreAfterDrawing();
 }
 
 void World::run(int frames, float realSeconds) {

@@ -12,7 +12,8 @@
 //   7. System::afterUpdate          tweens advance here
 //   8. Component::lateUpdate, then System::lateUpdate
 //   9. deferred destroys that are due, then a requested scene load
-//  10. System::render
+//  10. System::render, with the objects that move in physics steps drawn between
+//      their last two steps (see "Drawing between steps")
 // Objects created during a frame get their start hook at step 3 or 5 of the frame
 // after they were enabled (or this frame's step 5 when created before it).
 #pragma once
@@ -88,6 +89,27 @@ class World {
   void run(int frames, float realSeconds);
   /// Seconds of scaled time not yet consumed by physics steps.
   double fixedAccumulator() const { return accumulator_; }
+
+  // ---- Drawing between steps --------------------------------------------------------
+  /// Physics moves things in whole steps while frames fall anywhere between them, so a
+  /// thing drawn where the last step left it stands still for a frame now and then and
+  /// jumps in the next. An object on this list is drawn where it is at the frame's
+  /// time: the motion its last step gave it (world position and rotation, from just
+  /// before the step's hooks to just after its events) is taken back by the part of a
+  /// step the frame's time has not reached (stepFraction). Only System::render sees
+  /// the drawn pose; game code, physics, queries and every other hook see the stepped
+  /// one, so the simulation is the same with drawing between steps on or off. A step
+  /// that moves an object farther than kStepJump is a teleport, drawn at once.
+  /// Rigidbodies put themselves on the list while enabled.
+  void drawBetweenSteps(Object& o, bool on = true);
+  bool drawsBetweenSteps(const Object& o) const { return o.betweenSteps_; }
+  /// Off: everything is drawn where the last step left it (on by default).
+  void setStepInterpolation(bool on) { interpolate_ = on; }
+  bool stepInterpolation() const { return interpolate_; }
+  /// How far the frame's time has come from the last physics step towards the next,
+  /// 0..1: the accumulator over the step length.
+  float stepFraction() const;
+  static constexpr float kStepJump = 1.5f;
 
   // ---- Objects ----------------------------------------------------------------
   /// A new object, root-level unless a parent is given. Active, at the origin.
@@ -256,6 +278,10 @@ class World {
   // Walks the active components whose type overrides `hook` (a FrameHook bit).
   void forEachActiveComponent(unsigned hook, const std::function<void(Component&)>& fn);
   void fixedPhase();
+  void recordStepStart();
+  void recordStepEnd();
+  void placeForDrawing();
+  void restoreAfterDrawing();
   void runScheduled();
   void runRoutines(bool fixedStepOnly);
   void resume(Routine_& r);
@@ -288,6 +314,21 @@ class World {
   std::vector<Component*> active_;
   mutable std::vector<std::unique_ptr<ActiveList>> activeLists_;  // by type slot
   mutable std::unordered_map<std::type_index, ComponentKind> kinds_;
+
+  // Objects drawn between steps: their world pose before and after the last step.
+  struct Stepped {
+    Object* object = nullptr;
+    Vec3 before{0.0f}, after{0.0f};
+    Quat beforeRotation = quatIdentity(), afterRotation = quatIdentity();
+    uint64_t afterVersion = 0;  // worldVersion when `after` was read
+    bool moved = false;         // the last step moved it
+    int depth = 0;
+    Vec3 now{0.0f};  // the pose at drawing time, read before any is placed
+    Quat nowRotation = quatIdentity();
+  };
+  std::vector<Stepped> stepped_;
+  std::vector<uint32_t> drawn_;  // indices into stepped_ placed for this frame, parents first
+  bool interpolate_ = true;
 };
 
 }  // namespace eng

@@ -210,9 +210,12 @@ void Rigidbody::reflect(FieldVisitor& v) {
 
 void Rigidbody::onEnable() {
   if (Physics* p = physicsOf(*this)) p->addBody(*this);
+  // What a step moves is drawn between steps; a kinematic body moved in a step too.
+  world().drawBetweenSteps(object(), true);
 }
 void Rigidbody::onDisable() {
   if (Physics* p = world().get<Physics>()) p->removeBody(*this);
+  world().drawBetweenSteps(object(), false);
 }
 
 Vec3 Rigidbody::velocity() const {

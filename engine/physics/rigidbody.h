@@ -5,7 +5,8 @@
 // object and on descendants up to (not including) the next Rigidbody below. Before
 // each step a body whose transform was moved by game code is teleported there; a
 // kinematic body follows its transform every step; after the step a dynamic body
-// writes its world position and rotation back to its transform.
+// writes its world position and rotation back to its transform. While enabled, its
+// object is drawn between steps (World::drawBetweenSteps).
 #pragma once
 
 #include <cstdint>

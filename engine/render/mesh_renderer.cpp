@@ -34,7 +34,7 @@ const std::shared_ptr<Material>& MeshRenderer::materialFor(size_t submesh) const
 Bounds MeshRenderer::worldBounds() const {
   if (!mesh) return {};
   WorldBoundsCache& c = boundsCache_;
-  const uint64_t tv = transform().worldVersion();
+  const uint64_t tv = transform().drawVersion();
   if (c.meshId != mesh->id() || c.meshVersion != mesh->version ||
       c.meshVertices != mesh->positions.size() || c.transformVersion != tv) {
     c.meshId = mesh->id();

@@ -23,6 +23,9 @@ constexpr float kZoomDegrees = 15.0f;
 void camFollow::start() {
   gm = world().findObjectOfType<gameManager>(true);
   calculateOffset();
+  // The rig moves in physics steps, after the spine: drawn between them as the spine
+  // is, the picture follows the drawn spine instead of stepping under it.
+  world().drawBetweenSteps(object(), true);
 }
 
 void camFollow::calculateOffset() {
