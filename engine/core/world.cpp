@@ -317,6 +317,10 @@ World::ComponentKind& World::kindOf(Component& c) const {
 
 const std::vector<Component*>& World::activeList(size_t slot,
                                                  bool (*matches)(const Component&)) const {
+  return activeListFor(slot, matches).items;
+}
+
+World::ActiveList& World::activeListFor(size_t slot, bool (*matches)(const Component&)) const {
   if (activeLists_.size() <= slot) activeLists_.resize(slot + 1);
   std::unique_ptr<ActiveList>& list = activeLists_[slot];
   if (!list) {
@@ -329,7 +333,7 @@ const std::vector<Component*>& World::activeList(size_t slot,
       if (k.inList[slot]) list->items.push_back(c);
     }
   }
-  return list->items;
+  return *list;
 }
 
 namespace {
@@ -365,7 +369,11 @@ void World::addActive(Component& c) {
     ActiveList* list = activeLists_[slot].get();
     if (!list) continue;
     if (k.inList[slot] < 0) k.inList[slot] = list->matches(c) ? 1 : 0;
-    if (k.inList[slot]) insert(list->items);
+    if (!k.inList[slot]) continue;
+    if (list->walking)
+      list->deferred.emplace_back(&c, true);
+    else
+      insert(list->items);
   }
 }
 
@@ -379,8 +387,14 @@ void World::removeActive(Component& c) {
   };
   erase(active_);
   const ComponentKind& k = kindOf(c);
-  for (size_t slot = 0; slot < activeLists_.size() && slot < k.inList.size(); ++slot)
-    if (k.inList[slot] > 0 && activeLists_[slot]) erase(activeLists_[slot]->items);
+  for (size_t slot = 0; slot < activeLists_.size() && slot < k.inList.size(); ++slot) {
+    ActiveList* list = activeLists_[slot].get();
+    if (k.inList[slot] <= 0 || !list) continue;
+    if (list->walking)
+      list->deferred.emplace_back(&c, false);
+    else
+      erase(list->items);
+  }
 }
 
 void World::setComponentEnabled(Component& c, bool enabled) {
@@ -437,26 +451,36 @@ struct HookList {
 
 }  // namespace
 
-void World::forEachActiveComponent(unsigned hook, const std::function<void(Component&)>& fn) {
+template <class Hook, class Fn>
+void World::forEachActiveComponent(Fn&& fn) {
   // Only the types that override the hook: most components have nothing to do per
   // frame, and the others keep their order (the lists share active_'s).
-  const std::vector<Component*>* items = &active_;
-  if (hook == kFixedUpdateHook)
-    items = &activeList(detail::typeSlot<HookList<kFixedUpdateHook>>(),
-                        &HookList<kFixedUpdateHook>::matches);
-  else if (hook == kUpdateHook)
-    items = &activeList(detail::typeSlot<HookList<kUpdateHook>>(), &HookList<kUpdateHook>::matches);
-  else if (hook == kLateUpdateHook)
-    items = &activeList(detail::typeSlot<HookList<kLateUpdateHook>>(),
-                        &HookList<kLateUpdateHook>::matches);
-  // Snapshot: components added during the walk are not ticked until the next one.
-  std::vector<Ref<Component>> list;
-  list.reserve(items->size());
-  for (Component* c : *items)
-    if (c->started_ && c->enabled_ && !c->dying_ && !c->object_->pendingDestroy_)
-      list.emplace_back(c);
-  for (auto& r : list)
-    if (Component* c = r.get(); c && c->isActiveAndEnabled()) fn(*c);
+  ActiveList& list = activeListFor(detail::typeSlot<Hook>(), &Hook::matches);
+  if (list.walking) return;  // a hook cannot start the same pass again
+  list.walking = true;
+  // No component is freed during a pass (destruction waits for the frame's end), so
+  // every pointer stays good; one disabled or destroyed meanwhile is skipped.
+  const size_t n = list.items.size();
+  for (size_t i = 0; i < n; ++i) {
+    Component* c = list.items[i];
+    if (c->started_ && c->enabled_ && !c->dying_ && !c->object_->pendingDestroy_ &&
+        c->isActiveAndEnabled())
+      fn(*c);
+  }
+  list.walking = false;
+  if (list.deferred.empty()) return;
+  // Replayed now that nothing walks the list, in the order they happened.
+  auto idOf = [](const Component& x) { return x.object_->id_; };
+  auto seqOf = [](const Component& x) { return x.seq_; };
+  for (auto& [c, added] : list.deferred) {
+    auto at = activeSlot(list.items, idOf(*c), c->seq_, idOf, seqOf);
+    const bool present = at != list.items.end() && *at == c;
+    if (added && !present)
+      list.items.insert(at, c);
+    else if (!added && present)
+      list.items.erase(at);
+  }
+  list.deferred.clear();
 }
 
 // ---- Routines --------------------------------------------------------------------
@@ -725,7 +749,7 @@ void World::fixedPhase() {
     time_.fixedTime += fdt;
     recordStepStart();
     runStarts();
-    forEachActiveComponent(kFixedUpdateHook, [](Component& c) { c.fixedUpdate(); });
+    forEachActiveComponent<HookList<kFixedUpdateHook>>([](Component& c) { c.fixedUpdate(); });
     for (System* s : systems_) s->fixedStep(*this, fdt);
     runRoutines(true);
     recordStepEnd();
@@ -844,11 +868,11 @@ void World::step(float realSeconds) {
   runStarts();
   fixedPhase();
   runStarts();
-  forEachActiveComponent(kUpdateHook, [](Component& c) { c.update(); });
+  forEachActiveComponent<HookList<kUpdateHook>>([](Component& c) { c.update(); });
   runScheduled();
   runRoutines(false);
   for (System* s : systems_) s->afterUpdate(*this);
-  forEachActiveComponent(kLateUpdateHook, [](Component& c) { c.lateUpdate(); });
+  forEachActiveComponent<HookList<kLateUpdateHook>>([](Component& c) { c.lateUpdate(); });
   for (System* s : systems_) s->lateUpdate(*this);
   flushDestroys(false);
   if (requestedScene_ >= 0) {

@@ -262,6 +262,10 @@ class World {
   struct ActiveList {
     bool (*matches)(const Component&) = nullptr;
     std::vector<Component*> items;
+    // While a hook pass walks the list it stays as it is: what is enabled or disabled
+    // meanwhile is put in (or taken out) when the walk ends, in order.
+    bool walking = false;
+    std::vector<std::pair<Component*, bool>> deferred;  // (component, added)
   };
   // Per dynamic component type: whether it belongs in each typed list (by type slot;
   // -1 not known yet).
@@ -269,14 +273,17 @@ class World {
     std::vector<signed char> inList;
   };
   const std::vector<Component*>& activeList(size_t slot, bool (*matches)(const Component&)) const;
+  ActiveList& activeListFor(size_t slot, bool (*matches)(const Component&)) const;
   ComponentKind& kindOf(Component& c) const;
   void addActive(Component& c);
   void removeActive(Component& c);
 
   std::vector<Object*> orderedObjects() const;
   void runStarts();
-  // Walks the active components whose type overrides `hook` (a FrameHook bit).
-  void forEachActiveComponent(unsigned hook, const std::function<void(Component&)>& fn);
+  // Walks the active components whose type overrides the hook, in place: nothing is
+  // copied, and what hooks enable meanwhile waits for the next pass.
+  template <class Hook, class Fn>
+  void forEachActiveComponent(Fn&& fn);
   void fixedPhase();
   void recordStepStart();
   void recordStepEnd();

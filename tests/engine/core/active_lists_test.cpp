@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -148,6 +150,44 @@ TEST(ActiveLists, FrameTicksFollowWorldOrderAndSwitching) {
   b->getComponent<Ticker>()->setEnabled(false);
   w.step(0.01f);
   EXPECT_EQ(log, (std::vector<std::string>{"a", "c"}));
+}
+
+// A hook pass walks the kept list in place while its hooks switch others: what is
+// switched off is not ticked (a destroyed one still is: it goes at the frame's end),
+// what is switched on or added waits for the next pass, and the list comes out in
+// world order.
+class Switcher : public Ticker {
+  ENG_COMPONENT(Switcher)
+ public:
+  std::function<void()> once;
+  void update() override {
+    Ticker::update();
+    if (once) std::exchange(once, nullptr)();
+  }
+};
+
+TEST(ActiveLists, SwitchingDuringAPassTakesEffectAfterIt) {
+  World w;
+  std::vector<std::string> log;
+  std::vector<Object*> o;
+  for (const char* name : {"a", "b", "c", "d", "e"}) o.push_back(w.createObject(name));
+  for (Object* x : o) x->addComponent<Switcher>()->log = &log;
+  o[0]->getComponent<Switcher>()->setEnabled(false);
+  w.step(0.01f);
+  log.clear();
+  o[2]->getComponent<Switcher>()->once = [&] {
+    o[3]->getComponent<Switcher>()->setEnabled(false);  // later: skipped
+    o[0]->getComponent<Switcher>()->setEnabled(true);   // earlier: next pass
+    o[1]->addComponent<Switcher>()->log = &log;         // added: next pass
+    w.destroy(o[4]);                                    // at the frame's end
+    o[2]->getComponent<Switcher>()->setEnabled(false);  // itself off and on
+    o[2]->getComponent<Switcher>()->setEnabled(true);
+  };
+  w.step(0.01f);
+  EXPECT_EQ(log, (std::vector<std::string>{"b", "c", "e"}));
+  log.clear();
+  w.step(0.01f);
+  EXPECT_EQ(log, (std::vector<std::string>{"a", "b", "b", "c"}));
 }
 
 // Each frame hook walks only the types that override it, so a type must count as
