@@ -4,6 +4,7 @@
 
 #include "engine/core/world.h"
 #include "engine/platform/preference_store.h"
+#include "game/level_objects/level_object_host.h"
 #include "game/ragdoll/ragdoll_host.h"
 #include "game/services/ad_services.h"
 #include "game/services/economy.h"
@@ -28,6 +29,7 @@ void installServices(eng::World& world) {
   if (world.get<LevelState>() == nullptr) world.emplace<LevelState>();
   if (world.get<RagdollHostSlot>() == nullptr) world.emplace<RagdollHostSlot>();
   if (world.get<TutorialHints>() == nullptr) world.emplace<TutorialHints>();
+  if (world.get<LevelObjectHostSlot>() == nullptr) world.emplace<LevelObjectHostSlot>();
   // Stepped after the input, the interface and the ad network: it reads what they made
   // of this frame's finger.
   if (world.get<InterfaceGate>() == nullptr) world.emplace<InterfaceGate>();

@@ -31,6 +31,8 @@
 #include "game/characters/characterBubble.h"
 #include "game/constants.h"
 #include "game/flow/camFollow.h"
+#include "game/level_objects/BonusLevelHanger.h"
+#include "game/level_objects/PlateformScript.h"
 #include "game/ragdoll/BoneDragger.h"
 #include "game/ragdoll/Player.h"
 #include "game/ragdoll/SkeletonBreakLogic.h"
@@ -435,6 +437,7 @@ void gameManager::awake() {
   // The ragdolls, obstacles and skeleton views of this scene ask it for the active
   // character, the shared looks and the level's reactions to a hit.
   if (auto* slot = world().get<RagdollHostSlot>()) slot->set(*this, *this);
+  if (auto* slot = world().get<LevelObjectHostSlot>()) slot->set(*this, *this);
   const int temp = temp_characterId();
   eng::logLine("Temp Character Id:{}", temp);
   if (temp != -1) {
@@ -617,8 +620,8 @@ void gameManager::loadNormal() {
   eng::setActive(levelProgression, true);
   spawnedLevel = spawn(roomTemplatePath(levelId));
   timer = maxTimer = static_cast<float>(tunables().duration_of_lvls);
-  // An enemy joining the level (spawnEnemyCharacter) is placed by the platforms' enemy
-  // spawning, which is not built yet.
+  if (spawnEnemyCharacter() && spawnedLevel)
+    if (eng::Object* room = spawnedLevel->find("room")) spawnEnemyPlayer(room);
   if (schedule.attackPanel.covers(state().level))
     eng::setActive(attackPanel, true);
   else if (schedule.characterBubble.covers(state().level) && characterBubble)
@@ -657,6 +660,9 @@ void gameManager::loadBonusType() {
   eng::setActive(levelProgression, false);
   spawnedLevel = spawn(kBonusLevelPath);
   timer = maxTimer = static_cast<float>(tunables().duration_of_lvls);
+  // A bonus level runs against its clock like the normal level of its number; running
+  // out of time wins it (updateTimer).
+  if (state().schedule().hasTimer(state().level) && tunables().timer_on) isTimerLevel = true;
   setlastMasterLevel(state().level);
 
   std::string child;
@@ -671,6 +677,44 @@ void gameManager::loadBonusType() {
 
   enlargePlayer(!state().isBonusHitLevel);
   EnableBossBonusLevelText(true);
+}
+
+void gameManager::spawnEnemyPlayer(eng::Object* lvlRoom) {
+  if (lvlRoom != nullptr) startRoutine(spawnEnemyRoutine(eng::Ref<eng::Object>(lvlRoom)));
+}
+
+eng::Routine gameManager::spawnEnemyRoutine(eng::Ref<eng::Object> lvlRoom) {
+  if (!lvlRoom) co_return;
+  const int charId = characterId();
+  if (charId < 0 || charId >= static_cast<int>(enemyCharacterId.size())) co_return;
+  const int enemyIndex = enemyCharacterId[static_cast<size_t>(charId)];
+  std::vector<eng::Ref<PlateformScript>> platforms;
+  for (PlateformScript* p : lvlRoom->getComponentsInChildren<PlateformScript>(false))
+    platforms.emplace_back(p);
+  const int count = static_cast<int>(platforms.size());
+
+  // A replay of the level puts the enemy where it stood; a platform index the content no
+  // longer has places none.
+  if (const int stored = ePlateformIndex(); stored != -1) {
+    if (stored < count && platforms[static_cast<size_t>(stored)])
+      platforms[static_cast<size_t>(stored)]->SpawnEnemy(enemyIndex);
+    co_await eng::nextFrame();
+    co_return;
+  }
+  if (count < 2) co_return;
+  for (;;) {
+    const int a = eng::Random::shared().range(0, count);
+    PlateformScript* p = platforms[static_cast<size_t>(a)].get();
+    Player* player = getPlayer();
+    if (p != nullptr && p->isSpawnEnemyChar && player != nullptr && player->spine &&
+        p->top().y > player->spine->transform().position().y) {
+      p->SpawnEnemy(enemyIndex);
+      setePlateformIndex(a);
+      co_await eng::nextFrame();
+      co_return;
+    }
+    co_await eng::nextFrame();
+  }
 }
 
 void gameManager::enlargePlayer(bool recordOnly) {
@@ -831,11 +875,13 @@ void gameManager::startGame() {
   if (infoPanel)
     if (auto* trigger = infoPanel->getComponent<eng::EventTrigger>()) trigger->setEnabled(false);
 
-  // The hanger of the bonus-hit level moves to the weapon layer with the body once its
-  // component exists; the body's layer is all that is here so far.
-  if (state().isBonusHitLevel)
+  // The bonus-hit level's hanger and the hanging body go to the weapon layer.
+  if (state().isBonusHitLevel) {
+    if (auto* hanger = world().findObjectOfType<BonusLevelHanger>())
+      ChangeLayersRecursively(hanger->object(), "Weapon");
     if (Player* player = getPlayer(); player && player->puppetAnimator)
       ChangeLayersRecursively(player->puppetAnimator->object(), "Weapon");
+  }
 }
 
 void gameManager::NextRestartGame() {
@@ -1100,6 +1146,11 @@ void gameManager::PlayCartoonyAndBodySlam(eng::Vec3 pos, eng::Quat rot, eng::Col
   if (state().isbreakByWeapon) PlayBodySlam(pos, eng::Vec3(kWeaponSlamScale), rot);
 }
 
+std::shared_ptr<eng::Template> gameManager::enemyTemplate(int enemyIndex) const {
+  if (enemyIndex < 0 || enemyIndex >= static_cast<int>(enemyPlayer.size())) return nullptr;
+  return enemyPlayer[static_cast<size_t>(enemyIndex)];
+}
+
 void gameManager::PlayBodySlam(eng::Vec3 pos, eng::Vec3 scale, eng::Quat rot) {
   if (!bodySlam) return;
   eng::Object* slam = bodySlam->instantiate(world());
@@ -1197,6 +1248,9 @@ void gameManager::reflect(eng::FieldVisitor& v) {
   eng::field(v, "bloodParticle", bloodParticle);
   eng::field(v, "bodySlam", bodySlam);
   eng::field(v, "GemMagnetEffect", GemMagnetEffect);
+  eng::field(v, "diamond", diamond);
+  eng::field(v, "enemyPlayer", enemyPlayer);
+  eng::field(v, "enemyCharacterId", enemyCharacterId);
 }
 
 const eng::MethodTable* gameManager::methods() const {

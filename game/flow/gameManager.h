@@ -26,6 +26,7 @@
 #include "engine/time/routine.h"
 #include "game/defs/level_schedule.h"
 #include "game/defs/weapon_def.h"
+#include "game/level_objects/level_object_host.h"
 #include "game/ragdoll/ragdoll_host.h"
 #include "game/services/saved_progress.h"
 #include "game/weapons/weapon_host.h"
@@ -93,7 +94,10 @@ bool isSpecialLevel(const LevelSchedule& schedule, int level, int lastMasterLeve
 /// The composite format "{0:00}:{1:00}s" of a timer in seconds.
 std::string timerText(float seconds);
 
-class gameManager : public eng::Component, public RagdollHost, public WeaponHost {
+class gameManager : public eng::Component,
+                    public RagdollHost,
+                    public WeaponHost,
+                    public LevelObjectHost {
   ENG_COMPONENT(gameManager)
  public:
   gameManager();
@@ -342,6 +346,15 @@ class gameManager : public eng::Component, public RagdollHost, public WeaponHost
   /// The coin flight used during play.
   eng::Ref<game::GemMagnetEffect> GemMagnetEffect;
 
+  // ---- Platforms and enemies (editor) ----------------------------------------------------
+  /// The diamond a platform puts above itself from level 2.
+  std::shared_ptr<eng::Template> diamond;
+  /// The enemy figures a platform can carry.
+  std::vector<std::shared_ptr<eng::Template>> enemyPlayer;
+  /// For each character id, the index into enemyPlayer of the enemy placed while it is
+  /// the one played.
+  std::vector<int> enemyCharacterId;
+
   // ---- Explosion effects (editor; game/weapons/explosion_effects.cpp) --------------------
   /// Blasts copied for each use.
   std::shared_ptr<eng::Template> granedExplossionFire;
@@ -363,6 +376,10 @@ class gameManager : public eng::Component, public RagdollHost, public WeaponHost
 
   /// Chooses, loads and lays out the level. Once per scene, from start-up.
   void LoadGame();
+  /// Places the enemy due (spawnEnemyCharacter) on a platform under `lvlRoom`: the one
+  /// stored in ePlateformIndex, or a platform drawn once per frame until one above the
+  /// spine that takes enemies comes up (then stored). A routine on this component.
+  void spawnEnemyPlayer(eng::Object* lvlRoom);
   /// The opening wipe.
   void FadeOut();
   /// The special-level banner sequence (a routine on this component); nothing shows
@@ -416,7 +433,12 @@ class gameManager : public eng::Component, public RagdollHost, public WeaponHost
   /// Impact effects: blood in the character's colour (unless the tunable hides it) and,
   /// after a weapon hit, the body-slam burst.
   void PlayCartoonyAndBodySlam(eng::Vec3 pos, eng::Quat rot, eng::Color bloodColor) override;
-  void PlayBodySlam(eng::Vec3 pos, eng::Vec3 scale, eng::Quat rot);
+  void PlayBodySlam(eng::Vec3 pos, eng::Vec3 scale, eng::Quat rot) override;
+
+  // ---- What the level's objects ask of it (LevelObjectHost) ------------------------------
+  std::shared_ptr<eng::Template> diamondTemplate() const override { return diamond; }
+  std::shared_ptr<eng::Template> enemyTemplate(int enemyIndex) const override;
+  std::shared_ptr<eng::Material> outlineMaterial() const override { return weaponMaterial; }
 
   // ---- Explosion effects (WeaponHost; game/weapons/explosion_effects.cpp) ----------------
   void GranedExplossionFire(eng::Vec3 pos) override;
@@ -488,7 +510,7 @@ class gameManager : public eng::Component, public RagdollHost, public WeaponHost
   /// One timer step: counts down, warns in the last 10 s, ends the run at 0.
   void updateTimer();
   /// The level-complete sequence; `waitFor` scaled seconds pass before the panel shows.
-  void levelComplete(float waitFor);
+  void levelComplete(float waitFor) override;
   /// The game-over sequence with the 6 s revive offer; started by the timer.
   void gameOver(float waitFor);
   /// Continues after a game over with 30 s on the timer (`seconds` is ignored).
@@ -516,6 +538,7 @@ class gameManager : public eng::Component, public RagdollHost, public WeaponHost
 
  private:
   eng::Routine bannerRoutine(bool isBonusText);
+  eng::Routine spawnEnemyRoutine(eng::Ref<eng::Object> lvlRoom);
   eng::Routine levelCompleteRoutine(float waitFor);
   eng::Routine gameOverRoutine(float waitFor);
   void debugKeys();

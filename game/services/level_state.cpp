@@ -79,6 +79,8 @@ void LevelState::resetLevel() {
   yBounds = eng::Vec2(0.0f);
   curEnvtIndex = -1;
   thrownBreakReadyAt = 0.0;
+  totalCoinsInLevel = 0;
+  gemsCollected = 0;
   boneCount_ = kBoneCount;
   listenerOwner_.reset();
   listener_ = nullptr;

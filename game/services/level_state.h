@@ -70,6 +70,10 @@ class LevelState : public eng::System {
   /// World time from which a thrown weapon's blast with a break cooldown breaks again
   /// (bomb::breakCooldown); one thrown weapon is chosen at a time, so they share it.
   double thrownBreakReadyAt = 0.0;
+  /// Gems of the level not collected yet (each gem counts itself on its first frame),
+  /// and the gems collected in it.
+  int totalCoinsInLevel = 0;
+  int gemsCollected = 0;
 
   /// The room is known (a level laid out its bounds).
   bool hasRoom() const { return xBounds.x < xBounds.y && yBounds.y < yBounds.x; }

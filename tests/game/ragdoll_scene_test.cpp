@@ -73,7 +73,9 @@ TEST_P(RagdollScene, FlungCharacterStaysInTheRoomAndComesToRest) {
   m->startGame();
   step(30);
   ASSERT_TRUE(state().gameStarted);
-  ASSERT_EQ(p->puppet->state, eng::PuppetMaster::kAlive);
+  // On a bonus-hit level it hangs limp from the hanger's hinge.
+  ASSERT_EQ(p->puppet->state,
+            c.kind == Kind::BonusHit ? eng::PuppetMaster::kDead : eng::PuppetMaster::kAlive);
 
   eng::Camera* cam = eng::Camera::main(*world);
   ASSERT_NE(cam, nullptr);

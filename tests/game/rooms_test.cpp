@@ -10,6 +10,10 @@
 #include "engine/physics/rigidbody.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_renderer.h"
+#include "game/level_objects/BonusLevelHanger.h"
+#include "game/level_objects/Obstacle.h"
+#include "game/level_objects/PlateformTriggerScript.h"
+#include "game/level_objects/diamondScript.h"
 #include "tests/game/game_fixture.h"
 
 namespace {
@@ -128,15 +132,22 @@ TEST_F(RoomsTest, RoomGeometryIsStaticOnTheRoomLayerAndDrawsWithRestylableCopies
     ASSERT_NE(root, nullptr);
     eng::Object* room = root->find("room");
     EXPECT_EQ(room->layer(), roomLayer);
-    // The level's obstacles (moving ones are kinematic bodies) and a multiplier room's
-    // gates (triggers) are not room geometry.
+    // The level's obstacles (moving ones are kinematic bodies), a multiplier room's gates
+    // (triggers) and the level's objects (gems, the hanger, anti-stuck triggers) are not
+    // room geometry.
     const eng::Object* hazards = root->find("obstacles");
     const eng::Object* gates = root->find("gates");
     const auto under = [](const eng::Component* c, const eng::Object* group) {
       return group != nullptr && (&c->object() == group || c->object().isChildOf(group));
     };
     const auto isHazard = [&](const eng::Component* c) {
-      return under(c, hazards) || under(c, gates);
+      if (under(c, hazards) || under(c, gates)) return true;
+      for (const eng::Object* o = &c->object(); o != nullptr; o = o->parent())
+        if (o->getComponent<game::Obstacle>() || o->getComponent<game::diamondScript>() ||
+            o->getComponent<game::BonusLevelHanger>() ||
+            o->getComponent<game::PlateformTriggerScript>())
+          return true;
+      return false;
     };
     for (eng::Rigidbody* rb : root->getComponentsInChildren<eng::Rigidbody>(true))
       EXPECT_TRUE(isHazard(rb)) << rb->object().name();
