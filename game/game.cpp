@@ -16,11 +16,13 @@
 #include "engine/content/template.h"
 #include "engine/core/world.h"
 #include "game/constants.h"
+#include "game/defs/character_def.h"
 #include "game/defs/level_schedule.h"
 #include "game/defs/weapon_def.h"
 #include "game/flow/gameManager.h"
 #include "game/ragdoll/Player.h"
 #include "game/services/content_access.h"
+#include "game/services/roster.h"
 #include "game/settings/Settings.h"
 #include "game/world_services.h"
 
@@ -29,6 +31,7 @@ namespace game {
 void registerTypes(eng::World& world, eng::ContentLibrary& content) {
   eng::registerEngineTypes(world, content);
   registerWeaponDefs(content);
+  registerCharacterDefs(content);
   registerLevelSchedule(content);
   eng::ComponentRegistry& r = content.components();
   registerFlow(r);
@@ -185,6 +188,7 @@ nlohmann::json report(eng::World& world) {
   if (const gameManager* gm = world.findObjectOfType<gameManager>(true))
     if (const Player* player = gm->getPlayer()) r["tutorial"] = tutorialReport(*player, world);
   if (const Settings* s = Settings::of(world)) r["settings"] = s->report();
+  if (const Roster* roster = Roster::of(world)) r["roster"] = roster->report();
   r.update(servicesReport(world));
   return r;
 }

@@ -10,6 +10,7 @@
 #include "game/services/economy.h"
 #include "game/services/interface_gate.h"
 #include "game/services/level_state.h"
+#include "game/services/roster.h"
 #include "game/services/saved_progress.h"
 #include "game/services/tunables.h"
 #include "game/services/tutorial_hints.h"
@@ -23,6 +24,7 @@ void installServices(eng::World& world) {
     else
       world.emplace<SavedProgress>();
   }
+  if (world.get<Roster>() == nullptr) world.emplace<Roster>(SavedProgress::of(world));
   if (world.get<AdServices>() == nullptr) world.emplace<AdServices>();
   if (world.get<Economy>() == nullptr) world.emplace<Economy>(world);
   if (world.get<Tunables>() == nullptr) world.emplace<Tunables>();

@@ -574,17 +574,29 @@ ROSTER = [
     (6, "#FBC531", "#1B1464", "TopHat", 1.03, 1.0, 1.0),
     (4, "#E84393", "#2D3436", "PartyHat", 0.98, 1.1, 1.0),
 ]
-# Characters enlarged by other than the Player's own factor where a level enlarges them
-# (boss and bonus-hit levels).
+# Characters enlarged by other than the usual 2x where a level enlarges them (boss and
+# bonus-hit levels): the catalogue's bossScale.
 ENLARGE = {20: 1.2}
+# Name and shop category of each id. The epic ones are also the order level progress
+# unlocks them in; epic and legendary ones unlock by rewarded ads in the shop.
+NAMES = [
+    ("Rookie", "common"), ("Cappy", "common"), ("Dapper", "common"), ("Woolly", "epic"),
+    ("Duke", "rare"), ("Sprinter", "common"), ("Confetti", "common"), ("Imp", "epic"),
+    ("Seraph", "rare"), ("Punk", "rare"), ("Bonnie", "legendary"), ("Prof", "epic"),
+    ("DJ Beat", "rare"), ("Ranger", "common"), ("Chef Pico", "rare"), ("Thor", "epic"),
+    ("Corsair", "common"), ("Groove", "rare"), ("Spike", "common"), ("Greenie", "epic"),
+    ("Brutus", "legendary"), ("Queen Vi", "legendary"), ("Magnate", "legendary"), ("Jester", "epic"),
+]
+# The bubble never offers these for a trial.
+NOT_IN_BUBBLE = {10}
+RARITY_COLORS = {"common": ("#7FD3FF", "#2D7FD3"), "rare": ("#9CF08A", "#2E9E4A"),
+                 "epic": ("#E3A6FF", "#8A3FC7"), "legendary": ("#FFE38A", "#E08A00")}
 
 for i, (skin, shirt, pants, acc, height, head, width) in enumerate(ROSTER):
     mat = "Characters/Materials/Character-%d" % i
     write(mat, {"kind": "Material", "base": "Characters/Materials/Character",
                 "colors": {"_Color1": SKINS[skin], "_Color2": shirt, "_Color3": pants}})
     player = {"characterMaterial": {"asset": mat}}
-    if i in ENLARGE:
-        player["enlargeFactor"] = ENLARGE[i]
     ov = {"": {"components": {"Player": player}}}
     for b in BONES:
         ov[bone_path(b["name"]) + "/skin"] = {"components": {"SkinnedMeshRenderer": {"materials": [{"asset": mat}]}}}
@@ -599,8 +611,8 @@ for i, (skin, shirt, pants, acc, height, head, width) in enumerate(ROSTER):
         ov[bone_path("mixamorig:Spine1") + "/skin"] = dict(ov[bone_path("mixamorig:Spine1") + "/skin"], scale=[width, 1, width])
         ov[bone_path("mixamorig:Hips") + "/skin"] = dict(ov[bone_path("mixamorig:Hips") + "/skin"], scale=[width, 1, width])
     doc = {"base": "Characters/Base", "name": "Players",
-           "_note": "Character %d%s" % (i, " (enlarged only %gx on boss and bonus-hit levels)"
-                                        % ENLARGE[i] if i in ENLARGE else ""),
+           "_note": "Character %d (what it is, its portrait and how much a boss level enlarges it: "
+                    "Characters/Catalogue)" % i,
            "overrides": ov}
     if height != 1.0:
         doc["scale"] = [height, height, height]
@@ -620,6 +632,129 @@ for i, (skin, shirt, pants, acc, height, head, width) in enumerate(ROSTER):
     if height != 1.0:
         sdoc["scale"] = [height, height, height]
     write("Characters/Skeletons/Skeleton-%d" % i, sdoc)
+
+# ---- Portraits and the catalogue -----------------------------------------------------------
+# A portrait is a picture of the character's own skin parts, head and shoulders, in its
+# colours: the parts of the meshes above moved from bone space into character space, the
+# palette keys replaced by the variant's colours, drawn by the engine's mesh picture.
+def bone_origin(name):
+    b = BY_NAME[name]
+    p = [0.0, 0.0, 0.0]
+    while b:
+        p = [p[k] + b["pos"][k] for k in range(3)]
+        b = BY_NAME.get(b["parent"]) if b["parent"] else None
+    return p
+
+def placed(parts, origin, scale, palette, flat=1.0):
+    out = []
+    for part in parts:
+        q = copy.deepcopy(part)
+        q["position"] = r3([origin[k] + q["position"][k] * (scale if k != 0 else scale * flat)
+                            for k in range(3)])
+        sc = q.get("scale", [1, 1, 1])
+        q["scale"] = r3([sc[0] * scale * flat, sc[1] * scale, sc[2] * scale * flat])
+        q["color"] = palette.get(q["color"].upper(), q["color"])
+        q.pop("submesh", None)
+        out.append(q)
+    return out
+
+def portrait_parts(skin, shirt, pants, acc, head, width):
+    palette = {SKIN: SKINS[skin], SHIRT: shirt, PANTS: pants}
+    head_at = bone_origin("mixamorig:Head")
+    spine_at = bone_origin("mixamorig:Spine1")
+    parts = placed(spine_skin, spine_at, 1.0, palette, width)
+    for side, name in ((1, "mixamorig:RightArm"), (-1, "mixamorig:LeftArm")):
+        at = bone_origin(name)
+        at = [at[0] * width, at[1], at[2]]
+        parts += placed(arm_skin if side > 0 else mirror(arm_skin), at, 1.0, palette)
+    # The head sits a little higher and bigger than on the body, as portraits do.
+    parts += placed(head_skin, head_at, head * 1.15, palette)
+    if acc:
+        parts += placed(ACC[acc], head_at, head * 1.15, palette)
+    return parts
+
+def figure_parts(skin, shirt, pants, acc, head, width):
+    """The whole character standing at rest (its bones unturned), feet at the origin."""
+    palette = {SKIN: SKINS[skin], SHIRT: shirt, PANTS: pants}
+    parts = []
+    for b in BONES:
+        at = bone_origin(b["name"])
+        if b["short"] in ("Spine1", "Hips"):
+            parts += placed(b["skin"], at, 1.0, palette, width)
+        elif b["short"] == "Head":
+            parts += placed(b["skin"], at, head, palette)
+            if acc:
+                parts += placed(ACC[acc], at, head, palette)
+        else:
+            if "Arm" in b["short"]:
+                at = [at[0] * width, at[1], at[2]]
+            parts += placed(b["skin"], at, 1.0, palette)
+    return parts
+
+write("Characters/Materials/Figure", {
+    "kind": "Material", "shader": "lit", "_note": "The reveal's figures: their meshes carry their colours.",
+    "colors": {"_Color": "#FFFFFF", "_OutlineColor": "#1B1B2A"}, "floats": {"_Outline": 1}})
+
+catalogue = []
+for i, (skin, shirt, pants, acc, height, head, width) in enumerate(ROSTER):
+    write("Characters/Reveal/Mesh-%d" % i,
+          {"kind": "Mesh", "parts": figure_parts(skin, shirt, pants, acc, head, width)})
+    write("Characters/Reveal/Figure-%d" % i, {
+        "name": "Figure-%d" % i, "layer": "Skeleton",
+        "_note": "Character %d as the unlock reveal shows it: a still copy of its own meshes." % i,
+        "children": [{"name": "Model", "layer": "Skeleton", "rotation": [0, 180, 0],
+                      "scale": [height, height, height],
+                      "components": [{"type": "MeshRenderer", "fields": {
+                          "mesh": {"asset": "Characters/Reveal/Mesh-%d" % i},
+                          "materials": [{"asset": "Characters/Materials/Figure"}]}}]}]})
+    name, rarity = NAMES[i]
+    write("Characters/Portraits/Mesh-%d" % i,
+          {"kind": "Mesh", "parts": portrait_parts(skin, shirt, pants, acc, head, width)})
+    write("Characters/Portraits/Portrait-%d" % i, {
+        "kind": "Sprite", "shape": "mesh", "mesh": "Characters/Portraits/Mesh-%d" % i,
+        "rotation": [0, 180, 0], "width": 256, "height": 256,
+        "outline": "#1B1B2A", "outlineWidth": 5})
+    top, bottom = RARITY_COLORS[rarity]
+    write("Characters/Portraits/Background-%d" % i, {
+        "kind": "Sprite", "shape": "gradient", "width": 256, "height": 256,
+        "colorTop": top, "colorBottom": bottom, "radius": 40})
+    entry = {"key": "Character-%d" % i, "name": name, "rarity": rarity,
+             "template": "Characters/Character-%d" % i,
+             "portrait": "Characters/Portraits/Portrait-%d" % i,
+             "background": "Characters/Portraits/Background-%d" % i}
+    if i in ENLARGE:
+        entry["bossScale"] = ENLARGE[i]
+    if i in NOT_IN_BUBBLE:
+        entry["inBubble"] = False
+    catalogue.append(entry)
+write("Characters/Catalogue", {
+    "kind": "CharacterCatalogue",
+    "_note": "The characters by id (the list's order): name, shop category, ragdoll, portrait and the "
+             "picture behind it, how much boss levels enlarge it, whether the bubble offers it; and the "
+             "level from which a character filled by level progress is claimed through an ad. Written by "
+             "make_characters.py.",
+    "adClaimFrom": 5,
+    "characters": catalogue})
+
+# The reveal's stage: far below the room with the skeletons, on their layer (no main
+# camera sees it, nothing collides with it), drawn by its own camera into the picture
+# the reveal panel shows (UI/UnlockCharacterUI).
+write("Characters/Reveal/ViewTexture", {"kind": "Texture", "width": 512, "height": 512, "renderTarget": True,
+                                        "_note": "What the reveal's camera draws; the reveal panel shows it."})
+write("Characters/Reveal/ViewSprite", {"kind": "Sprite", "texture": "Characters/Reveal/ViewTexture"})
+write("Characters/Reveal/Stage", {
+    "name": "UnlockCharacterCamera", "position": [0, -90, 0], "active": False, "layer": "Skeleton",
+    "_note": "The unlock reveal's stage and camera (gameManager.unlockCharacterCamera).",
+    "components": [{"type": "UnlockCharacterScript", "fields": {
+        "chracters": [{"asset": "Characters/Reveal/Figure-%d" % i} for i in range(len(ROSTER))],
+        "characterParent": {"ref": "Turntable"}, "spinSpeed": 40}}],
+    "children": [
+        {"name": "Turntable", "layer": "Skeleton"},
+        {"name": "Camera", "layer": "Skeleton", "position": [0, 1.0, -3.4], "rotation": [6, 0, 0],
+         "components": [{"type": "Camera", "fields": {
+             "fieldOfView": 40, "nearClipPlane": 0.1, "farClipPlane": 8, "backgroundColor": "#FFE3B0",
+             "cullingMask": 1 << 12, "depth": -6,
+             "targetTexture": {"asset": "Characters/Reveal/ViewTexture"}}}]}]})
 
 write("Characters/Skeletons/Rig", {
     "name": "Skeletons", "position": [0, -60, 0],

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the panels that pay coins: the flying coin (Coin.json), the daily bonus
 (DailyBonusPanel.json), the reward meter inside LevelCompletePanel.json, and the coin
-flight and buttons of the rating prompt and the character panel. Edit this script and
+flight and buttons of the rating prompt (the character shop's are
+make_character_panel.py's). Edit this script and
 run it again rather than editing those parts of the JSON by hand.
 
 The collectors (the coin counter's icon in the HUD) live in another document, so the
@@ -251,7 +252,7 @@ def level_complete_panel(doc):
     doc["children"] = [c for c in doc["children"] if c["name"] != "RewardMeter"] + [reward_meter()]
 
 
-# ---- Rating prompt and character panel ------------------------------------------------------
+# ---- Rating prompt --------------------------------------------------------------------------
 def rating_panel(doc):
     card = next(c for c in doc["children"] if c["name"] == "Card")
     for child in card["children"]:
@@ -267,21 +268,6 @@ def rating_panel(doc):
             child["components"] = comps + [{"type": "ClosePanel", "fields": {"panel": {"ref": "."}}}]
 
 
-def character_panel(doc):
-    doc["components"] = [c for c in doc["components"] if c["type"] != "GemMagnetEffect"]
-    doc["components"].append(coin_flight())
-    doc["children"] = [c for c in doc["children"] if c["name"] != "CoinFlight"] + [flight_parent()]
-    # The coin shop: coins for a rewarded ad (the amount is the shop_rv_coin_value tunable).
-    sheet = next(c for c in doc["children"] if c["name"] == "Sheet")
-    shop = button("CoinShopButton", ORANGE, (0, 170), (560, 160), [call("addCoinsRV"), ad_wait()], [
-        ad_badge((-200, 0)),
-        coin_icon("Coin", (-40, 0), 84),
-        label("Label", "+150", 68, (110, 0), (220, 140)),
-    ])
-    shop["components"][0] = rect((0.5, 0), None, (0.5, 0.5), (0, 170), (560, 160))
-    sheet["children"] = [c for c in sheet.get("children", []) if c["name"] != "CoinShopButton"] + [shop]
-
-
 if __name__ == "__main__":
     gen.start(__doc__.splitlines()[0])
     gen.write("UI/Coin", coin_template(), ascii=False)
@@ -289,4 +275,3 @@ if __name__ == "__main__":
     gen.write("UI/DailyBonusPanel", daily_bonus_panel(), ascii=False)
     gen.patch("UI/LevelCompletePanel", level_complete_panel)
     gen.patch("UI/RatingPanel", rating_panel)
-    gen.patch("UI/CharacterPanel", character_panel)

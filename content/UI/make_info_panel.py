@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Writes InfoPanel.json (the panel behind the welcome screen's "i": the game's name and
 version, how to play, the libraries the game ships with and their licences), and in
-WelcomeScreen.json the "i" button's call, the SKINS button's "coming soon" toast and the
-toast itself (replacing an earlier copy of them). Edit this script and run it again
+WelcomeScreen.json the "i" button's call and the SKINS button's, which opens the character
+shop. Edit this script and run it again
 rather than editing the JSON by hand.
 
 Each library's licence is read from its Debian package's copyright file (the licence of
@@ -123,14 +123,6 @@ def panel():
                      "make_info_panel.py."} | root
 
 
-def toast():
-    return obj("ComingSoon", [
-        rect((0, 0), None, (0, 0.5), (290, 95), (520, 96)), image(INK + "E6", "Pill", False, True),
-        shadow(-6), {"type": "AutoHide", "fields": {"delay": 1.8}}], [
-        obj("Label", [rect(size=(490, 90)), text("Characters: coming soon!", 40, "#FFFFFF")]),
-    ], active=False)
-
-
 def welcome_screen(doc):
     for c in doc["children"]:
         kinds = ("Button", "ButtonCall")
@@ -140,8 +132,8 @@ def welcome_screen(doc):
                 {"type": "Button", "fields": {}}, gen.call("Open")]
         if c["name"] == "skinSelectionButton":
             c["components"] = [k for k in c["components"] if k["type"] != "ButtonCall"] + [
-                gen.call("Show", ref("ComingSoon", "AutoHide"))]
-    gen.put_child(doc, toast())
+                gen.call("OpenCloseCharacterPanel")]
+    doc["children"] = [c for c in doc["children"] if c["name"] != "ComingSoon"]
 
 
 gen.start(__doc__.splitlines()[0])

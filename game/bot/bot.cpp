@@ -18,11 +18,14 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_system.h"
 #include "engine/ui/widgets.h"
+#include "game/characters/CharacterSelectionPanel.h"
+#include "game/characters/characterBubble.h"
 #include "game/flow/ButtonCall.h"
 #include "game/flow/gameManager.h"
 #include "game/ragdoll/Player.h"
 #include "game/services/advert.h"
 #include "game/services/level_state.h"
+#include "game/services/roster.h"
 #include "game/weapons/Guns.h"
 #include "game/weapons/pickWeapone.h"
 
@@ -138,6 +141,9 @@ void Bot::beginLevel(eng::World& world, game::gameManager& gm) {
   current_ = LevelResult{};
   levelStart_ = world.time().time;
   nextActionAt_ = world.time().time + 0.6;  // the opening wipe
+  skins_ = Skins::Idle;
+  skinsStep_ = 0;
+  bubbleTried_ = false;
   lastFlingAt_ = -100.0;
   quietSince_ = -1.0;
   lastBones_ = -1;
@@ -204,10 +210,14 @@ void Bot::reportLevel(int coinsNow) {
           ? fmt::format("  power {}{}", kPowers[r.power], r.powerRan ? "" : " (not granted)")
           : std::string();
   const std::string weapon = r.weapon.empty() ? std::string() : "  with " + r.weapon;
-  std::fprintf(out_,
-               "level %3d  %-10s  %-4s  %6.1f s  %3d flings  %2d bones left  %+5d coins%s%s%s\n",
-               r.level, r.kind.c_str(), r.won ? "won" : "lost", r.seconds, r.flings, r.bonesLeft,
-               r.coins, r.revives > 0 ? "  revived" : "", power.c_str(), weapon.c_str());
+  const std::string character =
+      r.characterId < 0
+          ? std::string()
+          : fmt::format("  as {} ({}){}", r.character, r.characterId, r.trial ? " on trial" : "");
+  std::fprintf(
+      out_, "level %3d  %-10s  %-4s  %6.1f s  %3d flings  %2d bones left  %+5d coins%s%s%s%s\n",
+      r.level, r.kind.c_str(), r.won ? "won" : "lost", r.seconds, r.flings, r.bonesLeft, r.coins,
+      r.revives > 0 ? "  revived" : "", power.c_str(), weapon.c_str(), character.c_str());
   std::fflush(out_);
 }
 
@@ -540,12 +550,20 @@ bool Bot::tick(eng::World& world) {
       if (gm->state().gameStarted) {
         current_.level = gm->state().level;
         current_.kind = levelKind(gm->state());
+        current_.characterId = gm->creativeCharIndex != -1 ? -1 : gm->characterId();
+        if (current_.characterId >= 0 &&
+            current_.characterId < static_cast<int>(gm->player_name.size()))
+          current_.character = gm->player_name[static_cast<size_t>(current_.characterId)];
+        if (const game::Roster* roster = game::Roster::of(world))
+          current_.trial = roster->trialRestores() != -1;
         coinsAtStart_ = gm->COINS();
         phase_ = Phase::Playing;
         nextActionAt_ = now + 0.3;
         break;
       }
       if (now >= nextActionAt_ && clearStartPanels(world, *gm)) {
+        nextActionAt_ = now + 0.7;
+      } else if (now >= nextActionAt_ && rosterBeforeRun(world, *gm)) {
         nextActionAt_ = now + 0.7;
       } else if (now >= nextActionAt_ && usePowers && !powerTried_) {
         // A free power starts the run at once; a paid one once its ad is watched (the
@@ -601,7 +619,9 @@ bool Bot::tick(eng::World& world) {
       }
       break;
     case Phase::Ended:
-      if (now >= nextActionAt_) {
+      if (now >= nextActionAt_ && takeReveal(world, *gm)) {
+        nextActionAt_ = now + 0.7;
+      } else if (now >= nextActionAt_) {
         eng::Object* panel = current_.won ? gm->levelCompletePanel.get() : gm->gameOverPanel.get();
         // A reward button is worth two tries per screen; then the plain way on.
         const bool wantAd = watchAds && current_.won && adTapsHere_ < 2;
@@ -611,6 +631,79 @@ bool Bot::tick(eng::World& world) {
       break;
   }
   return true;
+}
+
+bool Bot::tapObject(eng::World& world, eng::Object* o) {
+  auto* b = o ? o->getComponent<eng::Button>() : nullptr;
+  auto* rt = o ? o->getComponent<eng::RectTransform>() : nullptr;
+  if (!b || !rt || !b->isActiveAndEnabled() || !b->isInteractable()) return false;
+  tap(world, rt->screenRect().center());
+  return true;
+}
+
+bool Bot::takeReveal(eng::World& world, game::gameManager& gm) {
+  eng::Object* reveal = gm.unlockCharacterUI.get();
+  if (!reveal || !reveal->activeInHierarchy()) return false;
+  // The claim is a rewarded ad: taken when watching ads; otherwise the plain way on,
+  // which keeps the character too.
+  if (watchAds && adTapsHere_ < 2 && tapObject(world, reveal->findDeep("Button-Claim"))) {
+    ++adTapsHere_;
+    return true;
+  }
+  return tapObject(world, reveal->findDeep("Button-ok")) ||
+         tapObject(world, reveal->findDeep("Button-NoThanks"));
+}
+
+bool Bot::rosterBeforeRun(eng::World& world, game::gameManager& gm) {
+  const game::Roster* roster = game::Roster::of(world);
+  if (!roster) return false;
+  eng::Object* panel = gm.characterPanel.get();
+  auto* shop = panel ? panel->getComponent<game::CharacterSelectionPanel>() : nullptr;
+  const std::vector<int> owned = roster->owned();
+  const int newest = owned.empty() ? -1 : owned.back();
+  // A trial plays its level as it is; so does a special level.
+  const bool wants = shop && newest >= 0 && roster->selected() != newest &&
+                     roster->trialRestores() == -1 && gm.state().isNormalLevel();
+  if (skins_ == Skins::Idle && wants) {
+    if (!tapObject(world, gm.skinSelectionButton.get())) return false;
+    skins_ = Skins::Open;
+    skinsStep_ = 0;
+    return true;
+  }
+  if (skins_ == Skins::Open) {
+    if (!panel->activeInHierarchy()) {
+      skins_ = Skins::Done;
+      return false;
+    }
+    eng::Object* card = newest < static_cast<int>(shop->characters.size())
+                            ? shop->characters[static_cast<size_t>(newest)].get()
+                            : nullptr;
+    ++skinsStep_;
+    // Its tab, then its card's select button, then the close button.
+    if (card && !card->activeInHierarchy() && skinsStep_ < 6) {
+      for (size_t t = 0; t < shop->tabs.size(); ++t)
+        if (shop->tabs[t] && card->isChildOf(shop->tabs[t].get()) && t < shop->tabButtons.size() &&
+            shop->tabButtons[t] && tapObject(world, &shop->tabButtons[t]->object()))
+          return true;
+    }
+    if (card && roster->selected() != newest && skinsStep_ < 8 &&
+        tapObject(world, card->find("SelectButton")))
+      return true;
+    if (tapObject(world, panel->findDeep("Close"))) {
+      skins_ = Skins::Done;
+      return true;
+    }
+    return true;
+  }
+  if (panel && panel->activeInHierarchy()) return true;  // still sliding away
+  // The bubble: free, or for an ad when watching them.
+  game::characterBubble* bubble = gm.characterBubble.get();
+  if (!bubbleTried_ && bubble && bubble->object().activeInHierarchy() && bubble->offered >= 0 &&
+      (bubble->free || watchAds)) {
+    bubbleTried_ = true;
+    return tapObject(world, &bubble->object());
+  }
+  return false;
 }
 
 void Bot::printSummary() {

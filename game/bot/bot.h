@@ -3,7 +3,10 @@
 // taps through the level-end screens and retries lost levels, until it has won a given
 // number of normal levels. It waits out ad cards and closes them; asked to watch ads,
 // it takes the revive offer (and the reward buttons) and watches each rewarded ad to
-// the end. One line per level, then a summary.
+// the end. It takes what the roster offers: a revealed character (through its ad with
+// watchAds), the newest owned character through the character shop before a run, and the
+// bubble's trial when it is free (or, with watchAds, when it costs an ad). One line per
+// level, with the character it played, then a summary.
 #pragma once
 
 #include <cstdio>
@@ -41,6 +44,10 @@ struct LevelResult {
   bool powerRan = false;
   /// The weapon bought for the level (with useWeapons), or empty.
   std::string weapon;
+  /// The character played (its name and id), and whether it was a one-level trial.
+  std::string character;
+  int characterId = -1;
+  bool trial = false;
 };
 
 class Bot {
@@ -78,6 +85,13 @@ class Bot {
   /// Claims the daily bonus or closes the rating prompt when one is up; true when it
   /// tapped something.
   bool clearStartPanels(eng::World& world, game::gameManager& gm);
+  /// The roster's part of the welcome screen: switches to the newest owned character
+  /// through the shop, then takes the bubble's trial; true while it is busy.
+  bool rosterBeforeRun(eng::World& world, game::gameManager& gm);
+  /// Takes the unlock reveal's character; true when it tapped.
+  bool takeReveal(eng::World& world, game::gameManager& gm);
+  /// Taps the centre of `o` when it is an active, interactable button.
+  bool tapObject(eng::World& world, eng::Object* o);
   void play(eng::World& world, game::gameManager& gm);
   /// Buys this level's weapon through the weapon panel; true while it is busy there.
   bool shopWeapon(eng::World& world, game::gameManager& gm);
@@ -142,6 +156,10 @@ class Bot {
   int rewardedWatched_ = 0;
   double nextAdTapAt_ = 0.0;  // real seconds
   int adTapsHere_ = 0;        // reward buttons tapped on this level-end screen
+  // The shop visit of this start screen: not yet, busy, done; the bubble tapped.
+  enum class Skins { Idle, Open, Done } skins_ = Skins::Idle;
+  int skinsStep_ = 0;
+  bool bubbleTried_ = false;
   double reviveDeadline_ = 0.0;
 };
 

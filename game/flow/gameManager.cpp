@@ -46,6 +46,7 @@
 #include "game/services/economy.h"
 #include "game/services/interface_gate.h"
 #include "game/services/level_state.h"
+#include "game/services/roster.h"
 #include "game/services/saved_progress.h"
 #include "game/services/tunables.h"
 #include "game/services/tutorial_hints.h"
@@ -426,6 +427,7 @@ void gameManager::awake() {
   fillWeaponViews();
   economy().show({eng::Ref<eng::Component>(this), currencyText, dailyBonusPanel, ratingPanel,
                   weaponUnlockPanel, characterPanel});
+  fillCharacterViews();
   progress().setRosterSize(static_cast<int>(player_list.size()));
   state().gameDifficulty = gameDifficulty;
   // Whoever lowers the count (the ragdoll, mostly) lowers the level state's; this scene
@@ -438,9 +440,11 @@ void gameManager::awake() {
   // character, the shared looks and the level's reactions to a hit.
   if (auto* slot = world().get<RagdollHostSlot>()) slot->set(*this, *this);
   if (auto* slot = world().get<LevelObjectHostSlot>()) slot->set(*this, *this);
-  const int temp = temp_characterId();
-  eng::logLine("Temp Character Id:{}", temp);
-  if (temp != -1) {
+  // A character tried for one level gives the selection back at the next load.
+  eng::logLine("Temp Character Id:{}", temp_characterId());
+  if (Roster* roster = Roster::of(world()))
+    roster->endTrial();
+  else if (const int temp = temp_characterId(); temp != -1) {
     setcharacterId(temp);
     settemp_characterId(-1);
   }
@@ -1171,6 +1175,7 @@ void gameManager::reflect(eng::FieldVisitor& v) {
   eng::field(v, "molotovFire", molotovFire);
   eng::field(v, "molotovExplossion", molotovExplossion);
   eng::field(v, "grenadeTemplate", grenadeTemplate);
+  eng::field(v, "characterCatalogue", characterCatalogue);
   eng::field(v, "player_list", player_list);
   eng::field(v, "creativeCharacter", creativeCharacter);
   eng::field(v, "skeletonCam", skeletonCam);
@@ -1283,6 +1288,14 @@ const eng::MethodTable* gameManager::methods() const {
       {"giveDailyBonus", [](eng::Component& c) { static_cast<gameManager&>(c).giveDailyBonus(); }},
       ENG_METHOD(gameManager, addCoinsRV),
       ENG_METHOD(gameManager, claimCharacterRv),
+      ENG_METHOD(gameManager, selectLastUnlockedCharacter),
+      ENG_METHOD(gameManager, secretCharacterUnlock),
+      ENG_METHOD(gameManager, DisableNewLableCharacter),
+      ENG_METHOD(gameManager, OpenCloseCharacterPanel),
+      ENG_METHOD(gameManager, enableColroPicker),
+      ENG_METHOD(gameManager, revealOk),
+      ENG_METHOD(gameManager, revealClaim),
+      ENG_METHOD(gameManager, revealNoThanks),
       ENG_METHOD(gameManager, showDailyBonusRv),
       // The meter's ad button: the multiplier under the arrow now (the grant reads the
       // arrow again when it pays).

@@ -24,6 +24,7 @@
 #include "engine/core/math.h"
 #include "engine/core/reflect.h"
 #include "engine/time/routine.h"
+#include "game/defs/character_def.h"
 #include "game/defs/level_schedule.h"
 #include "game/defs/weapon_def.h"
 #include "game/level_objects/level_object_host.h"
@@ -173,6 +174,9 @@ class gameManager : public eng::Component,
   int gameDifficulty = 1;
 
   // ---- Roster (editor) ------------------------------------------------------------------
+  /// The character definitions (Characters/Catalogue), one per id; the world's Roster
+  /// gets them when the scene wakes.
+  std::shared_ptr<CharacterDefs> characterCatalogue;
   /// One ragdoll per character id, all in the scene, inactive until chosen.
   std::vector<eng::Ref<Player>> player_list;
   std::vector<eng::Ref<Player>> creativeCharacter;
@@ -181,6 +185,8 @@ class gameManager : public eng::Component,
   /// One skeleton view per character id.
   std::vector<eng::Ref<SkeletonBreakLogic>> skeletonCam;
   std::vector<eng::Ref<SkeletonBreakLogic>> creativeSkeleton;
+  // Views of the catalogue by id, filled from it when the scene wakes: the name, the
+  // portrait and the picture behind it.
   std::vector<std::string> player_name;
   std::vector<std::shared_ptr<eng::Sprite>> player_sprite_list;
   std::vector<std::shared_ptr<eng::Sprite>> player_sprite_Bg;
@@ -323,6 +329,10 @@ class gameManager : public eng::Component,
   /// Fills the catalogue's views (weaponTemplates, weaponPrice, weaponUnlockAt,
   /// weaponName) from weaponCatalogue (awake).
   void fillWeaponViews();
+  /// Hands the character catalogue to the world's Roster and fills its views (the names
+  /// and pictures, each ragdoll's boss enlargement, the character panel's category
+  /// lists) (awake).
+  void fillCharacterViews();
   /// Weapon `id` is a thrown kind (selecting it places nothing).
   bool isThrownWeapon(int id) const;
   /// Weapon `id` is announced when reached and shown on the progress strip.
@@ -504,8 +514,38 @@ class gameManager : public eng::Component,
   void showMoneyMultiplierRV(int multiplier);
   void showWeaponUnlockRV(int weaponID);
   void showCharacterUnlockRV(int skinID);
-  // A reward target whose own work comes later (it does nothing yet).
-  void selectLastUnlockedCharacter() {}
+
+  // ---- The roster (character_roster.cpp; its state is the world's Roster) ----------------
+  /// The saved list holds the id as a whole piece.
+  bool isCharacterUnlocked(int chId) const;
+  /// Appends the id to the saved list (no duplicate check).
+  void UnlockCharacter(int chId);
+  /// Makes character `id` the selected and active one: the others off, the boss and
+  /// bonus-hit enlargement, its skeleton view, the camera's target, the wake-up effect.
+  void EnableCharacter(int id);
+  /// Claims lastUnlockCharId: at the level end's reveal the character is owned and
+  /// selected; during a level (the bubble) it plays this level only, owned or not.
+  void selectLastUnlockedCharacter();
+  /// The reveal's decline: with progression_unlock_always the character is owned anyway
+  /// (not selected), otherwise only the "New" badge goes.
+  void secretCharacterUnlock();
+  void DisableNewLableCharacter();
+  /// Opens the character panel (the camera turns down onto the character) or closes it.
+  void OpenCloseCharacterPanel();
+  /// A character toggle (named by its id) turned on or off.
+  void ChangeCharacter(int id, bool on);
+  void enableColroPicker();
+  /// A creative-character toggle (named by its index) turned on or off.
+  void SelectCreativeCharacter(int index, bool on);
+  /// The reveal's buttons: "Button-ok" (the character was granted: it is selected),
+  /// "Button-Claim" (a rewarded ad claims it) and "Button-NoThanks".
+  void revealOk();
+  void revealClaim();
+  void revealNoThanks();
+  /// The character the progress bar fills for at this level end (-1: none).
+  int progressTarget = -1;
+  /// The progress bar's fill reached its end and the reveal is up (or was closed).
+  bool revealShown = false;
   // ---- The level run and its outcome (level_run.cpp) ------------------------------------
   /// One timer step: counts down, warns in the last 10 s, ends the run at 0.
   void updateTimer();
@@ -524,8 +564,11 @@ class gameManager : public eng::Component,
   /// The pointer entered / left an interface element.
   void enterd();
   void exited();
-  /// Advances the stored character progress by `increment` (0..1) and opens the reward
-  /// step. The progress bar and the unlock reveal come with the roster.
+  /// Shows the character progress bar filling by `increment` (0..1) toward the next
+  /// character of the progression order (owned ones skipped, each skip restarting the
+  /// bar with 0.4), then opens the reward step and, at a full bar, the unlock reveal.
+  /// What it saves goes with the level's win (Economy::withNextReward), so a kill keeps both or
+  /// neither.
   void SetCharacterProgression(float increment);
 
   // ---- Hooks ---------------------------------------------------------------------------------
@@ -555,6 +598,11 @@ class gameManager : public eng::Component,
   /// each one that does not is reported (once per file) and never played.
   void skipUnplayableLevels();
   void enlargePlayer(bool recordOnly);
+  /// The fill's end: the reward meter and, at a full bar, the reveal of `ch`.
+  void characterFillComplete(int ch, bool full);
+  /// Saves `writes` with the level's win while one waits for its reward, else now.
+  void saveWithWin(SavedProgress::Batch writes);
+  void hideReveal();
   eng::Object* spawn(const std::string& path);
   void layOutProgressStrip();
   void readBounds();

@@ -172,6 +172,10 @@ eng::Routine gameManager::levelCompleteRoutine(float waitFor) {
 
   co_await eng::wait(waitFor);
 
+  // The enemy of this level is done with; a character unlocked at this win may send
+  // the next one (SetCharacterProgression, later in the same change).
+  if (spawnEnemyCharacter()) win.set(prefs::kSpawnEnemy, false).set(prefs::kEnemyPlateformName, -1);
+
   if (state().isBonusLevel) {
     activateRewardMeter();
   } else if (state().isBossLevel || state().isMultiplierLevel) {
@@ -190,18 +194,11 @@ eng::Routine gameManager::levelCompleteRoutine(float waitFor) {
     win.set(prefs::kLevel, state().level);
   }
 
-  if (spawnEnemyCharacter()) win.set(prefs::kSpawnEnemy, false).set(prefs::kEnemyPlateformName, -1);
-
   eng::setActive(levelCompletePanel, true);
   if (levelCompleteFx) {
     eng::Object* camera = cam ? &cam->object() : nullptr;
     levelCompleteFx->instantiate(world(), camera);
   }
-}
-
-void gameManager::SetCharacterProgression(float increment) {
-  setcharProgress(charProgress() + increment);
-  activateRewardMeter();
 }
 
 // ---- Game over and the revive offer -------------------------------------------------------------

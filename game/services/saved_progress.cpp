@@ -214,17 +214,56 @@ void SavedProgress::clearAll() {
 // ---- Batches -----------------------------------------------------------------------------
 
 SavedProgress::Batch& SavedProgress::Batch::set(const IntKey& key, int value) {
-  writes_.push_back({nullptr, std::string(key.name), std::clamp(value, key.min, key.max), false});
+  Write w;
+  w.name = std::string(key.name);
+  w.value = std::clamp(value, key.min, key.max);
+  writes_.push_back(std::move(w));
   return *this;
 }
 
 SavedProgress::Batch& SavedProgress::Batch::set(const FlagKey& key, bool value) {
-  writes_.push_back({nullptr, std::string(key.name), value ? 1 : 0, false});
+  Write w;
+  w.name = std::string(key.name);
+  w.value = value ? 1 : 0;
+  writes_.push_back(std::move(w));
+  return *this;
+}
+
+SavedProgress::Batch& SavedProgress::Batch::set(const FloatKey& key, float value) {
+  Write w;
+  w.name = std::string(key.name);
+  w.op = Op::SetFloat;
+  w.number = std::isnan(value) ? key.fallback : std::clamp(value, key.min, key.max);
+  writes_.push_back(std::move(w));
+  return *this;
+}
+
+SavedProgress::Batch& SavedProgress::Batch::set(const StringKey& key, std::string_view value) {
+  Write w;
+  w.name = std::string(key.name);
+  w.op = Op::SetString;
+  w.text = std::string(value);
+  writes_.push_back(std::move(w));
   return *this;
 }
 
 SavedProgress::Batch& SavedProgress::Batch::add(const IntKey& key, int delta) {
-  writes_.push_back({&key, std::string(key.name), delta, true});
+  Write w;
+  w.key = &key;
+  w.name = std::string(key.name);
+  w.value = delta;
+  w.op = Op::AddInt;
+  writes_.push_back(std::move(w));
+  return *this;
+}
+
+SavedProgress::Batch& SavedProgress::Batch::appendId(const StringKey& key, int id) {
+  Write w;
+  w.name = std::string(key.name);
+  w.value = id;
+  w.op = Op::AppendId;
+  w.fallback = key.fallback;
+  writes_.push_back(std::move(w));
   return *this;
 }
 
@@ -235,16 +274,39 @@ SavedProgress::Batch& SavedProgress::Batch::append(const Batch& other) {
 
 void SavedProgress::Batch::commit(SavedProgress& progress) {
   std::vector<std::pair<std::string, eng::PreferenceValue>> values;
-  std::map<std::string, int, std::less<>> now;  // this batch's values so far
+  std::map<std::string, int, std::less<>> now;            // this batch's ints so far
+  std::map<std::string, std::string, std::less<>> lists;  // and its id lists
   for (const Write& w : writes_) {
-    int value = w.value;
-    if (w.isAdd) {
-      auto it = now.find(w.name);
-      const long long base = it != now.end() ? it->second : progress.get(*w.key);
-      value = static_cast<int>(std::clamp<long long>(base + w.value, w.key->min, w.key->max));
+    switch (w.op) {
+      case Op::SetInt:
+      case Op::AddInt: {
+        int value = w.value;
+        if (w.op == Op::AddInt) {
+          auto it = now.find(w.name);
+          const long long base = it != now.end() ? it->second : progress.get(*w.key);
+          value = static_cast<int>(std::clamp<long long>(base + w.value, w.key->min, w.key->max));
+        }
+        now[w.name] = value;
+        values.emplace_back(w.name, eng::PreferenceValue(value));
+        break;
+      }
+      case Op::SetFloat:
+        values.emplace_back(w.name, eng::PreferenceValue(w.number));
+        break;
+      case Op::SetString:
+        lists[w.name] = w.text;
+        values.emplace_back(w.name, eng::PreferenceValue(w.text));
+        break;
+      case Op::AppendId: {
+        auto it = lists.find(w.name);
+        const std::string base =
+            it != lists.end() ? it->second : progress.get(StringKey{w.name, w.fallback});
+        const std::string list = idListAppend(base, w.value);
+        lists[w.name] = list;
+        values.emplace_back(w.name, eng::PreferenceValue(list));
+        break;
+      }
     }
-    now[w.name] = value;
-    values.emplace_back(w.name, eng::PreferenceValue(value));
   }
   writes_.clear();
   if (!values.empty()) progress.store_->writeAll(values);

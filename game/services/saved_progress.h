@@ -168,7 +168,12 @@ class SavedProgress {
    public:
     Batch& set(const IntKey& key, int value);
     Batch& set(const FlagKey& key, bool value);
+    Batch& set(const FloatKey& key, float value);
+    Batch& set(const StringKey& key, std::string_view value);
     Batch& add(const IntKey& key, int delta);
+    /// Appends `id` to the id list under `key` (idListAppend), worked out when the batch
+    /// is committed like an add.
+    Batch& appendId(const StringKey& key, int id);
     /// Appends every write of `other` after this batch's own.
     Batch& append(const Batch& other);
     bool empty() const { return writes_.empty(); }
@@ -176,11 +181,15 @@ class SavedProgress {
     void commit(SavedProgress& progress);
 
    private:
+    enum class Op { SetInt, AddInt, SetFloat, SetString, AppendId };
     struct Write {
-      const IntKey* key = nullptr;  // for an add; set writes keep only the name
+      const IntKey* key = nullptr;  // for an add; other writes keep only the name
       std::string name;
       int value = 0;
-      bool isAdd = false;
+      Op op = Op::SetInt;
+      float number = 0.0f;
+      std::string text;
+      std::string_view fallback;  // an id list's value when absent
     };
     std::vector<Write> writes_;
   };

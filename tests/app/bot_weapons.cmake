@@ -15,7 +15,7 @@ foreach(kind IN ITEMS "gun;Pistol|Shotgun|Machine Gun|Minigun" "melee;Bat|Axe|Ha
                       "thrown;Knives|Grenade|Nuke|Molotov")
   list(GET kind 0 name)
   list(GET kind 1 weapons)
-  if(NOT out MATCHES "won [^\n]* with (${weapons})\n")
+  if(NOT out MATCHES "won [^\n]* with (${weapons})[ \n]")
     message(FATAL_ERROR "no level won with a ${name}\n${out}")
   endif()
 endforeach()

@@ -81,7 +81,7 @@ TEST_F(AdButtons, EachWaitsVisiblyForItsAdAndComesLiveWhenItLoads) {
        [](AdButtons& t) {
          t.gm()->startGame();
          t.gm()->levelComplete(0.0f);
-         t.step(2);
+         t.step(2 + 120);  // after the character progress bar
          return t.find(t.gm()->levelCompletePanel.get(), "RewardMeter/MultiplierButton");
        }},
       {"daily x2", 2,
@@ -94,7 +94,7 @@ TEST_F(AdButtons, EachWaitsVisiblyForItsAdAndComesLiveWhenItLoads) {
        [](AdButtons& t) {
          t.gm()->characterPanel->setActive(true);
          t.step(2);
-         return t.find(t.gm()->characterPanel.get(), "Sheet/CoinShopButton");
+         return t.find(t.gm()->characterPanel.get(), "Sheet/Pages/Tab-0/CoinAd");
        }},
   };
   for (const Case& c : cases) {
@@ -185,7 +185,7 @@ TEST_F(AdButtons, TheMeterAdPaysWhatTheButtonShowedWhenItWasTapped) {
       gm()->startGame();
       gm()->timer = 16.0f;  // base 20
       gm()->levelComplete(0.0f);
-      step(2);
+      step(2 + 120);  // after the character progress bar
       eng::Object* meter = find(gm()->levelCompletePanel.get(), "RewardMeter");
       auto* m = meter->getComponent<game::rewardMeter>();
       step(wait);

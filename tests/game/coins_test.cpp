@@ -79,7 +79,7 @@ class Coins : public GameFixture {
     m->startGame();
     m->timer = timeLeft;
     m->levelComplete(0.0f);
-    step(2);
+    step(2 + 120);  // the character progress bar fills for 2 s before the meter starts
     return meter();
   }
 };
@@ -379,7 +379,8 @@ TEST_F(Coins, TheMultiplierPaidIsTheOneShownAtTheTap) {
     gm()->timer = 16.0f;  // base 20
     gm()->levelComplete(0.0f);
     rewardMeter* m = nullptr;
-    for (int f = 0; f < 10 && !(m && m->object().activeInHierarchy()); ++f) {
+    // The meter starts once the character progress bar has filled (2 s).
+    for (int f = 0; f < 200 && !(m && m->object().activeInHierarchy()); ++f) {
       step();
       m = meter();
     }
@@ -464,7 +465,7 @@ TEST_F(Coins, InAUaBuildTheAdButtonsPayAtOnce) {
   tunables().isUaBuild = true;
   openGame();
   gm()->characterPanel->setActive(true);
-  eng::Object* shop = gm()->characterPanel->find("Sheet/CoinShopButton");
+  eng::Object* shop = gm()->characterPanel->find("Sheet/Pages/Tab-0/CoinAd");
   ASSERT_NE(shop, nullptr);
   shop->getComponent<eng::Button>()->press();
   step(kSecond + kSecond / 2);

@@ -200,11 +200,7 @@ TEST_F(InterfaceLayout, EveryWelcomeScreenButtonAnswersItsTap) {
        },
        true},
       {"skinSelectionButton",
-       [](InterfaceLayout& t) {
-         eng::Object* toast = t.world->find("Canvas")->findDeep("ComingSoon");
-         return toast != nullptr && toast->activeInHierarchy();
-       },
-       false},
+       [](InterfaceLayout& t) { return t.gm()->characterPanel->activeInHierarchy(); }, true},
       {"StartButton", [](InterfaceLayout& t) { return t.state().gameStarted; }, false},
   };
   for (const Case& c : cases) {

@@ -258,21 +258,25 @@ TEST_F(RunOutcome, NormalWinAdvancesTheLevelAndTheCharacterProgress) {
     EXPECT_EQ(prefs->getInt("level", 0), c.level);  // not before the wait
     step(kSecond + 1);
     EXPECT_EQ(state().level, c.level + 1);
-    EXPECT_NEAR(m->charProgress(), c.progress, 1e-5f);
     EXPECT_TRUE(m->levelCompletePanel->activeSelf());
-    EXPECT_TRUE(active(child(m->levelCompletePanel, "RewardMeter")));
     EXPECT_NE(m->cam->object().find("LevelCompleteFx"), nullptr);
-    // The next level is saved with the reward, in one change.
+    // The progress bar fills for 2 s, then the reward meter starts.
+    EXPECT_TRUE(m->characterProgression->activeSelf());
+    step(2 * kSecond);
+    EXPECT_TRUE(active(child(m->levelCompletePanel, "RewardMeter")));
+    // The next level and the character progress are saved with the reward, in one change.
     EXPECT_EQ(prefs->getInt("level", 0), c.level);
+    EXPECT_NEAR(m->charProgress(), 0.0f, 1e-5f);
     buttonAt(m->levelCompletePanel, "RewardMeter/noThanksButton")->press();
     EXPECT_EQ(prefs->getInt("level", 0), c.level + 1);
+    EXPECT_NEAR(m->charProgress(), c.progress, 1e-5f);
   }
 }
 
 TEST_F(RunOutcome, TakingTheRewardLoadsTheNextLevel) {
   gameManager* m = startLevel(4);
   m->levelComplete(0.0f);
-  step(2);
+  step(2 + 2 * kSecond);  // after the character progress bar
   eng::Button* take = buttonAt(m->levelCompletePanel, "RewardMeter/noThanksButton");
   ASSERT_NE(take, nullptr);
   const eng::Ref<gameManager> old(m);

@@ -189,9 +189,13 @@ TEST_F(SavedProgressGame, ACharacterPastTheRosterPlaysCharacterZero) {
 }
 
 TEST_F(SavedProgressGame, CharacterProgressStaysWithinOne) {
+  prefs->setFloat("_charProgress", 0.9f);
   openGame();
-  for (int i = 0; i < 4; ++i) gm()->SetCharacterProgression(0.35f);
-  EXPECT_EQ(prefs->getFloat("_charProgress", -1.0f), 1.0f);
+  gm()->SetCharacterProgression(0.35f);
+  gm()->creditLevelReward(0);
+  const float saved = prefs->getFloat("_charProgress", -1.0f);
+  EXPECT_GE(saved, 0.0f);
+  EXPECT_LE(saved, 1.0f);
 }
 
 TEST_F(SavedProgressGame, HugeCountersAndTheLastLevelDoNotOverflowOnAWin) {

@@ -245,7 +245,7 @@ TEST_F(AdsTest, WatchedRewardedAdsPayTheirCoins) {
   gm()->startGame();
   gm()->timer = 16.0f;
   gm()->levelComplete(0.0f);
-  step(2);
+  step(2 + 120);  // after the character progress bar
   eng::Object* meterObject = gm()->levelCompletePanel->find("RewardMeter");
   ASSERT_NE(meterObject, nullptr);
   auto* meter = meterObject->getComponent<game::rewardMeter>();

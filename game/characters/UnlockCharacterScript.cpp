@@ -1,0 +1,39 @@
+#include "game/characters/UnlockCharacterScript.h"
+
+#include "engine/content/template.h"
+#include "engine/core/world.h"
+#include "engine/platform/log.h"
+#include "engine/puppet/animator.h"
+
+namespace game {
+
+void UnlockCharacterScript::UnlockCharacter(int charId) {
+  if (charId < 0 || charId >= static_cast<int>(chracters.size()) ||
+      !chracters[static_cast<size_t>(charId)]) {
+    eng::logLine("UnlockCharacterScript: no figure for character {}", charId);
+    return;
+  }
+  eng::Object* parent = characterParent ? characterParent.get() : &object();
+  eng::Object* copy = chracters[static_cast<size_t>(charId)]->instantiate(world(), parent);
+  if (copy == nullptr) return;
+  copy->transform().setLocalPosition(eng::Vec3(0.0f));
+  copy->transform().setLocalRotation(eng::Quat(1.0f, 0.0f, 0.0f, 0.0f));
+  if (auto* animator = copy->getComponent<eng::Animator>()) animator->setFloat("Blend", 0.0f);
+  copy->setActive(true);
+}
+
+void UnlockCharacterScript::update() {
+  if (spinSpeed == 0.0f || !characterParent) return;
+  eng::Transform& t = characterParent->transform();
+  t.setLocalRotation(
+      glm::angleAxis(glm::radians(spinSpeed * time().deltaTime), eng::Vec3(0.0f, 1.0f, 0.0f)) *
+      t.localRotation());
+}
+
+void UnlockCharacterScript::reflect(eng::FieldVisitor& v) {
+  eng::field(v, "chracters", chracters);
+  eng::field(v, "characterParent", characterParent);
+  eng::field(v, "spinSpeed", spinSpeed);
+}
+
+}  // namespace game
