@@ -22,6 +22,7 @@
 #include "game/characters/characterBubble.h"
 #include "game/flow/camFollow.h"
 #include "game/flow/gameManager.h"
+#include "game/level_objects/BonusLevelHanger.h"
 #include "game/ragdoll/Player.h"
 #include "game/ragdoll/SkeletonBreakLogic.h"
 #include "game/services/content_access.h"
@@ -156,6 +157,10 @@ void gameManager::EnableCharacter(int id) {
   Player* current = getPlayer();
   if (current == nullptr) return;
   if (camFollow) camFollow->target = current->spine;
+  // The hanger holds the character that plays: the new one hangs in its place.
+  if (state().isBonusHitLevel)
+    if (auto* hanger = world().findObjectOfType<BonusLevelHanger>())
+      hanger->setCharacterstastitics();
   // The wake-up puff: the first child of the character's holder, when it is an effect.
   eng::Object* holder = current->object().parent();
   if (holder == nullptr || holder->childCount() == 0 || !current->spine) return;
