@@ -36,6 +36,10 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const WindowOptions& o, std::string* 
   std::unique_ptr<SdlWindow> w(new SdlWindow());
   Uint32 flags = SDL_WINDOW_OPENGL | (o.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
   if (o.resizable) flags |= SDL_WINDOW_RESIZABLE;
+  // On a high-density display the drawable is larger than the window's size in screen
+  // coordinates: the picture is drawn at pixel size, and everything laid out from the
+  // drawable size keeps its physical size.
+  flags |= SDL_WINDOW_ALLOW_HIGHDPI;
 
   // Multisampled pixel formats are the part drivers refuse most; try without before
   // giving up.

@@ -23,6 +23,13 @@ float Camera::aspect() const {
   return r.height > 0.0f ? r.width / r.height : 1.0f;
 }
 
+float Camera::drawnFieldOfView() const {
+  const float a = aspect();
+  if (fitAspect <= 0.0f || a <= 0.0f || a >= fitAspect) return fieldOfView;
+  const float halfTan = std::tan(glm::radians(fieldOfView) * 0.5f) * fitAspect / a;
+  return glm::degrees(2.0f * std::atan(halfTan));
+}
+
 Mat4 Camera::viewMatrix() const {
   // Camera space keeps the transform's axes (x right, y up, z forward) and drops scale.
   const Mat4 camToWorld =
@@ -37,7 +44,7 @@ Mat4 Camera::projectionMatrix() const {
     const float h = orthographicSize, w = orthographicSize * aspect();
     return glm::orthoLH_NO(-w, w, -h, h, n, f);
   }
-  return glm::perspectiveLH_NO(glm::radians(fieldOfView), aspect(), n, f);
+  return glm::perspectiveLH_NO(glm::radians(drawnFieldOfView()), aspect(), n, f);
 }
 
 Vec3 Camera::worldToScreenPoint(Vec3 world) const {
@@ -58,7 +65,7 @@ Vec3 Camera::screenToWorldPoint(Vec3 screen) const {
   if (orthographic) {
     local = {nx * orthographicSize * aspect(), ny * orthographicSize, z};
   } else {
-    const float t = std::tan(glm::radians(fieldOfView) * 0.5f);
+    const float t = std::tan(glm::radians(drawnFieldOfView()) * 0.5f);
     local = {nx * z * t * aspect(), ny * z * t, z};
   }
   return transform().position() + transform().rotation() * local;
@@ -78,6 +85,7 @@ Camera* Camera::main(const World& world) {
 
 void Camera::reflect(FieldVisitor& v) {
   field(v, "fieldOfView", fieldOfView);
+  field(v, "fitAspect", fitAspect);
   field(v, "nearClipPlane", nearClipPlane);
   field(v, "farClipPlane", farClipPlane);
   field(v, "orthographic", orthographic);

@@ -41,6 +41,11 @@ class Camera : public Component {
  public:
   /// Vertical, degrees.
   float fieldOfView = 60.0f;
+  /// Width over height the picture is composed for (0: none). On a narrower viewport a
+  /// perspective camera widens its vertical view so the picture keeps the width
+  /// fieldOfView gives at this aspect: a tall window shows more above and below rather
+  /// than cutting the sides. A wider viewport shows more at the sides.
+  float fitAspect = 0.0f;
   /// World units, both > 0 and near < far.
   float nearClipPlane = 0.3f;
   float farClipPlane = 1000.0f;
@@ -69,6 +74,8 @@ class Camera : public Component {
   float pixelHeight() const { return pixelRect().height; }
   /// Width over height of the viewport.
   float aspect() const;
+  /// The vertical field of view drawn with, degrees: fieldOfView, widened by fitAspect.
+  float drawnFieldOfView() const;
 
   /// World to camera space (x right, y up, z forward = depth).
   Mat4 viewMatrix() const;

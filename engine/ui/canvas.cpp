@@ -16,6 +16,8 @@ float Canvas::scaleFactor() const {
   if (referenceResolution.x <= 0.0f || referenceResolution.y <= 0.0f || screen.x <= 0.0f ||
       screen.y <= 0.0f)
     return 1.0f;
+  if (expandToFit)
+    return std::min(screen.x / referenceResolution.x, screen.y / referenceResolution.y);
   const float logW = std::log2(screen.x / referenceResolution.x);
   const float logH = std::log2(screen.y / referenceResolution.y);
   const float match = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
@@ -88,6 +90,7 @@ void Canvas::reflect(FieldVisitor& v) {
   field(v, "scaleMode", scaleMode);
   field(v, "referenceResolution", referenceResolution);
   field(v, "matchWidthOrHeight", matchWidthOrHeight);
+  field(v, "expandToFit", expandToFit);
   field(v, "constantScaleFactor", constantScaleFactor);
   field(v, "sortOrder", sortOrder);
   field(v, "ignoreReservedArea", ignoreReservedArea);

@@ -38,6 +38,10 @@ class Canvas : public Component {
   /// 0 matches the width, 1 the height; between blends the two logarithmically, so
   /// 0.5 keeps the geometric mean of the two ratios.
   float matchWidthOrHeight = 0.0f;
+  /// Scale so the whole reference area fits the window, by the smaller of the width and
+  /// height ratios (matchWidthOrHeight is then unused): the canvas is the reference size
+  /// in one direction and larger in the other, whatever the window's shape.
+  bool expandToFit = false;
   /// Pixels per canvas unit for ConstantPixelSize.
   float constantScaleFactor = 1.0f;
   /// Higher draws later (on top) and is hit first by the pointer.

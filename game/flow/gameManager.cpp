@@ -31,6 +31,7 @@
 #include "game/characters/characterBubble.h"
 #include "game/constants.h"
 #include "game/flow/camFollow.h"
+#include "game/flow/room_sides.h"
 #include "game/level_objects/BonusLevelHanger.h"
 #include "game/level_objects/PlateformScript.h"
 #include "game/ragdoll/BoneDragger.h"
@@ -65,6 +66,8 @@ constexpr int kMultiplierTimer = 50;
 // A phone taller than this (height / width) gets a wider view.
 constexpr float kTallScreenRatio = 1.9f;
 constexpr float kTallScreenExtraFov = 10.0f;
+// The play area the rooms are composed for: a portrait phone's, 9:16.
+constexpr float kPlayAreaAspect = 9.0f / 16.0f;
 constexpr float kWipeScale = 50.0f;
 // Camera shake amplitude, world units.
 constexpr float kShakeStrength = 0.125f;
@@ -461,12 +464,21 @@ void gameManager::start() {
   if (cam) {
     defaultCamPos = cam->transform().localPosition();
     const eng::Vec2 screen = eng::screenSize(world());
+    const float composed = cam->fieldOfView;
     if (screen.x > 0.0f && screen.y / screen.x > kTallScreenRatio)
       cam->fieldOfView += kTallScreenExtraFov;
+    // Any window keeps the whole width of the portrait play area at the composed view
+    // (the tall-screen widening alone cuts the sides of a 9:21 phone); the zooms scale
+    // the fitted view as they scale the plain one.
+    cam->fitAspect = kPlayAreaAspect * std::tan(glm::radians(composed) * 0.5f) /
+                     std::tan(glm::radians(cam->fieldOfView) * 0.5f);
     if (camFollow) {
       camFollow->defaultView = cam->fieldOfView;
       if (eng::Object* weaponCam = camFollow->object().find("Main Camera/weaponCam"))
-        if (auto* c = weaponCam->getComponent<eng::Camera>()) c->fieldOfView = cam->fieldOfView;
+        if (auto* c = weaponCam->getComponent<eng::Camera>()) {
+          c->fieldOfView = cam->fieldOfView;
+          c->fitAspect = cam->fitAspect;
+        }
     }
   }
 
@@ -582,6 +594,7 @@ void gameManager::LoadGame() {
   if (timerLabel) timerLabel->text = timerText(timer);
 
   eng::Object* levelRoot = spawnedLevel.get();
+  if (levelRoot) fillRoomSides(*levelRoot);
   if (camFollow && levelRoot) {
     eng::Object* minY = levelRoot->find(kMinCameraY);
     eng::Object* maxY = levelRoot->find(kMaxCameraY);
@@ -1058,6 +1071,7 @@ void gameManager::toggleSmallRoom() {
   normalRoomCamera = rig.position();
   eng::setActive(spawnedLevel, false);
   eng::setActive(smallLevel, true);
+  if (smallLevel) fillRoomSides(*smallLevel);
   camFollow->setEnabled(false);
   eng::Object* previousParent = camFollow->object().parent();
   camFollow->object().setParent(smallLevelCamRef.get(), false);
