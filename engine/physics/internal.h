@@ -103,6 +103,17 @@ struct BodyState {
   float minHalfExtent = 0.1f;
   btVector3 preVelocity{0, 0, 0};
   btVector3 preAngular{0, 0, 0};
+  // Its motion smoothed over the last few steps, as a share of the resting speeds
+  // (squared; under 1 is at rest). A resting limb held by a chain of joints and
+  // contacts trembles: single steps go over the resting speeds now and then while it
+  // stays where it is, and judged step by step it would never count as resting long
+  // enough to sleep.
+  float restMotion = 0.0f;
+  // Where it was when it last began to keep still: a body that trembles in place (its
+  // speed over the resting speeds for a step, and back) but stays within a centimetre
+  // and a couple of degrees of that pose is resting all the same.
+  btVector3 restOrigin{0, 0, 0};
+  btQuaternion restTurn = btQuaternion::getIdentity();
   // Bullet's damping factors for the drags and step length they were worked out for.
   float dampedDrag = -1.0f, dampedAngularDrag = -1.0f, dampedStep = -1.0f;
   float linearDamping = 0.0f, angularDamping = 0.0f;
@@ -141,6 +152,9 @@ class Dispatcher : public btCollisionDispatcher {
 class DynamicsWorld : public btDiscreteDynamicsWorld {
  public:
   using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+  /// Whether each body is at rest, judged on its motion over the last few steps rather
+  /// than on one step's: see BodyState::restMotion.
+  void updateActivationState(btScalar timeStep) override;
   bool isPredictive(const btPersistentManifold* m) const {
     for (int i = 0; i < m_predictiveManifolds.size(); ++i)
       if (m_predictiveManifolds[i] == m) return true;

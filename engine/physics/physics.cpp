@@ -70,6 +70,64 @@ void eraseValue(std::vector<T*>& v, T* x) {
 
 }  // namespace
 
+void DynamicsWorld::updateActivationState(btScalar timeStep) {
+  // Bullet's own rule for the dynamic bodies of ours, with two changes: the motion a
+  // body is judged on is smoothed over kRestSmoothing seconds, and a body that keeps
+  // within kRestReach and kRestTurn of where it began to keep still is resting whatever
+  // its speed does meanwhile.
+  constexpr float kRestSmoothing = 0.1f;
+  constexpr float kRestReach = 0.01f;  // metres
+  constexpr float kRestTurn = 0.035f;  // radians, two degrees
+  const float blend = std::min(1.0f, timeStep / kRestSmoothing);
+  for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+    btRigidBody* body = m_nonStaticRigidBodies[i];
+    if (body == nullptr) continue;
+    const ObjectInfo* info = static_cast<const ObjectInfo*>(body->getUserPointer());
+    BodyState* state = info && info->kind == ObjectInfo::Kind::Body ? info->body : nullptr;
+    const int activation = body->getActivationState();
+    if (state == nullptr || body->isStaticOrKinematicObject()) {
+      body->updateDeactivation(timeStep);
+    } else if (activation != ISLAND_SLEEPING && activation != DISABLE_DEACTIVATION) {
+      const float lin = body->getLinearSleepingThreshold();
+      const float ang = body->getAngularSleepingThreshold();
+      const float motion =
+          std::max(body->getLinearVelocity().length2() / std::max(lin * lin, 1e-12f),
+                   body->getAngularVelocity().length2() / std::max(ang * ang, 1e-12f));
+      const btTransform& pose = body->getWorldTransform();
+      // Woken by a push or a touch (or moving), it starts from what it does now.
+      const bool fresh = body->getDeactivationTime() == 0.0f;
+      if (fresh) state->restMotion = motion;
+      state->restMotion += (motion - state->restMotion) * blend;
+      const bool inPlace =
+          !fresh && (pose.getOrigin() - state->restOrigin).length2() < kRestReach * kRestReach &&
+          pose.getRotation().angleShortestPath(state->restTurn) < kRestTurn;
+      if (!inPlace) {
+        state->restOrigin = pose.getOrigin();
+        state->restTurn = pose.getRotation();
+      }
+      if (state->restMotion < 1.0f || inPlace) {
+        body->setDeactivationTime(body->getDeactivationTime() + timeStep);
+      } else {
+        body->setDeactivationTime(0.0f);
+        body->setActivationState(ACTIVE_TAG);
+      }
+    }
+    if (body->wantsSleeping()) {
+      if (body->isStaticOrKinematicObject()) {
+        body->setActivationState(ISLAND_SLEEPING);
+      } else {
+        if (body->getActivationState() == ACTIVE_TAG) body->setActivationState(WANTS_DEACTIVATION);
+        if (body->getActivationState() == ISLAND_SLEEPING) {
+          body->setAngularVelocity(btVector3(0, 0, 0));
+          body->setLinearVelocity(btVector3(0, 0, 0));
+        }
+      }
+    } else if (body->getActivationState() != DISABLE_DEACTIVATION) {
+      body->setActivationState(ACTIVE_TAG);
+    }
+  }
+}
+
 bool Dispatcher::needsCollision(const btCollisionObject* a, const btCollisionObject* b) {
   if (!a->isActive() && !b->isActive()) return false;
   return pairAllowed(physics_, a, b);

@@ -42,7 +42,15 @@ TEST_F(RagdollPuppet, DeadGoesLimpAndComesToRest) {
   player->puppet->state = eng::PuppetMaster::kDead;
   run(5.0f);
   EXPECT_LT(headY(), kFloorY + 0.6f);
-  EXPECT_LT(fastestBody(), 0.1f);
+  // At rest: slow, then asleep within a few seconds (its physics stopped).
+  EXPECT_LT(fastestBody(), 0.3f);
+  run(3.0f);
+  for (auto& j : player->configureJoints) {
+    if (auto* rb = j->object().getComponent<eng::Rigidbody>()) {
+      EXPECT_TRUE(rb->isSleeping()) << j->object().name();
+    }
+  }
+  EXPECT_EQ(fastestBody(), 0.0f);
 }
 
 TEST_F(RagdollPuppet, IdlePosesFollowTheIndexAndMinusOneDrawsEachOfTheSix) {
