@@ -3,9 +3,11 @@
 // pushing every one of them, playing its blast and floor fire and shaking the camera. Beside it,
 // the same frame of the same room with an inert bomb in the same place.
 //
-// Counters: frame_ms (the measured frame), reached (loose colliders the blast's sweep reaches), and
-// explosion_over_plain in the explosion's run (its frame / the plain frame's, both
-// taken as the median of the runs).
+// Counters: frame_ms (the blast's frame), next_ms and third_ms (the two after it), worst_ms
+// (the worst of the three), reached (loose colliders the blast's sweep reaches), and in the
+// explosion's run explosion_over_plain (its frame / the plain frame's) and
+// worst_over_plain (the worst of its three frames / the worst of the plain three), each
+// taken as the median of the runs.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -76,10 +78,10 @@ double median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-std::vector<double> plainFrames;
+std::vector<double> plainFrames, plainWorst;
 
 void measure(benchmark::State& state, bool explode) {
-  std::vector<double> frames;
+  std::vector<double> frames, worst, after[2];
   int reached = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -95,9 +97,18 @@ void measure(benchmark::State& state, bool explode) {
              eng::kMaxQueryDistance))
       if (hit.rigidbody && hit.rigidbody->object().tag() != "Player") ++reached;
     state.ResumeTiming();
-    const auto t0 = Clock::now();
-    room->step();
-    frames.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
+    // The blast's frame and the two after it: what the blast starts (the pieces it
+    // flings meeting everything, its effects' first frames) lands in those.
+    double times[3];
+    for (double& t : times) {
+      const auto t0 = Clock::now();
+      room->step();
+      t = std::chrono::duration<double>(Clock::now() - t0).count();
+    }
+    frames.push_back(times[0]);
+    after[0].push_back(times[1]);
+    after[1].push_back(times[2]);
+    worst.push_back(std::max({times[0], times[1], times[2]}));
     state.PauseTiming();
     eng::Object* model = room->armed->object().find("bombModel");
     if (explode == model->activeSelf()) {
@@ -108,10 +119,19 @@ void measure(benchmark::State& state, bool explode) {
     state.ResumeTiming();
   }
   state.counters["frame_ms"] = 1e3 * median(frames);
+  state.counters["next_ms"] = 1e3 * median(after[0]);
+  state.counters["third_ms"] = 1e3 * median(after[1]);
+  state.counters["worst_ms"] = 1e3 * median(worst);
   state.counters["reached"] = reached;
-  if (!explode) plainFrames = frames;
-  if (explode && !plainFrames.empty())
+  if (!explode) {
+    plainFrames = frames;
+    plainWorst = worst;
+  }
+  if (explode && !plainFrames.empty()) {
     state.counters["explosion_over_plain"] = median(frames) / median(plainFrames);
+    // The worst of the blast's three frames over the same three frames without one.
+    state.counters["worst_over_plain"] = median(worst) / median(plainWorst);
+  }
 }
 
 void BM_FrameWithoutExplosion(benchmark::State& state) {

@@ -4,7 +4,8 @@
 // reward: 100 copies in flight to the counter).
 //
 // Counters per frame: physics_ms (time inside the physics step, its contact handlers
-// included), frame_over_physics (whole frame / its physics), p50_ms and p99_ms.
+// included), frame_over_physics (whole frame / its physics), p50_ms and p99_ms, and
+// allocs_per_frame and allocs_max (heap allocations the frame makes on its thread).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/alloc_counter.h"
 #include "engine/core/world.h"
 #include "engine/input/input.h"
 #include "engine/input/scripted_input.h"
@@ -126,7 +128,9 @@ int framesPerScene(Scene scene) {
 void runFrames(benchmark::State& state, Scene scene) {
   std::unique_ptr<Game> g;
   std::vector<double> frames;
+  frames.reserve(static_cast<size_t>(state.max_iterations));
   double physics = 0.0, total = 0.0, physicsAtStart = 0.0;
+  long long allocations = 0, maxAllocations = 0;
   int left = 0;
   for (auto _ : state) {
     if (left == 0) {
@@ -138,9 +142,16 @@ void runFrames(benchmark::State& state, Scene scene) {
       left = framesPerScene(scene);
       state.ResumeTiming();
     }
+    long long made = 0;
     const auto t0 = Clock::now();
-    g->step();
+    {
+      const bench::CountAllocations counting;
+      g->step();
+      made = counting.count();
+    }
     const double s = std::chrono::duration<double>(Clock::now() - t0).count();
+    allocations += made;
+    maxAllocations = std::max(maxAllocations, made);
     frames.push_back(s);
     total += s;
     --left;
@@ -164,6 +175,8 @@ void runFrames(benchmark::State& state, Scene scene) {
   state.counters["frame_over_physics"] = physics > 0.0 ? total / physics : 0.0;
   state.counters["p50_ms"] = 1e3 * at(0.5);
   state.counters["p99_ms"] = 1e3 * at(0.99);
+  state.counters["allocs_per_frame"] = static_cast<double>(allocations) / n;
+  state.counters["allocs_max"] = static_cast<double>(maxAllocations);
 }
 
 void BM_GameFrameAtRest(benchmark::State& state) {

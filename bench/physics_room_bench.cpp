@@ -289,7 +289,9 @@ BENCHMARK(BM_RoomRawBullet)->ROOM_ARGS->Args({44, 1});
 // Our step and raw Bullet's on a shared machine: the two worlds are stepped in turn,
 // phase by phase, on this thread's CPU clock, so both see the same load. Counters:
 // `awake` and `asleep`, ours over raw Bullet in each phase; `asleep_of_awake`, our
-// asleep step over our awake step; `ours_*_us`, our steps in microseconds.
+// asleep step over our awake step; `ours_*_us`, our steps in microseconds;
+// `ours_asleep_at_10s` and `raw_asleep_at_10s`, the share of bodies asleep 10 s after
+// the drop.
 double threadSeconds() {
   timespec t{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -304,7 +306,8 @@ double timeSteps(W& w, int n) {
 void BM_RoomSideBySide(benchmark::State& state) {
   const int extra = static_cast<int>(state.range(0));
   constexpr int kAsleepSteps = 300;
-  double oursAwake = 0, rawAwake = 0, oursAsleep = 0, rawAsleep = 0;
+  constexpr int kTenSeconds = static_cast<int>(10.0f / kStep + 0.5f);
+  double oursAwake = 0, rawAwake = 0, oursAsleep = 0, rawAsleep = 0, oursAt10 = 0, rawAt10 = 0;
   for (auto _ : state) {
     Ours ours(extra);
     Raw raw(extra);
@@ -313,6 +316,10 @@ void BM_RoomSideBySide(benchmark::State& state) {
     for (int i = kAwakeSteps; i < kSettleSteps; ++i) {
       ours.step();
       raw.step();
+      if (i + 1 == kTenSeconds) {
+        oursAt10 += ours.asleep();
+        rawAt10 += raw.asleep();
+      }
     }
     oursAsleep += timeSteps(ours, kAsleepSteps);
     rawAsleep += timeSteps(raw, kAsleepSteps);
@@ -323,6 +330,8 @@ void BM_RoomSideBySide(benchmark::State& state) {
   state.counters["asleep_of_awake"] = (oursAsleep / kAsleepSteps) / (oursAwake / kAwakeSteps);
   state.counters["ours_awake_us"] = oursAwake / (n * kAwakeSteps) * 1e6;
   state.counters["ours_asleep_us"] = oursAsleep / (n * kAsleepSteps) * 1e6;
+  state.counters["ours_asleep_at_10s"] = oursAt10 / n;
+  state.counters["raw_asleep_at_10s"] = rawAt10 / n;
 }
 BENCHMARK(BM_RoomSideBySide)
     ->ArgName("extra")
