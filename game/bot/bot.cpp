@@ -22,6 +22,7 @@
 #include "game/characters/characterBubble.h"
 #include "game/flow/ButtonCall.h"
 #include "game/flow/gameManager.h"
+#include "game/level_objects/diamondScript.h"
 #include "game/ragdoll/Player.h"
 #include "game/services/advert.h"
 #include "game/services/level_state.h"
@@ -210,14 +211,18 @@ void Bot::reportLevel(int coinsNow) {
           ? fmt::format("  power {}{}", kPowers[r.power], r.powerRan ? "" : " (not granted)")
           : std::string();
   const std::string weapon = r.weapon.empty() ? std::string() : "  with " + r.weapon;
+  const std::string gems = r.gems > 0 || r.kind.rfind("bonus", 0) == 0
+                               ? fmt::format("  {} gem{}", r.gems, r.gems == 1 ? "" : "s")
+                               : std::string();
   const std::string character =
       r.characterId < 0
           ? std::string()
           : fmt::format("  as {} ({}){}", r.character, r.characterId, r.trial ? " on trial" : "");
   std::fprintf(
-      out_, "level %3d  %-10s  %-4s  %6.1f s  %3d flings  %2d bones left  %+5d coins%s%s%s%s\n",
+      out_, "level %3d  %-10s  %-4s  %6.1f s  %3d flings  %2d bones left  %+5d coins%s%s%s%s%s\n",
       r.level, r.kind.c_str(), r.won ? "won" : "lost", r.seconds, r.flings, r.bonesLeft, r.coins,
-      r.revives > 0 ? "  revived" : "", power.c_str(), weapon.c_str(), character.c_str());
+      gems.c_str(), r.revives > 0 ? "  revived" : "", power.c_str(), weapon.c_str(),
+      character.c_str());
   std::fflush(out_);
 }
 
@@ -305,6 +310,16 @@ void Bot::play(eng::World& world, game::gameManager& gm) {
     // Hazards near the floor count as nearer: landing on one keeps breaking bones.
     const bool low = p.y < spine.y + 1.0f;
     targets.push_back({glm::distance(p, spine) * (low ? 0.6f : 1.0f), p, low});
+  }
+  // A bonus level is won by its gems: they are the targets, nearest first.
+  if (gm.state().isBonusLevel && !gm.state().isBonusHitLevel) {
+    std::vector<Target> gems;
+    for (game::diamondScript* g : world.findObjectsOfType<game::diamondScript>())
+      if (!g->isCollected()) {
+        const eng::Vec3 p = g->transform().position();
+        gems.push_back({glm::distance(p, spine), p, false});
+      }
+    if (!gems.empty()) targets = std::move(gems);
   }
   std::sort(targets.begin(), targets.end(),
             [](const Target& a, const Target& b) { return a.score < b.score; });
@@ -587,6 +602,7 @@ bool Bot::tick(eng::World& world) {
       break;
     case Phase::Playing:
       current_.bonesLeft = gm->BoneCount();
+      current_.gems = gm->state().gemsCollected;
       if (game::Player* p = gm->getPlayer(); p && p->blockControl) current_.powerRan = true;
       if (eng::activeInHierarchy(gm->levelCompletePanel) ||
           (gm->BoneCount() <= 0 && !gm->state().gameStarted)) {

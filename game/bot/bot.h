@@ -34,6 +34,8 @@ struct LevelResult {
   double seconds = 0.0;
   int flings = 0;
   int bonesLeft = 0;
+  /// Gems collected in the level (the bonus room's and the platforms' diamonds).
+  int gems = 0;
   /// Coins the level paid: from its run's start to the next level's load.
   int coins = 0;
   /// Rewarded revives taken in the level (with watchAds).

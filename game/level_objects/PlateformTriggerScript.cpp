@@ -7,7 +7,6 @@
 #include "engine/platform/log.h"
 #include "game/ragdoll/MiniRagdollPlayer.h"
 #include "game/ragdoll/Player.h"
-#include "game/ragdoll/ragdoll_host.h"
 #include "game/services/level_state.h"
 
 namespace game {
@@ -47,28 +46,27 @@ void PlateformTriggerScript::start() {
 void PlateformTriggerScript::onTriggerStay(eng::Collider& other) {
   const LevelState* level = levelState(world());
   if (level == nullptr || !level->gameStarted) return;
-  eng::Object* root = other.object().root();
-  if (root == nullptr) return;
   const std::string piece = object().parent() ? object().parent()->name() : object().name();
 
-  if (root->name() == "MiniPlayer") {
-    auto* mini = root->getComponent<MiniRagdollPlayer>();
-    if (mini == nullptr) return;
-    eng::logLine("{}", stuckLine(piece, root->name(), forceDirection));
-    if (col) col->setEnabled(false);
-    throwOut(mini->bons.empty() ? nullptr : mini->bons[0].get(), forceDirection * kMiniPlayerPush);
-    return;
+  // The stuck body's own root: the ragdoll's ("Players") or a mini player's ("MiniPlayer"),
+  // wherever the scene keeps them.
+  for (eng::Object* o = &other.object(); o != nullptr; o = o->parent()) {
+    if (auto* mini = o->getComponent<MiniRagdollPlayer>()) {
+      if (o->name() != "MiniPlayer") return;
+      eng::logLine("{}", stuckLine(piece, o->name(), forceDirection));
+      if (col) col->setEnabled(false);
+      throwOut(mini->bons.empty() ? nullptr : mini->bons[0].get(),
+               forceDirection * kMiniPlayerPush);
+      return;
+    }
+    if (auto* player = o->getComponent<Player>()) {
+      if (other.object().tag() != "Player" || o->name() != "Players") return;
+      eng::logLine("{}", stuckLine(piece, o->name(), forceDirection));
+      if (col) col->setEnabled(false);
+      throwOut(player->spine.get(), forceDirection * kPlayerPush);
+      return;
+    }
   }
-  if (other.object().tag() != "Player" || root->name() != "Players") return;
-  RagdollHost* host = ragdollHost(world());
-  Player* player = host ? host->getPlayer() : nullptr;
-  // Without a level's host, the ragdoll stuck here is the one to free.
-  for (eng::Object* o = &other.object(); player == nullptr && o != nullptr; o = o->parent())
-    player = o->getComponent<Player>();
-  if (player == nullptr) return;
-  eng::logLine("{}", stuckLine(piece, root->name(), forceDirection));
-  if (col) col->setEnabled(false);
-  throwOut(player->spine.get(), forceDirection * kPlayerPush);
 }
 
 void PlateformTriggerScript::onTriggerExit(eng::Collider&) {
