@@ -747,12 +747,12 @@ write("Characters/Reveal/Stage", {
     "_note": "The unlock reveal's stage and camera (gameManager.unlockCharacterCamera).",
     "components": [{"type": "UnlockCharacterScript", "fields": {
         "chracters": [{"asset": "Characters/Reveal/Figure-%d" % i} for i in range(len(ROSTER))],
-        "characterParent": {"ref": "Turntable"}, "spinSpeed": 40}}],
+        "characterParent": {"ref": "Turntable"}, "swayDegrees": 25, "swaySeconds": 4}}],
     "children": [
         {"name": "Turntable", "layer": "Skeleton"},
-        {"name": "Camera", "layer": "Skeleton", "position": [0, 1.0, -3.4], "rotation": [6, 0, 0],
+        {"name": "Camera", "layer": "Skeleton", "position": [0, 0.98, -3.7],
          "components": [{"type": "Camera", "fields": {
-             "fieldOfView": 40, "nearClipPlane": 0.1, "farClipPlane": 8, "backgroundColor": "#FFE3B0",
+             "fieldOfView": 34, "nearClipPlane": 0.1, "farClipPlane": 8, "backgroundColor": "#FFE3B0",
              "cullingMask": 1 << 12, "depth": -6,
              "targetTexture": {"asset": "Characters/Reveal/ViewTexture"}}}]}]})
 

@@ -28,7 +28,7 @@ TAB_ORDER = [0, 2, 3, 1]
 # Coins a random unlock costs on each tab with purchase options.
 PRICES = {0: 250, 2: 500, 3: 1000}
 CARD_W, CARD_H, GAP, COLUMNS = 220, 290, 24, 4
-SHEET_H = 1240
+SHEET_H = 1180
 VIEW_H = 2 * CARD_H + 3 * GAP
 BLURB = {0: "Win one at random, or pick the one you own.",
          2: "Rarer looks for your ragdoll.",
@@ -49,20 +49,21 @@ def card_row():
     button_box = (w - 24, 70)
     children = [
         # First child and its first child: the figure and its model (the card's pose).
-        obj("character", [rect(pos=(0, 34), size=(w - 20, w - 20))], [
+        obj("character", [rect(pos=(0, 52), size=(160, 160))], [
             obj("Portrait", [stretch(), image("#FFFFFF", "Characters/Portraits/Portrait-0", aspect=True)]),
         ]),
-        obj("loked", [rect(pos=(0, 34), size=(w - 20, w - 20)),
+        obj("loked", [rect(pos=(0, 52), size=(170, 170)),
                       image("#FFFFFF", "Characters/Portraits/Background-0", False, False, True)], [
             obj("Veil", [stretch(), image("#2B1B4A99", "Rounded", False, True)]),
             obj("Shackle", [rect(pos=(0, 26), size=(64, 70)), image(GOLD, "Ring")]),
             obj("Body", [rect(pos=(0, -10), size=(86, 64)), image(GOLD, "Rounded", False, True)]),
         ]),
-        obj("characterNameText", [rect((0.5, 0), None, (0.5, 0.5), (0, 104), (w - 16, 44)),
+        obj("characterNameText", [rect((0.5, 0), None, (0.5, 0.5), (0, 96), (w - 16, 44)),
                                   text("Rookie", 34, INK, 1, False)]),
         obj("SelectButton", [rect((0.5, 0), None, (0.5, 0.5), (0, 46), button_box),
                              image(GREEN, "Pill", True, True), shadow(-5),
                              {"type": "Button", "fields": {}}], [
+            # First child: the mark of the selected one (its label then stands aside).
             obj("Selected", [stretch(), image(PURPLE, "Pill", False, True)], [
                 label("Label", "IN USE", 34, (0, 0), (button_box[0] - 16, 60))]),
             label("Label", "SELECT", 34, (0, 0), (button_box[0] - 16, 60)),
@@ -77,8 +78,8 @@ def card_row():
             ]),
         ], active=False),
         # Last, so the flicker's frame shows over the lock.
-        obj("yellow-frame", [rect(pos=(0, 0), size=(w + 16, h + 16)),
-                             image("#FFD23D", "Frame", False, True)], active=False),
+        obj("yellow-frame", [rect(pos=(0, 0), size=(w + 14, h + 14)),
+                             image("#FFD23D", "UI/Rows/CardFrame", False, True)], active=False),
     ]
     return {"_note": "One card of the character shop (UI/CharacterPanel nests one per "
                      "character); written by make_character_panel.py."} | obj(
@@ -188,20 +189,21 @@ def unlock_burst():
 
 # ---- The level end's progress bar and the reveal ------------------------------------------------
 def character_progression():
+    # Between the gear and the coin counter, above the level-complete card.
     return {"_note": "The progress toward the next character, over the level-complete panel; "
                      "written by make_character_panel.py."} | obj(
-        "CharacterProgression", [rect(pos=(0, 770), size=(640, 330))], [
-            obj("Frame", [rect(pos=(-150, 0), size=(250, 250)),
+        "CharacterProgression", [rect(pos=(0, 785), size=(470, 200))], [
+            obj("Frame", [rect(pos=(-125, 0), size=(180, 180)),
                           image("#FFFFFF", "Characters/Portraits/Background-0", False, False, True),
-                          shadow(-8)], [
+                          shadow(-6)], [
                 obj("Shade", [stretch(), image("#2B1B4A66", "Rounded", False, True)]),
                 obj("cp_progress", [stretch(), {"type": "Image", "fields": {
                     "color": "#FFFFFF", "raycastTarget": False,
                     "sprite": gen.asset("Characters/Portraits/Portrait-0"), "type": 2,
                     "fillMethod": 1, "fillOrigin": 0, "fillAmount": 0, "preserveAspect": True}}]),
             ]),
-            label("Title", "NEW CHARACTER", 46, (140, 60), (340, 70)),
-            obj("cp_PercentText", [rect(pos=(140, -30), size=(300, 110)), text("0%", 96, GOLD, 1, True)]),
+            label("Title", "NEXT CHARACTER", 30, (110, 55), (250, 50)),
+            obj("cp_PercentText", [rect(pos=(110, -25), size=(250, 100)), text("0%", 80, GOLD, 1, True)]),
         ], active=False)
 
 
@@ -260,6 +262,8 @@ def bubble(doc):
 
 if __name__ == "__main__":
     gen.start(__doc__.splitlines()[0])
+    gen.write("UI/Rows/CardFrame", {"kind": "Sprite", "shape": "roundedRect", "width": 240, "height": 310,
+                                     "radius": 34, "thickness": 12, "color": "#FFFFFF", "linearFilter": True})
     gen.write("UI/Rows/CharacterCard", card_row(), ascii=False)
     gen.write("UI/CharacterPanel", character_panel(), ascii=False)
     gen.write("UI/CharacterUnlockBurst", unlock_burst(), ascii=False)

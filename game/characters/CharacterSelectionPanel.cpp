@@ -183,11 +183,15 @@ void CharacterSelectionPanel::setUnlockedStastitics(int cId) {
   select->setActive(true);
   auto* button = select->getComponent<eng::Button>();
   eng::Object* mark = select->childCount() > 0 ? select->child(0) : nullptr;
+  // The button's own label gives way to the mark.
+  eng::Object* plain = select->find("Label");
   if (roster->selected() == cId) {
     if (button) button->interactable = false;
     eng::setActive(mark, true);
+    eng::setActive(plain, false);
     return;
   }
+  eng::setActive(plain, true);
   if (button) {
     button->interactable = true;
     button->onClick.removeAllListeners();

@@ -1,5 +1,7 @@
 #include "game/characters/UnlockCharacterScript.h"
 
+#include <cmath>
+
 #include "engine/content/template.h"
 #include "engine/core/world.h"
 #include "engine/platform/log.h"
@@ -20,20 +22,22 @@ void UnlockCharacterScript::UnlockCharacter(int charId) {
   copy->transform().setLocalRotation(eng::Quat(1.0f, 0.0f, 0.0f, 0.0f));
   if (auto* animator = copy->getComponent<eng::Animator>()) animator->setFloat("Blend", 0.0f);
   copy->setActive(true);
+  swayTime_ = 0.0f;
 }
 
 void UnlockCharacterScript::update() {
-  if (spinSpeed == 0.0f || !characterParent) return;
-  eng::Transform& t = characterParent->transform();
-  t.setLocalRotation(
-      glm::angleAxis(glm::radians(spinSpeed * time().deltaTime), eng::Vec3(0.0f, 1.0f, 0.0f)) *
-      t.localRotation());
+  if (swayDegrees == 0.0f || swaySeconds <= 0.0f || !characterParent) return;
+  swayTime_ += time().deltaTime;
+  const float turn = swayDegrees * std::sin(2.0f * glm::pi<float>() * swayTime_ / swaySeconds);
+  characterParent->transform().setLocalRotation(
+      glm::angleAxis(glm::radians(turn), eng::Vec3(0.0f, 1.0f, 0.0f)));
 }
 
 void UnlockCharacterScript::reflect(eng::FieldVisitor& v) {
   eng::field(v, "chracters", chracters);
   eng::field(v, "characterParent", characterParent);
-  eng::field(v, "spinSpeed", spinSpeed);
+  eng::field(v, "swayDegrees", swayDegrees);
+  eng::field(v, "swaySeconds", swaySeconds);
 }
 
 }  // namespace game

@@ -21,14 +21,19 @@ class UnlockCharacterScript : public eng::Component {
   std::vector<std::shared_ptr<eng::Template>> chracters;
   /// Where the copy stands (editor).
   eng::Ref<eng::Object> characterParent;
-  /// Degrees a second the stage turns the copy about its upright (0: still).
-  float spinSpeed = 0.0f;
+  /// The stage sways the copy this many degrees either way about its upright, once
+  /// every `swaySeconds` (0: still), so its face stays to the camera.
+  float swayDegrees = 0.0f;
+  float swaySeconds = 3.0f;
 
   /// A copy of chracters[charId] under characterParent, at its origin, unturned, with
   /// its animator's "Blend" at 0 when it has one. The copies go with the scene.
   void UnlockCharacter(int charId);
   void update() override;
   void reflect(eng::FieldVisitor& v) override;
+
+ private:
+  float swayTime_ = 0.0f;
 };
 
 }  // namespace game
