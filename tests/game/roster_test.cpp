@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/text.h"
 #include "engine/ui/widgets.h"
@@ -17,6 +18,9 @@
 #include "game/defs/character_def.h"
 #include "game/flow/camFollow.h"
 #include "game/ragdoll/SkeletonBreakLogic.h"
+#include "game/services/ad_services.h"
+#include "game/services/advert.h"
+#include "game/services/interface_gate.h"
 #include "game/services/roster.h"
 #include "game/services/saved_progress.h"
 #include "tests/game/game_fixture.h"
@@ -298,6 +302,240 @@ TEST_F(CharacterDocument, AFaultNamesTheFileTheLineThePlaceAndWhatWasExpected) {
     else
       EXPECT_NE(error.find("Characters/Catalogue.json:2: " + c.says), std::string::npos) << error;
   }
+}
+
+// ---- The character shop --------------------------------------------------------------------
+
+class Shop : public Roster {
+ protected:
+  // Opens the game on `level` with `coins` and the shop open on tab `tab`.
+  game::CharacterSelectionPanel* openShop(int tab, int coins = 5000, int level = 5) {
+    prefs->setInt("level", level);
+    prefs->setInt("_coins", coins);
+    openGame();
+    gm()->OpenCloseCharacterPanel();
+    step(40);
+    auto* panel = gm()->characterPanel->getComponent<game::CharacterSelectionPanel>();
+    if (tab != 0) panel->selectTab(tab);
+    return panel;
+  }
+  eng::Object* card(game::CharacterSelectionPanel* p, int id) {
+    return p->characters[static_cast<size_t>(id)].get();
+  }
+  std::string adLabel(game::CharacterSelectionPanel* p, int id) {
+    return card(p, id)->find("Ad-Button/Ad-Text")->getComponent<eng::Text>()->text;
+  }
+};
+
+TEST_F(Shop, CardsSelectOwnedCharactersAndMarkTheSelectedOne) {
+  prefs->setString("_unlockedCharIds", ",0,1");
+  auto* p = openShop(0);
+  eng::Object* mine = card(p, 0)->find("SelectButton");
+  eng::Object* other = card(p, 1)->find("SelectButton");
+  EXPECT_TRUE(active(mine));
+  EXPECT_FALSE(button(mine)->interactable);
+  EXPECT_TRUE(active(mine->child(0)));
+  EXPECT_FALSE(active(card(p, 2)->find("SelectButton")));  // locked: no button
+  EXPECT_TRUE(active(card(p, 2)->find("loked")));
+  // A tap on the other owned card, as the finger does it, selects and shows it.
+  tap(screenCentre(*other));
+  EXPECT_EQ(roster().selected(), 1);
+  EXPECT_TRUE(gm()->player_list[1]->object().activeSelf());
+  EXPECT_FALSE(gm()->player_list[0]->object().activeSelf());
+  EXPECT_FALSE(button(other)->interactable);
+  EXPECT_TRUE(button(mine)->interactable);
+  EXPECT_FALSE(state().gameStarted);  // the tap was the shop's, not the start's
+}
+
+TEST_F(Shop, AdUnlocksCountTheAdsAndSelectTheCharacter) {
+  struct Case {
+    int id;
+    int ads;            // completed ads
+    const char* label;  // the card's counter after them ("" when unlocked)
+    bool unlocked;
+  };
+  const Case cases[] = {
+      {23, 1, "1/2", false},                         // epic: two ads
+      {23, 2, "", true},     {21, 2, "2/3", false},  // legendary: three
+      {21, 3, "", true},     {5, 1, "", true},  // a common id has no counter: one ad unlocks it
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.id << " after " << c.ads);
+    makeWorld();
+    tunables().isUaBuild = true;  // the ad is granted at once
+    auto* p = openShop(c.id == 21 ? 1 : c.id == 23 ? 3 : 0);
+    if (c.id != 5) {
+      EXPECT_EQ(adLabel(p, c.id), "0/" + std::to_string(c.id == 21 ? 3 : 2));
+    }
+    for (int i = 0; i < c.ads; ++i) {
+      if (c.id == 5)
+        gm()->showCharacterUnlockRV(c.id);  // no card of a common offers an ad
+      else
+        button(card(p, c.id)->find("Ad-Button"))->press();
+      step(2);
+    }
+    EXPECT_EQ(roster().isUnlocked(c.id), c.unlocked);
+    EXPECT_EQ(roster().selected() == c.id, c.unlocked);
+    if (!c.unlocked) {
+      EXPECT_EQ(adLabel(p, c.id), c.label);
+    }
+  }
+}
+
+TEST_F(Shop, ARandomUnlockFlickersOverTheLockedCardsAndDoesNotSelect) {
+  // One candidate left: no flicker, it is won 0.1 s on.
+  prefs->setString("_unlockedCharIds", ",0,1,2,4,5,6,13,16");  // every common but 18
+  auto* p = openShop(0);
+  p->RandomUnlock(250);
+  EXPECT_EQ(prefs->getInt("_coins", 0), 4750);
+  EXPECT_TRUE(p->isRandomUnlocking);
+  step(5);
+  EXPECT_FALSE(active(card(p, 18)->find("yellow-frame")));
+  step(3);
+  EXPECT_TRUE(roster().isUnlocked(18));
+  EXPECT_EQ(roster().selected(), 0);
+  step(5);
+  EXPECT_FALSE(p->isRandomUnlocking);
+  // Every common owned now: tab 0 sells nothing more.
+  EXPECT_FALSE(active(p->tabs[0]->child(2)));
+  EXPECT_FALSE(active(p->tabs[0]->child(3)));
+  p->RandomUnlock(250);
+  EXPECT_EQ(prefs->getInt("_coins", 0), 4750);
+
+  // Several: the frame flickers over them for 1.225 s; a tab switch meanwhile is
+  // ignored, as is a second purchase; the win is one of them, unselected.
+  makeWorld();
+  p = openShop(3);
+  const std::vector<int> epics = p->epicCharId;
+  p->RandomUnlock(1000);
+  step(30);
+  ASSERT_TRUE(p->isRandomUnlocking);
+  ASSERT_NE(p->flickerOn, -1);
+  EXPECT_TRUE(active(card(p, p->flickerOn)->find("yellow-frame")));
+  int framed = 0;
+  for (int id : epics) framed += active(card(p, id)->find("yellow-frame"));
+  EXPECT_EQ(framed, 1);
+  tap(screenCentre(p->tabButtons[0]->object()));
+  p->selectTab(2);
+  p->RandomUnlock(1000);
+  EXPECT_EQ(p->selectedTab, 3);
+  EXPECT_TRUE(active(p->tabs[3].get()));
+  EXPECT_EQ(prefs->getInt("_coins", 0), 4000);
+  step(60);
+  int won = 0;
+  for (int id : epics) won += roster().isUnlocked(id);
+  EXPECT_EQ(won, 1);
+  EXPECT_EQ(roster().selected(), 0);
+  step(5);
+  EXPECT_FALSE(p->isRandomUnlocking);
+  // Too few coins: nothing at all.
+  prefs->setInt("_coins", 999);
+  p->RandomUnlock(1000);
+  EXPECT_FALSE(p->isRandomUnlocking);
+  EXPECT_EQ(prefs->getInt("_coins", 0), 999);
+}
+
+TEST_F(Shop, BuyingSelectsTheCharacter) {
+  auto* p = openShop(0);
+  p->buyCharacter(6, 300);
+  EXPECT_TRUE(roster().isUnlocked(6));
+  EXPECT_EQ(roster().selected(), 6);
+  EXPECT_EQ(prefs->getInt("_coins", 0), 4700);
+  p->buyCharacter(8, 99999);  // too dear: nothing
+  EXPECT_FALSE(roster().isUnlocked(8));
+}
+
+TEST_F(Shop, TheSkinsButtonOpensTheShopOverTheWelcomeScreenAndItsCloseGivesPlayBack) {
+  prefs->setInt("level", 5);
+  openGame();
+  gameManager* m = gm();
+  tap(screenCentre(*m->skinSelectionButton));
+  step(40);
+  EXPECT_TRUE(m->characterPanel->activeSelf());
+  EXPECT_TRUE(game::InterfaceGate::of(*world)->panelOpen());
+  EXPECT_FALSE(m->camFollow->enabled());
+  EXPECT_NEAR(m->welcomeScreen->alpha, 0.0f, 1e-3f);
+  tap(screenCentre(*m->characterPanel->findDeep("Close")));
+  step(40);
+  EXPECT_FALSE(m->characterPanel->activeSelf());
+  EXPECT_TRUE(m->camFollow->enabled());
+  EXPECT_NEAR(m->welcomeScreen->alpha, 1.0f, 1e-3f);
+  EXPECT_FALSE(state().gameStarted);
+  EXPECT_FALSE(game::InterfaceGate::of(*world)->panelOpen());
+}
+
+// ---- The bubble ---------------------------------------------------------------------------------
+
+class Bubble : public Roster {
+ protected:
+  game::characterBubble* openWithBubble(int level) {
+    prefs->setInt("level", level);
+    openGame(5);
+    game::characterBubble* b = gm()->characterBubble.get();
+    EXPECT_TRUE(b->object().activeSelf());
+    EXPECT_NE(b->offered, -1);
+    return b;
+  }
+};
+
+TEST_F(Bubble, AtLevelFourItIsFreeAndATapTriesTheCharacterForOneLevel) {
+  game::characterBubble* b = openWithBubble(4);
+  const int offered = b->offered;
+  EXPECT_FALSE(roster().isUnlocked(offered));
+  EXPECT_NE(offered, 10);
+  EXPECT_EQ(gm()->lastUnlockCharId, offered);
+  EXPECT_FALSE(active(b->object().find("Rv-Icon")));
+  EXPECT_TRUE(active(b->object().find("free-text")));
+  EXPECT_EQ(b->charImage->sprite, gm()->player_sprite_list[static_cast<size_t>(offered)]);
+  tap(screenCentre(b->object()));
+  step(30);
+  EXPECT_FALSE(b->object().activeSelf());  // burst
+  EXPECT_EQ(roster().selected(), offered);
+  EXPECT_TRUE(gm()->getPlayer() == gm()->player_list[static_cast<size_t>(offered)].get());
+  EXPECT_FALSE(roster().isUnlocked(offered));
+  EXPECT_FALSE(state().gameStarted);
+  // The level is lost and played again: the character chosen before is back.
+  gm()->startGame();
+  gm()->timer = 0.01f;
+  step(2 * kSecond);
+  ASSERT_TRUE(gm()->gameOverPanel->activeSelf());
+  gm()->restartGame();
+  stepUntilReloaded();
+  EXPECT_EQ(roster().selected(), 0);
+  EXPECT_EQ(roster().trialRestores(), -1);
+  EXPECT_FALSE(roster().isUnlocked(offered));
+  EXPECT_TRUE(gm()->player_list[0]->object().activeSelf());
+}
+
+TEST_F(Bubble, AnAdTapShowsARewardedAdAndItsRewardStartsTheTrial) {
+  prefs->setInt("lastBonusPlayed", 6);  // level 6's special turn is done: it plays normal
+  game::characterBubble* b = openWithBubble(6);
+  ASSERT_TRUE(state().isNormalLevel());
+  const int offered = b->offered;
+  EXPECT_TRUE(active(b->object().find("Rv-Icon")));
+  EXPECT_FALSE(active(b->object().find("free-text")));
+  // An ad that is not watched grants nothing.
+  b->object().getComponent<eng::Button>()->press();
+  step(2);
+  EXPECT_EQ(roster().selected(), 0);
+  EXPECT_TRUE(b->object().activeSelf());
+  // The reward of a watched one starts the trial.
+  ASSERT_TRUE(game::grantReward(*world, game::reward::kClaimCharacter, 2, eng::Vec3(0.0f)));
+  step(30);
+  EXPECT_EQ(roster().selected(), offered);
+  EXPECT_EQ(roster().trialRestores(), 0);
+  EXPECT_FALSE(roster().isUnlocked(offered));
+  EXPECT_FALSE(b->object().activeSelf());
+}
+
+TEST_F(Bubble, StartingWithoutATapBurstsItAndKeepsTheSelection) {
+  game::characterBubble* b = openWithBubble(4);
+  gm()->startGame();
+  step(30);
+  EXPECT_FALSE(b->object().activeSelf());
+  EXPECT_EQ(b->object().getComponent<eng::Button>()->onClick.listenerCount(), 0u);
+  EXPECT_EQ(roster().selected(), 0);
+  EXPECT_EQ(roster().trialRestores(), -1);
 }
 
 }  // namespace
