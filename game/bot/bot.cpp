@@ -715,8 +715,9 @@ bool Bot::rosterBeforeRun(eng::World& world, game::gameManager& gm) {
   // The bubble: free, or for an ad when watching them.
   game::characterBubble* bubble = gm.characterBubble.get();
   if (!bubbleTried_ && bubble && bubble->object().activeInHierarchy() && bubble->offered >= 0 &&
-      (bubble->free || watchAds)) {
+      (bubble->free || watchAds) && trialLevel_ != gm.state().level) {
     bubbleTried_ = true;
+    trialLevel_ = gm.state().level;
     return tapObject(world, &bubble->object());
   }
   return false;

@@ -162,6 +162,8 @@ class Bot {
   enum class Skins { Idle, Open, Done } skins_ = Skins::Idle;
   int skinsStep_ = 0;
   bool bubbleTried_ = false;
+  // The level whose bubble trial was taken: a retry plays it with the bot's own.
+  int trialLevel_ = -1;
   double reviveDeadline_ = 0.0;
 };
 
