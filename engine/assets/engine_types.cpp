@@ -15,6 +15,7 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_system.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/color_picker.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/pointer.h"
 #include "engine/ui/rect_transform.h"
@@ -60,6 +61,7 @@ void registerEngineComponents(ComponentRegistry& r) {
   r.registerType<ToggleGroup>();
   r.registerType<Slider>();
   r.registerType<ScrollView>();
+  r.registerType<ColorPicker>();
   // audio
   r.registerType<AudioSource>();
 }

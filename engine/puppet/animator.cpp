@@ -140,8 +140,36 @@ void Animator::enterPose(const std::string& name) {
     }
 }
 
+bool StateMachineBehaviour::coversState(std::string_view pose) const {
+  return states.empty() || std::find(states.begin(), states.end(), pose) != states.end();
+}
+
+void StateMachineBehaviour::reflect(FieldVisitor& v) {
+  field(v, "states", states);
+}
+
+void Animator::notifyStates(const std::string& previous) {
+  std::vector<Ref<Component>> behaviours;
+  object().forEachComponent<StateMachineBehaviour>(
+      [&](StateMachineBehaviour& b) { behaviours.emplace_back(&b); });
+  if (behaviours.empty()) return;
+  // Each call may switch others off (or remove them): ask again before each.
+  auto each = [&](const std::string& pose, void (StateMachineBehaviour::*hook)(Animator&)) {
+    for (const Ref<Component>& r : behaviours) {
+      auto* b = static_cast<StateMachineBehaviour*>(r.get());
+      if (b != nullptr && b->isActiveAndEnabled() && b->coversState(pose)) (b->*hook)(*this);
+    }
+  };
+  if (previous != current_) {
+    if (!previous.empty()) each(previous, &StateMachineBehaviour::onStateExit);
+    each(current_, &StateMachineBehaviour::onStateEnter);
+  }
+  each(current_, &StateMachineBehaviour::onStateUpdate);
+}
+
 void Animator::advance(float seconds) {
   if (!controller) return;
+  const std::string previous = current_;
   float dt = seconds * speed;
   std::string chosen;
   for (const AnimatorRule& r : controller->rules) {
@@ -180,6 +208,7 @@ void Animator::advance(float seconds) {
   for (size_t i = 0; i < to_.size(); ++i)
     if (Object* b = to_[i].first.get())
       b->transform().setLocalRotation(glm::slerp(from_[i].second, to_[i].second, blend_));
+  notifyStates(previous);
 }
 
 void Animator::update() {

@@ -61,6 +61,25 @@ struct AnimatorController {
   static std::shared_ptr<AnimatorController> fromJson(std::string_view text, std::string* error);
 };
 
+class Animator;
+
+/// Reacts to the poses an animator plays: a component on the animator's object that
+/// names the poses (states) it is attached to. After the animator poses the bones in a
+/// frame, it calls onStateExit on the behaviours of the pose it left and onStateEnter on
+/// those of the pose it entered (when it switched), then onStateUpdate on those of the
+/// pose playing. Only enabled behaviours on an active object are called.
+class StateMachineBehaviour : public Component {
+ public:
+  /// The poses this behaviour is attached to; empty: every pose.
+  std::vector<std::string> states;
+
+  bool coversState(std::string_view pose) const;
+  virtual void onStateEnter(Animator& /*animator*/) {}
+  virtual void onStateUpdate(Animator& /*animator*/) {}
+  virtual void onStateExit(Animator& /*animator*/) {}
+  void reflect(FieldVisitor& v) override;
+};
+
 class Animator : public Component {
   ENG_COMPONENT(Animator)
  public:
@@ -93,6 +112,7 @@ class Animator : public Component {
  private:
   Object* bone(const std::string& name);
   void enterPose(const std::string& name);
+  void notifyStates(const std::string& previous);
 
   std::unordered_map<std::string, bool> bools_;
   std::unordered_map<std::string, float> floats_;

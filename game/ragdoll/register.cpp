@@ -5,6 +5,7 @@
 #include "game/ragdoll/Player.h"
 #include "game/ragdoll/SkeletonBreakLogic.h"
 #include "game/ragdoll/boneScript.h"
+#include "game/ragdoll/infinityTut.h"
 
 namespace game {
 
@@ -15,6 +16,7 @@ void registerRagdoll(eng::ComponentRegistry& registry) {
   registry.registerType<MiniRagdollPlayer>();
   registry.registerType<BoneDragger>();
   registry.registerType<pickBone>();
+  registry.registerType<infinityTut>();
 }
 
 }  // namespace game

@@ -1,13 +1,17 @@
 #include "engine/content/registry.h"
 #include "game/game.h"
+#include "game/rewards/AnimationStateBehaviour.h"
 #include "game/rewards/AutoHide.h"
+#include "game/rewards/Billboard.h"
 #include "game/rewards/FadeOverBody.h"
 #include "game/rewards/GemMagnetEffect.h"
 #include "game/rewards/PulseAlpha.h"
 #include "game/rewards/PulseScale.h"
 #include "game/rewards/RewardedAdButton.h"
+#include "game/rewards/creatives.h"
 #include "game/rewards/rewardMeter.h"
 #include "game/rewards/sceneLoader.h"
+#include "game/rewards/shine.h"
 
 namespace game {
 
@@ -20,6 +24,10 @@ void registerRewards(eng::ComponentRegistry& registry) {
   registry.registerType<RewardedAdButton>();
   registry.registerType<rewardMeter>();
   registry.registerType<sceneLoader>();
+  registry.registerType<shine>();
+  registry.registerType<Billboard>();
+  registry.registerType<AnimationStateBehaviour>();
+  registry.registerType<creatives>();
 }
 
 }  // namespace game

@@ -301,5 +301,43 @@ TEST(AnimatorController, RejectsBadDocumentsNamingThePlace) {
   }
 }
 
+// A behaviour hears the poses it is attached to: left and entered at each switch,
+// updated every frame one of them plays, and nothing of the others.
+struct PoseLog : StateMachineBehaviour {
+  ENG_COMPONENT(PoseLog)
+
+ public:
+  std::vector<std::string> log;
+  void onStateEnter(Animator& a) override { log.push_back("enter " + a.currentPose()); }
+  void onStateUpdate(Animator& a) override {
+    ++updates;
+    if (log.empty() || log.back() != "update " + a.currentPose())
+      log.push_back("update " + a.currentPose());
+  }
+  void onStateExit(Animator&) override { log.push_back("exit"); }
+  int updates = 0;
+};
+
+TEST_F(AnimatorTest, StateBehavioursHearOnlyTheirPoses) {
+  auto* all = body->addComponent<PoseLog>();
+  auto* cower = body->addComponent<PoseLog>();
+  cower->states = {"cower"};
+  world.run(3, 0.02f);
+  animator->setBool("terrified", true);
+  world.run(4, 0.02f);
+  animator->setBool("terrified", false);
+  world.run(3, 0.02f);
+  EXPECT_EQ(all->log,
+            (std::vector<std::string>{"enter idle", "update idle", "exit", "enter cower",
+                                      "update cower", "exit", "enter idle", "update idle"}));
+  EXPECT_EQ(all->updates, 10);
+  EXPECT_EQ(cower->log, (std::vector<std::string>{"enter cower", "update cower", "exit"}));
+  EXPECT_EQ(cower->updates, 4);
+  cower->setEnabled(false);
+  animator->setBool("terrified", true);
+  world.run(2, 0.02f);
+  EXPECT_EQ(cower->updates, 4);
+}
+
 }  // namespace
 }  // namespace eng
