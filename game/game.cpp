@@ -187,6 +187,7 @@ nlohmann::json report(eng::World& world) {
   nlohmann::json r = flowReport(world);
   if (const gameManager* gm = world.findObjectOfType<gameManager>(true))
     if (const Player* player = gm->getPlayer()) r["tutorial"] = tutorialReport(*player, world);
+  r["colours"] = colourReport(world);
   if (const Settings* s = Settings::of(world)) r["settings"] = s->report();
   if (const Roster* roster = Roster::of(world)) r["roster"] = roster->report();
   r.update(servicesReport(world));

@@ -42,5 +42,8 @@ nlohmann::json flowReport(eng::World& world);
 /// The fling hint of `player` (the controlled character) and the weapon button's hint,
 /// as `game.tutorial` (ragdoll/PlayerTutorial.cpp).
 nlohmann::json tutorialReport(const Player& player, const eng::World& world);
+/// The controlled character's three colours and the level room's (walls, ceiling, floor,
+/// platforms), as `game.colours` (rewards/ColorPickerTester.cpp).
+nlohmann::json colourReport(eng::World& world);
 
 }  // namespace game

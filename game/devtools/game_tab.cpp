@@ -52,6 +52,11 @@ void drawTab(const eng::Ref<gameManager>& ref) {
       gm->NormalRoom();
   }
   ImGui::EndDisabled();
+  // Footage with the room and the character in colours of one's own.
+  ImGui::SameLine();
+  ImGui::BeginDisabled(!gm->colorpicker);
+  if (ImGui::Button("Colour panel")) gm->enableColroPicker();
+  ImGui::EndDisabled();
 
   ImGui::Separator();
   ImGui::TextUnformatted("Level jumps");

@@ -3,6 +3,7 @@
 #include "game/rewards/AnimationStateBehaviour.h"
 #include "game/rewards/AutoHide.h"
 #include "game/rewards/Billboard.h"
+#include "game/rewards/ColorPickerTester.h"
 #include "game/rewards/FadeOverBody.h"
 #include "game/rewards/GemMagnetEffect.h"
 #include "game/rewards/PulseAlpha.h"
@@ -28,6 +29,7 @@ void registerRewards(eng::ComponentRegistry& registry) {
   registry.registerType<Billboard>();
   registry.registerType<AnimationStateBehaviour>();
   registry.registerType<creatives>();
+  registry.registerType<ColorPickerTester>();
 }
 
 }  // namespace game

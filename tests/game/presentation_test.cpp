@@ -1,6 +1,7 @@
-// The small presentation pieces on the real content: the start scene moving on to the
-// game, the start button's shine sweeping (without a break when it has no pause), a
-// billboard facing the camera's way, the rotation lock of an animated body, the
+// The small presentation pieces on the real content: the colour panel after a character
+// switch (each picker recolouring its part and nothing else), the start scene moving on
+// to the game, the start button's shine sweeping (without a break when it has no pause),
+// a billboard facing the camera's way, the rotation lock of an animated body, the
 // developer's room key and the follower.
 #include <cmath>
 #include <string>
@@ -8,15 +9,219 @@
 
 #include "engine/puppet/animator.h"
 #include "engine/render/camera.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/ui/color_picker.h"
+#include "game/level_objects/PlateformScript.h"
 #include "game/ragdoll/infinityTut.h"
 #include "game/rewards/AnimationStateBehaviour.h"
 #include "game/rewards/Billboard.h"
+#include "game/rewards/ColorPickerTester.h"
 #include "game/rewards/shine.h"
 #include "tests/game/game_fixture.h"
 
 namespace {
 
 class PresentationTest : public GameFixture {};
+
+using game::ColorPickerTester;
+
+// The panel on a real level, opened the way a character switch opens it.
+class ColourPanel : public GameFixture {
+ public:
+  void load(int level = 1) {
+    prefs->setInt("level", level);
+    openGame(5);
+    // The room's blocks that stand a body up are its platforms, the floor's among them;
+    // where a room's content does not carry them yet, the test puts them in.
+    for (eng::Object* part : level_().find("room")->children()) {
+      const std::string& n = part->name();
+      eng::Object* block = n == "Floor-Plateform" ? part->find("block") : part;
+      const bool platform =
+          n == "Floor-Plateform" || n.rfind("ledge-", 0) == 0 || n.rfind("platform-", 0) == 0;
+      if (platform && block &&
+          block->getComponentInChildren<game::PlateformScript>(true) == nullptr)
+        block->addComponent<game::PlateformScript>()->spawnDiamond = false;
+    }
+  }
+  eng::Object& level_() const { return *gm()->spawnedLevel; }
+  ColorPickerTester& panel() const { return *gm()->colorpicker->getComponent<ColorPickerTester>(); }
+  void open() {
+    gm()->ChangeCharacter(gm()->characterId(), true);
+    step(10);
+    ASSERT_FALSE(gm()->colorpicker->activeSelf()) << "it waits 0.2 s";
+    step(5);
+    ASSERT_TRUE(gm()->colorpicker->activeInHierarchy());
+    step();
+  }
+  eng::ColorPicker& picker(int i) const { return *panel().picker[static_cast<size_t>(i)]; }
+  /// Taps swatch `j` of picker `i` with the finger.
+  void pick(int i, int j) {
+    const eng::ColorPicker& p = picker(i);
+    const eng::Rect screen = p.rectTransform()->screenRect();
+    const eng::Rect local = p.rectTransform()->rect();
+    const eng::Vec2 f = (p.swatchRect(j).center() - local.min) / local.size();
+    tap({screen.min.x + f.x * screen.width(), screen.max.y - f.y * screen.height()});
+  }
+  eng::Object& level() const { return *gm()->spawnedLevel; }
+  eng::Object& smallRoom() const { return *gm()->smallLevel; }
+  static eng::Color colourOf(const eng::Object* part) {
+    const eng::MeshRenderer* r = part->getComponent<eng::MeshRenderer>();
+    if (r == nullptr) r = part->getComponentInChildren<eng::MeshRenderer>(true);
+    return r->sharedMaterial()->getColor("_Color");
+  }
+  eng::Color characterColour(int i) const { return player()->getMaterialColor(i); }
+
+  /// Every part the pickers colour, by what it is.
+  struct Parts {
+    std::vector<eng::Object*> walls, ceilings, floors, platforms;
+  };
+  Parts parts() const {
+    Parts p;
+    for (eng::Object* room : {&level(), &smallRoom()}) {
+      for (const char* w : {"room/wall-Left", "room/wall-right", "room/wall-Back"})
+        if (eng::Object* o = room->find(w)) p.walls.push_back(o);
+      if (eng::Object* o = room->find("room/CEIL-Floor_07")) p.ceilings.push_back(o);
+      if (eng::Object* o = room->find("room/Floor-Plateform")) p.floors.push_back(o);
+    }
+    for (game::PlateformScript* s : level().getComponentsInChildren<game::PlateformScript>(true)) {
+      bool floor = false;
+      for (eng::Object* o = &s->object(); o; o = o->parent())
+        floor |= o->name() == "Floor-Plateform";
+      if (!floor) p.platforms.push_back(&s->object());
+    }
+    return p;
+  }
+  struct Looks {
+    std::vector<eng::Color> walls, ceilings, floors, platforms, character;
+  };
+  Looks looks() const {
+    Looks l;
+    const Parts p = parts();
+    for (eng::Object* o : p.walls) l.walls.push_back(colourOf(o));
+    for (eng::Object* o : p.ceilings) l.ceilings.push_back(colourOf(o));
+    for (eng::Object* o : p.floors) l.floors.push_back(colourOf(o));
+    for (eng::Object* o : p.platforms) l.platforms.push_back(colourOf(o));
+    for (int i = 1; i <= 3; ++i) l.character.push_back(characterColour(i));
+    return l;
+  }
+};
+
+struct PickCase {
+  const char* name;
+  int picker;
+  // Which of the looks the pick changes: 0 walls, 1 ceilings, 2 floors, 3 platforms,
+  // 4 + k character colour k + 1.
+  int changes;
+};
+
+class ColourPicks : public ColourPanel, public testing::WithParamInterface<PickCase> {};
+
+// A pick recolours every renderer of its part at once (the level's and the small
+// room's) and leaves every other part and the character as they were.
+TEST_P(ColourPicks, APickRecoloursItsPartAndNothingElse) {
+  const PickCase c = GetParam();
+  load();
+  open();
+  const Looks before = looks();
+  ASSERT_EQ(before.walls.size(), 6u);
+  ASSERT_EQ(before.ceilings.size(), 2u);
+  ASSERT_EQ(before.floors.size(), 2u);
+  if (c.changes == 3) {
+    ASSERT_FALSE(before.platforms.empty()) << "the level has ledges";
+  }
+  const std::vector<eng::Color>& swatches = picker(c.picker).swatches();
+  // A swatch unlike the colour now.
+  int j = 0;
+  while (swatches[static_cast<size_t>(j)] == picker(c.picker).color()) ++j;
+  const eng::Color want = swatches[static_cast<size_t>(j)];
+  pick(c.picker, j);
+  ASSERT_EQ(picker(c.picker).color(), want);
+  const Looks after = looks();
+
+  auto check = [&](const std::vector<eng::Color>& was, const std::vector<eng::Color>& now,
+                   bool changed, const char* what) {
+    ASSERT_EQ(was.size(), now.size()) << what;
+    for (size_t k = 0; k < now.size(); ++k) {
+      if (changed)
+        EXPECT_EQ(now[k], want) << what << " " << k;
+      else
+        EXPECT_EQ(now[k], was[k]) << what << " " << k;
+    }
+  };
+  check(before.walls, after.walls, c.changes == 0, "wall");
+  check(before.ceilings, after.ceilings, c.changes == 1, "ceiling");
+  check(before.floors, after.floors, c.changes == 2, "floor");
+  check(before.platforms, after.platforms, c.changes == 3, "platform");
+  for (int k = 0; k < 3; ++k)
+    if (c.changes == 4 + k)
+      EXPECT_EQ(after.character[static_cast<size_t>(k)], want) << "colour " << k + 1;
+    else
+      EXPECT_EQ(after.character[static_cast<size_t>(k)], before.character[static_cast<size_t>(k)])
+          << "colour " << k + 1;
+  if (c.changes == 4) {
+    EXPECT_EQ(player()->bloodColor, want);  // colour 1 is the blood's too
+  }
+
+  // Not saved: the next level has the room's and the character's own colours again.
+  gm()->restartGame();
+  stepUntilReloaded();
+  const Looks reloaded = looks();
+  EXPECT_EQ(reloaded.walls, before.walls);
+  EXPECT_EQ(reloaded.floors, before.floors);
+  EXPECT_EQ(reloaded.character, before.character);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pickers, ColourPicks,
+                         testing::Values(PickCase{"skin", ColorPickerTester::kColor1, 4},
+                                         PickCase{"shirt", ColorPickerTester::kColor2, 5},
+                                         PickCase{"trousers", ColorPickerTester::kColor3, 6},
+                                         PickCase{"walls", ColorPickerTester::kWalls, 0},
+                                         PickCase{"ceiling", ColorPickerTester::kCeiling, 1},
+                                         PickCase{"floor", ColorPickerTester::kFloor, 2},
+                                         PickCase{"platforms", ColorPickerTester::kPlatforms, 3}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// Opened, the pickers show the colours there are; with SetColorOnStart off they keep
+// their own, and the character keeps its colours until a picker changes.
+TEST_F(ColourPanel, SetColorOnStartDecidesWhatThePickersShow) {
+  load();
+  const Looks now = looks();
+  for (const bool setOnStart : {true, false}) {
+    panel().SetColorOnStart = setOnStart;
+    for (int i = 0; i < ColorPickerTester::kPickerCount; ++i)
+      picker(i).setColorWithoutNotify(eng::Color(0.5f, 0.5f, 0.5f, 1.0f));
+    open();
+    const eng::Color shown[] = {now.character[0], now.character[1], now.character[2],
+                                now.walls[3],     now.ceilings[1],  now.floors[1]};
+    for (int i = 0; i < 6; ++i)
+      EXPECT_EQ(picker(i).color(), setOnStart ? shown[i] : eng::Color(0.5f, 0.5f, 0.5f, 1.0f))
+          << "picker " << i << (setOnStart ? " set on start" : " kept");
+    EXPECT_EQ(looks().character, now.character);
+    gm()->colorpicker->setActive(false);
+    step();
+  }
+  // Closed, the pickers colour nothing.
+  picker(ColorPickerTester::kWalls).setColor(eng::Color(0, 0, 1, 1));
+  EXPECT_EQ(looks().walls, now.walls);
+}
+
+// A level whose only platform is its floor: the platform picker has nothing to colour
+// (and the floor is not taken for one).
+TEST_F(ColourPanel, WithOnlyTheFloorThePlatformPickerColoursNothing) {
+  load();
+  for (eng::Object* ledge : parts().platforms) world->destroy(ledge);
+  step();
+  ASSERT_TRUE(parts().platforms.empty());
+  const Looks before = looks();
+  open();
+  EXPECT_TRUE(panel().plateformRoomMrs.empty());
+  pick(ColorPickerTester::kPlatforms, 2);
+  EXPECT_EQ(panel().plateformColor, picker(ColorPickerTester::kPlatforms).color());
+  const Looks after = looks();
+  EXPECT_EQ(after.floors, before.floors);
+  EXPECT_EQ(after.walls, before.walls);
+  EXPECT_EQ(after.character, before.character);
+}
 
 TEST_F(PresentationTest, TheStartSceneOpensTheGameSceneAfterASecond) {
   world->loadSceneNow(0);
