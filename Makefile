@@ -1,9 +1,16 @@
 # Shortcuts for ./play.sh and ./test.sh.
-.PHONY: play test asan tsan tsan-all tsan-build soak clean
+.PHONY: play test install asan tsan tsan-all tsan-build soak clean
 play:
 	./play.sh $(ARGS)
 test:
 	./test.sh
+# Builds and installs under PREFIX (default /usr/local; PREFIX=~/.local needs no root).
+PREFIX ?= /usr/local
+install:
+	tools/setup-deps.sh
+	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build build -j $(JOBS) --target bonecrux bonecrux_icons
+	cmake --install build --prefix $(PREFIX)
 asan:
 	BUILD=build-asan CMAKE_FLAGS="-DCMAKE_BUILD_TYPE=Debug -DBONECRUX_SANITIZE=ON" ./test.sh
 # The thread sanitizer over the code that runs on more than one thread, stopping at its

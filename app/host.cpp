@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "app/content_location.h"
 #include "app/version.h"
 #include "engine/audio/sdl_mixer_audio.h"
 #include "engine/content/library.h"
@@ -120,8 +121,19 @@ bool Host::init() {
     if (!eng::Log::get().mirrorTo(file))
       std::fprintf(stderr, "bonecrux: cannot append the log to %s\n", file);
   // Another copy of the content (a test's, with a file broken on purpose).
-  if (const char* root = std::getenv("BONECRUX_CONTENT"); root != nullptr && *root != '\0')
+  if (const char* root = std::getenv("BONECRUX_CONTENT"); root != nullptr && *root != '\0') {
     backends.contentRoot = root;
+  } else {
+    const ContentLocation where = locateContent();
+    if (where.root.empty()) {
+      std::string searched;
+      for (const std::filesystem::path& p : where.searched) searched += "\n  " + p.string();
+      std::fprintf(stderr, "bonecrux: the game's content was not found; looked in:%s\n",
+                   searched.c_str());
+      return false;
+    }
+    backends.contentRoot = where.root;
+  }
   backends.prefs = std::make_unique<eng::SqlitePreferenceStore>(dataDir / "progress.db",
                                                                 game::prefs::declaredKeys());
   // The overrides go in before the world reads the store, so the settings, the level and
@@ -282,6 +294,7 @@ nlohmann::json Host::report() const {
   // The driver's, where there is a window: what a rendering bug depends on.
   if (window_) libraries["OpenGL"] = window_->glVersion();
   r["libraries"] = libraries;
+  r["content"] = content_ ? content_->root().string() : std::string();
   r["frames"] = framesRun_;
   r["time"] = world_->time().time;
   r["scene"] = world_->activeSceneName();
