@@ -211,9 +211,32 @@ void Host::applySettings() {
   const int w = static_cast<int>(settings->value(game::Setting::WindowWidth));
   const int h = static_cast<int>(settings->value(game::Setting::WindowHeight));
   if (!options_.sizeGiven && w >= 64 && h >= 64) window_->setWindowSize(w, h);
+  // Where the player left it, unless that is off every display now.
+  const int x = static_cast<int>(settings->value(game::Setting::WindowX));
+  const int y = static_cast<int>(settings->value(game::Setting::WindowY));
+  if (!options_.sizeGiven && x > game::prefs::kWindowPlacedBySystem &&
+      y > game::prefs::kWindowPlacedBySystem && !window_->setWindowPosition(x, y))
+    eng::logLine("window: the place it was left at ({}, {}) is off every display now", x, y);
   eng::SdlWindow* window = window_.get();
   settings->setDisplay({[window](bool on) { window->setFullscreen(on); }});
   lastWindowSize_ = window_->windowSize();
+  lastWindowPosition_ = window_->windowPosition();
+}
+
+void Host::rememberWindowPlace(bool settled) {
+  game::Settings* settings = game::Settings::of(*world_);
+  if (!window_ || options_.frames >= 0 || settings == nullptr) return;
+  const glm::ivec2 at = window_->windowPosition();
+  if (at != lastWindowPosition_) {
+    lastWindowPosition_ = at;
+    movedAtFrame_ = framesRun_;
+    movePending_ = true;
+  }
+  // A drag moves the window every frame: its place is stored once it rests (or at exit).
+  if (movePending_ && (settled || framesRun_ - movedAtFrame_ >= kWindowRestFrames)) {
+    settings->windowMoved(at.x, at.y);
+    movePending_ = false;
+  }
 }
 
 void Host::frame() {
@@ -225,6 +248,7 @@ void Host::frame() {
       if (auto* settings = game::Settings::of(w)) settings->windowResized(size.x, size.y);
     }
   }
+  rememberWindowPlace(false);
   if (window_) {
     const glm::ivec2 size = window_->drawableSize();
     if (auto* r = w.get<eng::Renderer>()) r->setDrawableSize(size.x, size.y);
@@ -259,6 +283,7 @@ int Host::run() {
     frame();
     if (input && input->quitRequested()) break;
   }
+  rememberWindowPlace(true);
   int code = 0;
   if (!options_.screenshotPath.empty()) {
     // A run ended by the window (not by the frame budget) shoots its last frame now.

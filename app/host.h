@@ -57,6 +57,8 @@ class Host {
   /// The command line's setting overrides, and the window settings in an interactive run.
   void applySettings();
   void frame();
+  /// Stores where the player moved the window once it has rested there (`settled`: now).
+  void rememberWindowPlace(bool settled);
   void takeScreenshot();
 
   Options options_;
@@ -68,6 +70,11 @@ class Host {
   int framesRun_ = 0;
   /// Window size last seen in an interactive run (the player's resizes are remembered).
   glm::ivec2 lastWindowSize_{0};
+  /// The same for its place on the desktop, stored once it rests for kWindowRestFrames.
+  static constexpr int kWindowRestFrames = 30;
+  glm::ivec2 lastWindowPosition_{0};
+  int movedAtFrame_ = 0;
+  bool movePending_ = false;
   bool screenshotTaken_ = false;
   bool badInput_ = false;
 };

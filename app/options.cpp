@@ -254,8 +254,9 @@ const std::vector<OptionSpec>& table() {
       {"--setting", "NAME=VALUE",
        "a player setting for this run only, not saved (sound, music,\nvolume, haptics, blood, "
        "reduceFlashing, reduceShaking,\nslowMotion, batterySaver, fullscreen, windowWidth,\n"
-       "windowHeight); repeatable",
-       "VALUE: on or off for a switch, 0 to 1 for volume, whole pixels for\nthe window's sides",
+       "windowHeight, windowX, windowY); repeatable",
+       "VALUE: on or off for a switch, 0 to 1 for volume, whole pixels for\nthe window's sides and "
+       "its corner's place",
        setting},
       {"--consent", "STATUS", "answer the tracking-consent prompt once the game runs:",
        "STATUS: not-determined, restricted, denied, authorised (or 0 to 3)", consent},

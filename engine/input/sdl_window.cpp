@@ -109,6 +109,26 @@ void SdlWindow::setWindowSize(int width, int height) {
   SDL_SetWindowSize(window_, width, height);
 }
 
+glm::ivec2 SdlWindow::windowPosition() const {
+  int x = 0, y = 0;
+  SDL_GetWindowPosition(window_, &x, &y);
+  return {x, y};
+}
+
+bool SdlWindow::setWindowPosition(int x, int y) {
+  const glm::ivec2 size = windowSize();
+  const SDL_Rect placed{x, y, size.x, size.y};
+  for (int d = 0; d < SDL_GetNumVideoDisplays(); ++d) {
+    SDL_Rect bounds, shown;
+    if (SDL_GetDisplayBounds(d, &bounds) != 0) continue;
+    if (SDL_IntersectRect(&placed, &bounds, &shown) == SDL_TRUE && shown.w >= 64 && shown.h >= 32) {
+      SDL_SetWindowPosition(window_, x, y);
+      return true;
+    }
+  }
+  return false;
+}
+
 double SdlWindow::pace(int targetFrameRate) {
   const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
   const uint64_t now = SDL_GetPerformanceCounter();

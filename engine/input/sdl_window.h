@@ -59,6 +59,12 @@ class SdlWindow {
   void setFullscreen(bool on);
   /// Resizes the (windowed) window, in screen coordinates.
   void setWindowSize(int width, int height);
+  /// The window's top-left corner on the desktop, in screen coordinates.
+  glm::ivec2 windowPosition() const;
+  /// Moves the window's top-left corner there, when at least 64 x 32 of the window then
+  /// lies on a display (a place remembered on a display since unplugged would hide it);
+  /// false, leaving the window where it is, otherwise.
+  bool setWindowPosition(int x, int y);
   /// Waits until at least 1/targetFrameRate real seconds have passed since the previous
   /// call (no wait when targetFrameRate <= 0), then returns the real seconds since the
   /// previous call (0 on the first). The frame loop calls it once per frame.

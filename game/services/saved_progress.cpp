@@ -67,6 +67,8 @@ eng::PreferenceKeys declaredKeys() {
            kSettingFullscreen.name,
            kSettingWindowWidth.name,
            kSettingWindowHeight.name,
+           kSettingWindowX.name,
+           kSettingWindowY.name,
        })
     keys.names.emplace_back(name);
   keys.prefixes.emplace_back(kSkinPrefix);

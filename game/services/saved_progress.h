@@ -146,6 +146,12 @@ inline constexpr IntKey kSettingFullscreen{"setting_fullscreen", 0, 0, 1, Outsid
 /// The window's size in pixels; 0: the game's own default size.
 inline constexpr IntKey kSettingWindowWidth{"setting_windowWidth", 0, 0, 16384, Outside::Fallback};
 inline constexpr IntKey kSettingWindowHeight{"setting_windowHeight", 0, 0, 16384, Outside::Fallback};
+/// The window's top-left corner on the desktop, in screen coordinates (a display left
+/// of or above the first has negative ones); kWindowPlacedBySystem: where the window
+/// system puts a new window.
+inline constexpr int kWindowPlacedBySystem = -32768;
+inline constexpr IntKey kSettingWindowX{"setting_windowX", kWindowPlacedBySystem, kWindowPlacedBySystem, 32767, Outside::Fallback};
+inline constexpr IntKey kSettingWindowY{"setting_windowY", kWindowPlacedBySystem, kWindowPlacedBySystem, 32767, Outside::Fallback};
 // clang-format on
 
 /// Every key above by name, and the families by prefix: what a salvage of a damaged store

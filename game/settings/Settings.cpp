@@ -59,6 +59,8 @@ constexpr std::array<SettingInfo, kSettingCount> kTable = {{
     switchSetting(Setting::Fullscreen, "fullscreen", prefs::kSettingFullscreen),
     wholeSetting(Setting::WindowWidth, "windowWidth", prefs::kSettingWindowWidth),
     wholeSetting(Setting::WindowHeight, "windowHeight", prefs::kSettingWindowHeight),
+    wholeSetting(Setting::WindowX, "windowX", prefs::kSettingWindowX),
+    wholeSetting(Setting::WindowY, "windowY", prefs::kSettingWindowY),
 }};
 
 }  // namespace
@@ -212,6 +214,17 @@ void Settings::windowResized(int width, int height) {
     return;
   set(Setting::WindowWidth, static_cast<float>(width));
   set(Setting::WindowHeight, static_cast<float>(height));
+}
+
+void Settings::windowMoved(int x, int y) {
+  // A full-screen window sits where the screen is, which is no choice either.
+  if (on(Setting::Fullscreen)) return;
+  if (x <= prefs::kWindowPlacedBySystem || y <= prefs::kWindowPlacedBySystem) return;
+  if (static_cast<int>(value(Setting::WindowX)) == x &&
+      static_cast<int>(value(Setting::WindowY)) == y)
+    return;
+  set(Setting::WindowX, static_cast<float>(x));
+  set(Setting::WindowY, static_cast<float>(y));
 }
 
 float Settings::flashStrength() const {

@@ -31,8 +31,10 @@ enum class Setting {
   Fullscreen,
   WindowWidth,
   WindowHeight,
+  WindowX,
+  WindowY,
 };
-inline constexpr int kSettingCount = 12;
+inline constexpr int kSettingCount = 14;
 
 struct IntKey;
 struct FloatKey;
@@ -99,6 +101,9 @@ class Settings {
   void setDisplay(Display display);
   /// The host saw the player resize the window: remembered for the next run.
   void windowResized(int width, int height);
+  /// The host saw the player move the window (its top-left corner, screen
+  /// coordinates): remembered for the next run.
+  void windowMoved(int x, int y);
 
   // ---- What game code asks when it acts -------------------------------------------
   /// 1, or 0.5 while flashing is reduced.

@@ -403,6 +403,7 @@ TEST_F(SettingsTest, ABadStoredValueFallsBackToItsDefaultWithALogLine) {
       {"setting_reduceShaking", -1, Setting::ReduceShaking, 0.0f},
       {"setting_batterySaver", std::string("yes"), Setting::BatterySaver, 0.0f},
       {"setting_windowWidth", 100000, Setting::WindowWidth, 0.0f},
+      {"setting_windowX", -40000, Setting::WindowX, -32768.0f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
@@ -418,6 +419,26 @@ TEST_F(SettingsTest, ABadStoredValueFallsBackToItsDefaultWithALogLine) {
     EXPECT_EQ(gw.world->get<eng::PreferenceStore>()->read(c.key), c.stored)
         << "reading changes nothing in the store";
   }
+}
+
+// The window's place and size are kept for the next run, as the player left them; a
+// full-screen window's are the screen's and are not.
+TEST_F(SettingsTest, TheWindowIsRememberedWhereThePlayerLeftItButNotInFullScreen) {
+  EXPECT_FLOAT_EQ(settings().value(Setting::WindowX), -32768.0f) << "placed by the system";
+  settings().windowMoved(-1200, 40);  // a display left of the first
+  settings().windowResized(700, 1000);
+  EXPECT_EQ(prefs->getInt("setting_windowX"), -1200);
+  EXPECT_EQ(prefs->getInt("setting_windowY"), 40);
+  EXPECT_EQ(prefs->getInt("setting_windowWidth"), 700);
+  settings().set(Setting::Fullscreen, 1.0f);
+  settings().windowMoved(0, 0);
+  settings().windowResized(1920, 1080);
+  EXPECT_EQ(prefs->getInt("setting_windowX"), -1200);
+  EXPECT_EQ(prefs->getInt("setting_windowWidth"), 700);
+  settings().set(Setting::Fullscreen, 0.0f);
+  settings().windowMoved(300, 200);
+  EXPECT_EQ(prefs->getInt("setting_windowX"), 300);
+  EXPECT_EQ(prefs->getInt("setting_windowY"), 200);
 }
 
 }  // namespace

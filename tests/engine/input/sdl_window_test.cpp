@@ -190,6 +190,20 @@ TEST_F(SdlWindowTest, EventPumpDrivesInput) {
   EXPECT_TRUE(input->quitRequested());
 }
 
+TEST_F(SdlWindowTest, MovesOnlyWhereADisplayShowsIt) {
+  const glm::ivec2 before = window->windowPosition();
+  // Remembered on a display since unplugged: refused, the window stays where it is.
+  EXPECT_FALSE(window->setWindowPosition(100000, 100000));
+  EXPECT_FALSE(window->setWindowPosition(-100000, 20));
+  EXPECT_EQ(window->windowPosition(), before);
+  SDL_Rect display{};
+  ASSERT_EQ(SDL_GetDisplayBounds(0, &display), 0) << SDL_GetError();
+  EXPECT_TRUE(window->setWindowPosition(display.x + 10, display.y + 20));
+  EXPECT_EQ(window->windowPosition(), glm::ivec2(display.x + 10, display.y + 20));
+  // Mostly off the display's right edge, with enough left to grab it.
+  EXPECT_TRUE(window->setWindowPosition(display.x + display.w - 100, display.y + 20));
+}
+
 TEST_F(SdlWindowTest, PaceKeepsFramesApart) {
   EXPECT_EQ(window->pace(100), 0.0);
   for (int i = 0; i < 3; ++i) EXPECT_GE(window->pace(100), 0.0099);
