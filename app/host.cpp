@@ -13,6 +13,7 @@
 #include "engine/audio/sdl_mixer_audio.h"
 #include "engine/content/library.h"
 #include "engine/devtools/dev_overlay.h"
+#include "engine/input/gamepad_haptics.h"
 #include "engine/input/input.h"
 #include "engine/input/scripted_input.h"
 #include "engine/input/sdl_window.h"
@@ -139,8 +140,12 @@ bool Host::init() {
   // The overrides go in before the world reads the store, so the settings, the level and
   // everything else read at start-up see them in this run.
   applyPrefOverrides(*backends.prefs);
-  // A desktop has no vibration motor; the store page opens in the user's browser.
-  backends.haptics = std::make_unique<eng::NullHaptics>();
+  // A desktop's motors are in its game controllers, when one is plugged in; a run
+  // without a window feels nothing. The store page opens in the user's browser.
+  if (window_)
+    backends.haptics = std::make_unique<eng::GamepadHaptics>();
+  else
+    backends.haptics = std::make_unique<eng::NullHaptics>();
   if (options_.clock)
     backends.clock = std::make_unique<eng::SetClock>(*options_.clock);
   else
