@@ -14,6 +14,7 @@
 #include "game/services/saved_progress.h"
 #include "game/services/tunables.h"
 #include "game/services/tutorial_hints.h"
+#include "game/weapons/weapon_catalogue.h"
 
 namespace game {
 
@@ -27,6 +28,7 @@ void installServices(eng::World& world) {
   if (world.get<Roster>() == nullptr) world.emplace<Roster>(SavedProgress::of(world));
   if (world.get<AdServices>() == nullptr) world.emplace<AdServices>();
   if (world.get<Economy>() == nullptr) world.emplace<Economy>(world);
+  if (world.get<WeaponCatalogue>() == nullptr) world.emplace<WeaponCatalogue>(world);
   if (world.get<Tunables>() == nullptr) world.emplace<Tunables>();
   if (world.get<LevelState>() == nullptr) world.emplace<LevelState>();
   if (world.get<RagdollHostSlot>() == nullptr) world.emplace<RagdollHostSlot>();

@@ -29,6 +29,7 @@
 #include "game/services/roster.h"
 #include "game/weapons/Guns.h"
 #include "game/weapons/pickWeapone.h"
+#include "game/weapons/weapon_catalogue.h"
 
 namespace bot {
 
@@ -412,11 +413,14 @@ int Bot::chooseWeapon(const game::gameManager& gm) const {
   for (int turn = 0; turn < 3; ++turn) {
     const auto kind = static_cast<WeaponKind>((weaponWins_ + turn) % 3);
     int best = -1;
-    for (size_t i = 0; i < gm.weaponPrice.size() && i < gm.weaponUnlockAt.size(); ++i) {
+    for (size_t i = 0;
+         i < gm.weapons().weaponPrice.size() && i < gm.weapons().weaponUnlockAt.size(); ++i) {
       const int id = static_cast<int>(i);
-      if (weaponKind(gm, id) != kind || gm.weaponUnlockAt[i] > level) continue;
-      if (gm.weaponPrice[i] > gm.COINS()) continue;
-      if (best < 0 || gm.weaponPrice[i] > gm.weaponPrice[static_cast<size_t>(best)]) best = id;
+      if (weaponKind(gm, id) != kind || gm.weapons().weaponUnlockAt[i] > level) continue;
+      if (gm.weapons().weaponPrice[i] > gm.COINS()) continue;
+      if (best < 0 ||
+          gm.weapons().weaponPrice[i] > gm.weapons().weaponPrice[static_cast<size_t>(best)])
+        best = id;
     }
     if (best >= 0) return best;
   }
@@ -487,7 +491,7 @@ bool Bot::shopWeapon(eng::World& world, game::gameManager& gm) {
   // would also be the first touch the new weapon sees, and a waiting melee weapon is
   // grabbed by the first touch.
   drag(world, button.center(), button.center(), 2, false);
-  current_.weapon = gm.weaponName[static_cast<size_t>(wantWeapon_)];
+  current_.weapon = gm.weapons().weaponName[static_cast<size_t>(wantWeapon_)];
   shop_ = Shop::Done;
   nextActionAt_ = now + 0.5;
   return true;
@@ -499,7 +503,7 @@ bool Bot::useWeapon(eng::World& world, game::gameManager& gm) {
   if (!player || !player->spine || !cam || current_.weapon.empty()) return false;
   const eng::Vec3 spine = player->spine->transform().position();
   auto screen = [&](eng::Vec3 p) { return eng::Vec2(cam->worldToScreenPoint(p)); };
-  eng::Object* held = gm.currentWeapone.get();
+  eng::Object* held = gm.weapons().currentWeapone.get();
   const int n = weaponUses_++;
   const float side = (n % 2) ? 1.0f : -1.0f;
   if (held && held->getComponent<game::Guns>()) {
@@ -515,7 +519,8 @@ bool Bot::useWeapon(eng::World& world, game::gameManager& gm) {
     swing(world, eng::Vec3(side * 2.0f, 1.2f, 0.0f), eng::Vec3(-side * 2.0f, 0.2f, 0.0f), 300, 11);
     return true;
   }
-  if (weaponKind(gm, gm.selectedWeaponeId) == WeaponKind::Thrown && n % 4 != 3 && n < 24) {
+  if (weaponKind(gm, gm.weapons().selectedWeaponeId) == WeaponKind::Thrown && n % 4 != 3 &&
+      n < 24) {
     // A short tap throws one at the ragdoll: three from around its top in turn (a copy
     // flies at the bone nearest it, and one already broken breaks no more), then a fling
     // to turn the body over.

@@ -1,7 +1,7 @@
 // What a weapon is, as the content defines it: one WeaponDef per weapon id, read from one
 // catalogue document (Weapons/Catalogue, written by content/Weapons/make_weapons.py).
 //
-// gameManager's arrays the content and the panels know by name (weaponPrice, weaponName,
+// The WeaponCatalogue's arrays the panels know by name (weaponPrice, weaponName,
 // weaponUnlockAt, weaponTemplates) are views filled from these definitions when the game
 // scene wakes; whether a weapon is thrown or held is asked of its definition.
 #pragma once

@@ -11,6 +11,7 @@
 #include "game/services/level_state.h"
 #include "game/services/tunables.h"
 #include "game/settings/Settings.h"
+#include "game/weapons/weapon_catalogue.h"
 
 namespace game {
 
@@ -73,10 +74,11 @@ void drawTab(const eng::Ref<gameManager>& ref) {
 
   ImGui::Separator();
   ImGui::TextUnformatted("Weapons");
-  for (size_t i = 0; i < gm->weaponName.size(); ++i) {
+  for (size_t i = 0; i < gm->weapons().weaponName.size(); ++i) {
     if (i % 4 != 0) ImGui::SameLine();
     ImGui::PushID(static_cast<int>(i));
-    if (ImGui::Button(gm->weaponName[i].c_str())) gm->DEV_SelectWeapon(static_cast<int>(i));
+    if (ImGui::Button(gm->weapons().weaponName[i].c_str()))
+      gm->DEV_SelectWeapon(static_cast<int>(i));
     ImGui::PopID();
   }
 

@@ -55,6 +55,7 @@
 #include "game/weapons/AttackPanelScript.h"
 #include "game/weapons/Guns.h"
 #include "game/weapons/pickWeapone.h"
+#include "game/weapons/weapon_catalogue.h"
 
 namespace game {
 
@@ -272,6 +273,41 @@ void gameManager::RateUs() {
   economy().rate();
 }
 
+// ---- Weapons (the WeaponCatalogue) -------------------------------------------------------------
+
+WeaponCatalogue& gameManager::weapons() const {
+  WeaponCatalogue* w = WeaponCatalogue::of(world());
+  assert(w != nullptr && "the world has no WeaponCatalogue: installServices was not run");
+  return *w;
+}
+void gameManager::SelectWeapon(int id) {
+  weapons().SelectWeapon(id);
+}
+void gameManager::DEV_SelectWeapon(int id) {
+  weapons().DEV_SelectWeapon(id);
+}
+void gameManager::OpenCloseWeaponeMenu() {
+  weapons().OpenCloseWeaponeMenu();
+}
+void gameManager::UpdateWeaponStastitics() {
+  weapons().UpdateWeaponStastitics();
+}
+void gameManager::DisableNewLableWeapon() {
+  weapons().DisableNewLableWeapon();
+}
+int gameManager::selectedWeapon() const {
+  return weapons().selectedWeaponeId;
+}
+bool gameManager::weaponWaits() const {
+  return weapons().weaponWaits();
+}
+const WeaponDef* gameManager::weaponDef(int id) const {
+  return weapons().def(id);
+}
+void gameManager::prepareThrown(eng::Object& copy, int id) const {
+  weapons().prepareThrown(copy, id);
+}
+
 // ---- Saved progress -------------------------------------------------------------------------
 
 SavedProgress& gameManager::progress() const {
@@ -427,7 +463,9 @@ void gameManager::miniPlayerCountChanged(int alive) {
 // -----------------------------------------------------------------------
 
 void gameManager::awake() {
-  fillWeaponViews();
+  weapons().show({eng::Ref<eng::Component>(this), weaponCatalogue, weapon_list, weaponeParent,
+                  weaponePanel, weaponeCenterButton, weaponUnlockPanel, weaponMaterial,
+                  levelNumberLabels, isWeaponTutorialDone});
   economy().show({eng::Ref<eng::Component>(this), currencyText, dailyBonusPanel, ratingPanel,
                   weaponUnlockPanel, characterPanel});
   fillCharacterViews();
@@ -494,7 +532,7 @@ void gameManager::start() {
     hints->weaponButtonHand = weaponeCenterButton->object().find("Hand");
 
   handleAdRewards();
-  wireWeaponEntries();
+  weapons().wireEntries();
 
   if (characterPanel)
     if (auto* panel = characterPanel->getComponent<CharacterSelectionPanel>())
@@ -763,7 +801,7 @@ void gameManager::layOutProgressStrip() {
     if (idx < levelProgressTicks.size())
       eng::setActive(levelProgressTicks[idx], g + i < state().level);
   }
-  showStripWeaponPictures();
+  weapons().showStripWeaponPictures();
   int& env = state().curEnvtIndex;
   env = 0;
   if (envtImgs.empty()) return;
@@ -1037,13 +1075,6 @@ void gameManager::ShakeCamera(float shakeTime) {
 
 bool gameManager::draggerHolds() const {
   return boneDragger && boneDragger->isDragging();
-}
-
-bool gameManager::weaponWaits() const {
-  if (!currentWeapone || !currentWeapone->activeInHierarchy()) return false;
-  if (const auto* gun = currentWeapone->getComponent<Guns>()) return !gun->isFire;
-  if (const auto* melee = currentWeapone->getComponent<pickWeapone>()) return !melee->isPickWeapon;
-  return false;
 }
 
 bool gameManager::isUIClosed() const {

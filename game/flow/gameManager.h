@@ -50,6 +50,7 @@ namespace game {
 class BoneDragger;
 class Economy;
 class GemMagnetEffect;
+class WeaponCatalogue;
 class LevelState;
 class Player;
 class SavedProgress;
@@ -278,21 +279,12 @@ class gameManager : public eng::Component,
   bool devTabAdded = false;
   bool devOverlayWasOpen = false;
 
-  // ---- Weapons (catalogue and selection) ------------------------------------------------
+  // ---- Weapons (editor): the world's WeaponCatalogue (game/weapons/weapon_catalogue.h)
+  // holds the catalogue and the selection; these are the pieces it is handed.
   /// The weapon definitions (Weapons/Catalogue), one per id.
   std::shared_ptr<WeaponDefs> weaponCatalogue;
-  /// The weapon panel's entry of each weapon id (editor).
+  /// The weapon panel's entry of each weapon id.
   std::vector<eng::Ref<eng::Object>> weapon_list;
-  // Views of the catalogue by id, filled from it when the scene wakes: the panel's
-  // refresh and the selection read them by these names.
-  std::vector<std::shared_ptr<eng::Template>> weaponTemplates;
-  std::vector<int> weaponPrice;
-  std::vector<int> weaponUnlockAt;
-  std::vector<std::string> weaponName;
-  /// -1: none selected.
-  int selectedWeaponeId = -1;
-  /// The live held weapon, or empty.
-  eng::Ref<eng::Object> currentWeapone;
   eng::Ref<eng::Object> weaponeParent;
   eng::Ref<eng::Object> weaponePanel;
   /// The weapon button, with children "New" and "Hand".
@@ -304,39 +296,18 @@ class gameManager : public eng::Component,
   /// The scene's bone dragger (editor).
   eng::Ref<game::BoneDragger> boneDragger;
 
-  // ---- Weapon catalogue and selection (game/weapons/weapon_catalogue.cpp) ---------------
-  /// Pays weaponPrice[id] and selects weapon `id`; a held weapon is placed beside the
-  /// player (mirrored when the spine is right of the origin), a thrown one arms the tap.
-  /// Nothing at all happens with too few coins. Closes the panel.
+  // ---- Weapon operations the content calls (forwards to the WeaponCatalogue) -----------
+  WeaponCatalogue& weapons() const;
   void SelectWeapon(int id);
   void viewAdSelectWeapon(int id) { SelectWeapon(id); }
-  /// The grant of a watched weapon ad: selects weapon `id` like SelectWeapon, for this
-  /// use, without charging its price (whatever the balance).
-  void giveWeaponForAd(int id);
-  /// Developer selection: placement without the coin check, payment or closing.
   void DEV_SelectWeapon(int id);
   void OpenCloseWeaponeMenu();
-  /// Refreshes every weapon entry and the progress strip, and announces the first
-  /// newly reached weapon (then refreshes again, until none is left to announce).
   void UpdateWeaponStastitics();
-  /// Puts the pictures of the weapons still to come on the progress strip, at the levels
-  /// they come at, as the panel's refresh leaves them (the strip shows before the panel
-  /// can be opened). Run when the strip is laid out.
-  void showStripWeaponPictures();
   void DisableNewLableWeapon();
-  /// Ties each entry's "coin" and "AdButton" to its weapon id (start-up).
-  void wireWeaponEntries();
-  /// Fills the catalogue's views (weaponTemplates, weaponPrice, weaponUnlockAt,
-  /// weaponName) from weaponCatalogue (awake).
-  void fillWeaponViews();
   /// Hands the character catalogue to the world's Roster and fills its views (the names
   /// and pictures, each ragdoll's boss enlargement, the character panel's category
   /// lists) (awake).
   void fillCharacterViews();
-  /// Weapon `id` is a thrown kind (selecting it places nothing).
-  bool isThrownWeapon(int id) const;
-  /// Weapon `id` is announced when reached and shown on the progress strip.
-  bool isAnnouncedWeapon(int id) const;
 
   // ---- Shared looks and effects (editor) -------------------------------------------------
   /// The speech bubble each character copies.
@@ -462,11 +433,10 @@ class gameManager : public eng::Component,
   SkeletonBreakLogic* activeSkeletonView() const override;
   /// player_ragdolls[characterId] (a creative character has none).
   std::shared_ptr<eng::Template> miniPlayerTemplate() const override;
-  int selectedWeapon() const override { return selectedWeaponeId; }
+  // The weapon questions are the WeaponCatalogue's.
+  int selectedWeapon() const override;
   bool weaponWaits() const override;
-  const WeaponDef* weaponDef(int id) const override {
-    return weaponCatalogue ? weaponCatalogue->find(id) : nullptr;
-  }
+  const WeaponDef* weaponDef(int id) const override;
   bool draggerHolds() const override;
   void prepareThrown(eng::Object& copy, int id) const override;
   eng::Object* speechBubble() const override { return chatObject.get(); }
@@ -611,11 +581,6 @@ class gameManager : public eng::Component,
   void boneCountChanged(int v);
   /// Shows the count of live mini players and, at none with no bone left, wins.
   void miniPlayerCountChanged(int alive);
-  void selectWeapon(int id, bool charge);
-  /// The strip step of a refresh for weapon entry `i`: its picture replaces each strip
-  /// label showing its unlock level (unless recorded or never announced); `marked` holds
-  /// the labels already replaced in this pass.
-  void markStripPicture(size_t i, bool isRecorded, std::vector<size_t>& marked);
   /// Saves a win whose reward was not taken (the scene is being left, or a developer
   /// jump writes the level itself).
   void settleLevelWin();

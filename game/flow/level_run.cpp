@@ -27,6 +27,7 @@
 #include "game/services/level_state.h"
 #include "game/services/saved_progress.h"
 #include "game/services/tunables.h"
+#include "game/weapons/weapon_catalogue.h"
 
 namespace game {
 
@@ -137,7 +138,7 @@ void gameManager::levelComplete(float waitFor) {
 }
 
 void gameManager::hideWeapons() {
-  if (currentWeapone) world().destroy(currentWeapone.get());
+  if (const auto& held = weapons().currentWeapone) world().destroy(held.get());
   eng::setActive(weaponePanel, false);
   setisUIClosed(true);  // a panel closed here gives play back as any other close does
   if (weaponeCenterButton) weaponeCenterButton->object().setActive(false);

@@ -11,30 +11,29 @@
 #include "game/settings/SettingsPanel.h"
 #include "game/weapons/Guns.h"
 #include "game/weapons/pickWeapone.h"
+#include "game/weapons/weapon_catalogue.h"
 
 namespace game {
 
 namespace {
 
 // The catalogue's thrown weapons: they place nothing, every tap throws a copy.
-constexpr int kFirstThrownWeapon = 4;
-constexpr int kLastThrownWeapon = 7;
-
 // The selected weapon and where it stands: "none" (nothing selected), "waiting" (placed
 // beside the ragdoll, or a thrown one armed for the next tap), "held" (under the finger)
 // or "used" (a gun's touch ended, a melee weapon let go).
 nlohmann::json weaponReport(const gameManager& gm) {
-  const int id = gm.selectedWeaponeId;
+  const WeaponCatalogue& weapons = gm.weapons();
+  const int id = weapons.selectedWeaponeId;
   nlohmann::json w;
   w["id"] = id;
-  const bool known = id >= 0 && id < static_cast<int>(gm.weaponName.size());
-  w["name"] = known ? gm.weaponName[static_cast<size_t>(id)] : std::string();
+  const bool known = id >= 0 && id < static_cast<int>(weapons.weaponName.size());
+  w["name"] = known ? weapons.weaponName[static_cast<size_t>(id)] : std::string();
   std::string state = "none";
   if (id >= 0) {
-    const eng::Object* held = gm.currentWeapone.get();
+    const eng::Object* held = weapons.currentWeapone.get();
     const Guns* gun = held ? held->getComponent<Guns>() : nullptr;
     const pickWeapone* melee = held ? held->getComponent<pickWeapone>() : nullptr;
-    if (id >= kFirstThrownWeapon && id <= kLastThrownWeapon)
+    if (weapons.isThrownWeapon(id))
       state = "waiting";
     else if (held == nullptr || held->pendingDestroy())
       state = "used";  // a gun goes when its touch ends

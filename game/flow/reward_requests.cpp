@@ -9,6 +9,7 @@
 #include "game/services/advert.h"
 #include "game/services/economy.h"
 #include "game/services/tunables.h"
+#include "game/weapons/weapon_catalogue.h"
 
 namespace game {
 
@@ -54,13 +55,6 @@ void gameManager::handleAdRewards() {
         return true;
       },
       kAwaited);
-  services->handle(
-      reward::kWeaponUnlock, *this,
-      [this](int index, eng::Vec3) {
-        giveWeaponForAd(index);
-        return true;
-      },
-      kAwaited);
 }
 
 void gameManager::addCoinsRV() {
@@ -90,7 +84,7 @@ void gameManager::showMoneyMultiplierRV(int multiplier) {
 }
 
 void gameManager::showWeaponUnlockRV(int weaponID) {
-  requestReward(*this, reward::kWeaponUnlock, weaponID);
+  weapons().requestWeaponAd(weaponID);
 }
 
 void gameManager::showCharacterUnlockRV(int skinID) {

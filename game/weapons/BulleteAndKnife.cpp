@@ -7,7 +7,6 @@
 #include "engine/physics/physics.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/puppet/puppet.h"
-#include "game/flow/gameManager.h"
 #include "game/ragdoll/MiniRagdollPlayer.h"
 #include "game/ragdoll/Player.h"
 #include "game/services/level_state.h"
@@ -39,14 +38,14 @@ void BulleteAndKnife::Fire(eng::Vec3 direction) {
 }
 
 void BulleteAndKnife::start() {
-  gm = world().findObjectOfType<gameManager>();
+  gm = hostSlot(world());
   world().destroy(&object(), kLifetime);
 }
 
 void BulleteAndKnife::update() {
   if (LevelState* level = levelState(world())) level->fallPlayerTime -= world().time().deltaTime;
-  if (!isKnife || !gm) return;
-  const Player* player = gm->getPlayer();
+  if (!isKnife || !gm.get()) return;
+  const Player* player = gm.get()->getPlayer();
   eng::Transform* target = player ? player->getNearestPoint(transform().position()) : nullptr;
   if (target == nullptr) return;
   const eng::Vec3 d = target->position() - transform().position();
@@ -62,11 +61,12 @@ void BulleteAndKnife::onCollisionEnter(const eng::Collision& c) {
       mini->struckByWeapon(kMiniPlayerKick);
     after = kAfterMiniPlayer;
   } else {
-    if (gm) gm->ShakeCamera(kShake);
+    RagdollHost* host = gm.get();
+    if (host) host->ShakeCamera(kShake);
     LevelState* level = levelState(world());
     eng::Object* bone = c.object->find("bone");
-    if (bone && bone->activeSelf() && level && level->fallPlayerTime < 0.0f && gm && c.collider) {
-      if (Player* player = gm->getPlayer()) {
+    if (bone && bone->activeSelf() && level && level->fallPlayerTime < 0.0f && host && c.collider) {
+      if (Player* player = host->getPlayer()) {
         level->isbreakByWeapon = true;
         player->setPuppetState(eng::PuppetMaster::kDead);
         player->CollideBone(*c.collider, transform().position(), "default");

@@ -11,10 +11,9 @@
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 #include "engine/core/reflect.h"
+#include "game/ragdoll/ragdoll_host.h"
 
 namespace game {
-
-class gameManager;
 
 class BulleteAndKnife : public eng::Component {
   ENG_COMPONENT(BulleteAndKnife)
@@ -25,7 +24,8 @@ class BulleteAndKnife : public eng::Component {
   bool isKnife = false;
   /// Seconds of the shared bone-hit cooldown this projectile's break starts.
   float boneHitCooldown = 5.0f;
-  eng::Ref<gameManager> gm;
+  /// The level's host (first frame): the controlled character and the camera shake.
+  RagdollHostSlot gm;
 
   /// An impulse of direction x speed.
   void Fire(eng::Vec3 direction);

@@ -9,7 +9,6 @@
 #include "engine/platform/random.h"
 #include "engine/render/camera.h"
 #include "engine/render/particle_system.h"
-#include "game/flow/gameManager.h"
 #include "game/ragdoll/Player.h"
 #include "game/services/interface_gate.h"
 #include "game/services/level_state.h"
@@ -28,10 +27,10 @@ constexpr float kRoomMargin = 0.3f;
 }  // namespace
 
 void Guns::start() {
-  gm = world().findObjectOfType<gameManager>();
+  gm = hostSlot(world());
   if (!gunCollider) gunCollider = object().getComponent<eng::Collider>();
-  if (gm)
-    if (const Player* p = gm->getPlayer(); p && p->spine) {
+  if (const RagdollHost* host = gm.get())
+    if (const Player* p = host->getPlayer(); p && p->spine) {
       eng::Vec3 at = transform().position();
       at.z = p->spine->transform().position().z;
       transform().setPosition(at);
@@ -49,7 +48,7 @@ void Guns::update() {
   eng::Input* input = world().get<eng::Input>();
   const eng::Camera* cam = eng::Camera::main(world());
   if (input == nullptr || cam == nullptr) return;
-  Player* player = gm ? gm->getPlayer() : nullptr;
+  Player* player = gm.get() ? gm.get()->getPlayer() : nullptr;
   LevelState* level = levelState(world());
   InterfaceGate* gate = InterfaceGate::of(world());
 
@@ -90,7 +89,7 @@ void Guns::update() {
   if (player == nullptr || bulleteDirection.size() < 2 || !bulleteDirection[1]) return;
   const eng::Vec3 muzzle = bulleteDirection[1]->transform().position();
   eng::Vec3 target(0.0f);
-  if (gm->BoneCount() == 0 && !player->miniPlayer_list().empty())
+  if (level && level->BoneCount() == 0 && !player->miniPlayer_list().empty())
     target = player->getNearestMiniPlayer(muzzle);
   else if (eng::Transform* joint = player->getNearestPoint(muzzle))
     target = joint->position();

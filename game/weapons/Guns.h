@@ -13,6 +13,7 @@
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 #include "engine/core/reflect.h"
+#include "game/ragdoll/ragdoll_host.h"
 
 namespace eng {
 class Collider;
@@ -22,15 +23,13 @@ class Template;
 
 namespace game {
 
-class gameManager;
-
 class Guns : public eng::Component {
   ENG_COMPONENT(Guns)
  public:
   /// One bullet: a BulleteAndKnife with a rigid body.
   std::shared_ptr<eng::Template> bulletTemplate;
-  /// The scene's controller (first frame).
-  eng::Ref<gameManager> gm;
+  /// The level's host (first frame): the controlled character.
+  RagdollHostSlot gm;
   /// Muzzle flash, played at every shot.
   eng::Ref<eng::ParticleSystem> fireEffect;
   /// Grab offset between the gun and the finger's world point; only z survives a hold.

@@ -11,12 +11,12 @@
 #include "engine/puppet/puppet.h"
 #include "engine/render/camera.h"
 #include "engine/render/line_renderer.h"
-#include "game/flow/gameManager.h"
 #include "game/ragdoll/BoneDragger.h"
 #include "game/ragdoll/MiniRagdollPlayer.h"
 #include "game/ragdoll/Player.h"
 #include "game/services/interface_gate.h"
 #include "game/services/level_state.h"
+#include "game/weapons/weapon_catalogue.h"
 
 namespace game {
 
@@ -39,15 +39,12 @@ eng::Object& rootOf(eng::Object& o) {
   return *r;
 }
 
-BoneDragger* dragger(const gameManager* gm, eng::World& world) {
-  if (gm && gm->boneDragger) return gm->boneDragger.get();
-  return world.findObjectOfType<BoneDragger>();
-}
-
 }  // namespace
 
 void pickWeapone::start() {
-  gmManager = world().findObjectOfType<gameManager>();
+  gmManager = hostSlot(world());
+  // The scene has one bone dragger, which swings the weapon once it is grabbed.
+  dragger_ = eng::Ref<BoneDragger>(world().findObjectOfType<BoneDragger>(true));
 }
 
 void pickWeapone::update() {
@@ -62,8 +59,10 @@ void pickWeapone::update() {
     return;
   }
   // Waiting, it takes the press of the next touch that is play's.
-  const gameManager* gm = gmManager.get();
-  if (gm == nullptr || !gm->currentWeapone || !input->pointerPressed()) return;
+  const WeaponCatalogue* weapons = WeaponCatalogue::of(world());
+  if (gmManager.get() == nullptr || weapons == nullptr || !weapons->currentWeapone ||
+      !input->pointerPressed())
+    return;
   if (InterfaceGate* gate = InterfaceGate::of(world());
       gate && !gate->take(InterfaceGate::Taker::Weapon))
     return;
@@ -72,7 +71,7 @@ void pickWeapone::update() {
 }
 
 void pickWeapone::PickWeapon() {
-  Player* player = gmManager ? gmManager->getPlayer() : nullptr;
+  Player* player = gmManager.get() ? gmManager.get()->getPlayer() : nullptr;
   if (player) {
     player->disableTutorial();
     player->DisableAiming();
@@ -89,7 +88,7 @@ void pickWeapone::PickWeapon() {
   eng::Vec3 target = pickPoint ? pickPoint->transform().position() : transform().position();
   if (player && player->spine) target.z = player->spine->transform().position().z;
   if (const LevelState* level = levelState(world())) target = level->insideRoom(target, 0.0f);
-  BoneDragger* d = dragger(gmManager.get(), world());
+  BoneDragger* d = dragger_.get();
   if (pickPoint) pickPoint->transform().setPosition(target);
   if (d) d->transform().setPosition(target);
 
@@ -137,8 +136,8 @@ eng::Routine pickWeapone::trailBackOn(eng::Ref<eng::Object> child) {
 }
 
 void pickWeapone::onCollisionEnter(const eng::Collision& c) {
-  gameManager* gm = gmManager.get();
-  BoneDragger* d = dragger(gm, world());
+  RagdollHost* gm = gmManager.get();
+  BoneDragger* d = dragger_.get();
   if (gm == nullptr || d == nullptr || !d->isDragging() || c.object == nullptr) return;
 
   eng::Object& root = rootOf(*c.object);

@@ -8,10 +8,11 @@
 #include "engine/core/component.h"
 #include "engine/core/reflect.h"
 #include "engine/time/routine.h"
+#include "game/ragdoll/ragdoll_host.h"
 
 namespace game {
 
-class gameManager;
+class BoneDragger;
 
 class pickWeapone : public eng::Component {
   ENG_COMPONENT(pickWeapone)
@@ -23,7 +24,8 @@ class pickWeapone : public eng::Component {
   /// Seconds after a break in which the weapon's hits knock the body but break nothing:
   /// what sets the weapon's worth against its price (the content sets it per weapon).
   float boneHitCooldown = 0.0f;
-  eng::Ref<gameManager> gmManager;
+  /// The level's host (first frame): the controlled character and the camera shake.
+  RagdollHostSlot gmManager;
   /// Grabbed once; never false again.
   bool isPickWeapon = false;
   /// Ready to hit a mini player (false for 0.2 s after each such hit).
@@ -47,6 +49,8 @@ class pickWeapone : public eng::Component {
   float spinLimit_ = 50.0f;
   /// World time from which the next bone hit breaks.
   double nextBreakAt_ = 0.0;
+  /// The scene's bone dragger (first frame).
+  eng::Ref<BoneDragger> dragger_;
 };
 
 }  // namespace game

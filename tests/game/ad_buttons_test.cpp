@@ -151,15 +151,15 @@ TEST_F(AdButtons, AWatchedWeaponAdGivesTheWeaponWithTooFewCoinsAndTakesNone) {
     ASSERT_TRUE(adReady());
     openPanel();
     gameManager* m = gm();
-    ASSERT_GT(m->weaponPrice[0], coins == 0 ? 0 : -1);
+    ASSERT_GT(m->weapons().weaponPrice[0], coins == 0 ? 0 : -1);
     tap(screenCentre(*m->weapon_list[0]->find("AdButton")));
     step();
     ASSERT_TRUE(ads->cardIsRewarded());
     seconds(ads->settings().rewardedSeconds + 0.1f);
     ASSERT_TRUE(ads->closeCard());
     seconds(0.5f);
-    EXPECT_EQ(m->selectedWeaponeId, 0);
-    EXPECT_TRUE(m->currentWeapone);
+    EXPECT_EQ(m->weapons().selectedWeaponeId, 0);
+    EXPECT_TRUE(m->weapons().currentWeapone);
     EXPECT_EQ(m->COINS(), coins);
     EXPECT_EQ(m->currencyText->text, std::to_string(coins));
   }

@@ -28,18 +28,18 @@ TEST_F(Definitions, TheGameScenesViewsOfTheWeaponsAreTheCatalogues) {
   const auto& defs = m->weaponCatalogue->weapons;
   ASSERT_GE(defs.size(), 12u);
   EXPECT_EQ(m->weapon_list.size(), defs.size());
-  ASSERT_EQ(m->weaponPrice.size(), defs.size());
-  ASSERT_EQ(m->weaponName.size(), defs.size());
-  ASSERT_EQ(m->weaponUnlockAt.size(), defs.size());
-  ASSERT_EQ(m->weaponTemplates.size(), defs.size());
+  ASSERT_EQ(m->weapons().weaponPrice.size(), defs.size());
+  ASSERT_EQ(m->weapons().weaponName.size(), defs.size());
+  ASSERT_EQ(m->weapons().weaponUnlockAt.size(), defs.size());
+  ASSERT_EQ(m->weapons().weaponTemplates.size(), defs.size());
   int thrown = 0, unannounced = 0;
   for (size_t i = 0; i < defs.size(); ++i) {
     SCOPED_TRACE(defs[i].key);
-    EXPECT_EQ(m->weaponPrice[i], defs[i].price);
-    EXPECT_EQ(m->weaponName[i], defs[i].name);
-    EXPECT_EQ(m->weaponUnlockAt[i], defs[i].unlockAt);
+    EXPECT_EQ(m->weapons().weaponPrice[i], defs[i].price);
+    EXPECT_EQ(m->weapons().weaponName[i], defs[i].name);
+    EXPECT_EQ(m->weapons().weaponUnlockAt[i], defs[i].unlockAt);
     ASSERT_TRUE(defs[i].tmpl);
-    EXPECT_EQ(m->weaponTemplates[i], defs[i].tmpl);
+    EXPECT_EQ(m->weapons().weaponTemplates[i], defs[i].tmpl);
     EXPECT_EQ(m->weaponDef(static_cast<int>(i)), &defs[i]);
     thrown += defs[i].thrown();
     unannounced += !defs[i].announced;

@@ -172,7 +172,7 @@ TEST_F(FlowProgress, ClearingAllDataRestartsAtLevelOneAndKeepsTheToggles) {
 TEST_F(FlowProgress, ConstructionDefaults) {
   gameManager fresh;
   EXPECT_TRUE(fresh.unlockCharacterByLevel.empty());
-  EXPECT_EQ(fresh.selectedWeaponeId, -1);
+  EXPECT_EQ(game::WeaponCatalogue(*world).selectedWeaponeId, -1) << "no weapon is selected at first";
   EXPECT_FALSE(game::InterfaceGate().panelOpen()) << "no panel is open at first";
   EXPECT_EQ(fresh.creativeCharIndex, -1);
   EXPECT_TRUE(fresh.isUIEnabled);

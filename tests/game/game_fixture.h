@@ -39,6 +39,7 @@
 #include "game/services/level_state.h"
 #include "game/services/tunables.h"
 #include "game/settings/Settings.h"
+#include "game/weapons/weapon_catalogue.h"
 #include "game/world_builder.h"
 
 /// The bone table as the game defines it, written out here so tests check the code

@@ -66,7 +66,7 @@ class InterfaceGateTest : public GameFixture {
       step(40);
     }
     tap(screenCentre(coin));
-    ASSERT_EQ(gm()->selectedWeaponeId, id);
+    ASSERT_EQ(gm()->weapons().selectedWeaponeId, id);
     step(5);
   }
 
@@ -81,7 +81,7 @@ class InterfaceGateTest : public GameFixture {
 
   /// "waiting", "held", "used" (a melee weapon let go) or "none".
   std::string weaponState() {
-    eng::Object* w = gm()->currentWeapone.get();
+    eng::Object* w = gm()->weapons().currentWeapone.get();
     if (w == nullptr) return "none";
     if (auto* g = w->getComponent<game::Guns>()) return g->isFire ? "held" : "waiting";
     if (auto* m = w->getComponent<game::pickWeapone>()) return m->isPickWeapon ? "used" : "waiting";
@@ -155,7 +155,7 @@ TEST_F(InterfaceGateTest, ControlsAndPanelsLeaveAWaitingWeaponWaiting) {
       start();
       buy(weapon);
       const int coins = gm()->COINS();
-      ASSERT_EQ(coins, 1000 - gm()->weaponPrice[static_cast<size_t>(weapon)]);
+      ASSERT_EQ(coins, 1000 - gm()->weapons().weaponPrice[static_cast<size_t>(weapon)]);
       const bool held = weapon != kKnives;
       if (held) {
         ASSERT_EQ(weaponState(), "waiting");
@@ -164,7 +164,7 @@ TEST_F(InterfaceGateTest, ControlsAndPanelsLeaveAWaitingWeaponWaiting) {
       c.touch(*this);
       step(5);
       EXPECT_EQ(gm()->COINS(), coins);
-      EXPECT_EQ(gm()->selectedWeaponeId, weapon);
+      EXPECT_EQ(gm()->weapons().selectedWeaponeId, weapon);
       if (held) {
         EXPECT_EQ(weaponState(), "waiting");
       }
@@ -315,7 +315,7 @@ TEST_F(InterfaceGateTest, TheTapThatClosesTheAdCardGrabsNoWeapon) {
     tap((close->min + close->max) * 0.5f);
     step(10);
     EXPECT_FALSE(ads->cardOpen());
-    EXPECT_EQ(gm()->selectedWeaponeId, weapon) << "the watched ad gave no weapon";
+    EXPECT_EQ(gm()->weapons().selectedWeaponeId, weapon) << "the watched ad gave no weapon";
     EXPECT_EQ(weaponState(), "waiting");
     playTap();
     EXPECT_NE(weaponState(), "waiting") << "the weapon no longer takes a touch in the room";
@@ -346,7 +346,7 @@ TEST_F(InterfaceGateTest, AGrabbedMeleeWeaponKeepsItsSpeedBoundAndTheRoom) {
     start();
     buy(kBat);
     step(30);
-    auto* bat = gm()->currentWeapone->getComponent<game::pickWeapone>();
+    auto* bat = gm()->weapons().currentWeapone->getComponent<game::pickWeapone>();
     auto* body = bat->object().getComponent<eng::Rigidbody>();
     ASSERT_NE(body, nullptr);
     const eng::Vec2 screen(1079.0f, 1919.0f - 160.0f);
@@ -387,7 +387,7 @@ TEST_F(InterfaceGateTest, AHeldGunStaysInTheRoom) {
     load(5);
     start();
     buy(kPistol);
-    eng::Object* gun = gm()->currentWeapone.get();
+    eng::Object* gun = gm()->weapons().currentWeapone.get();
     const eng::Vec2 finger = share * eng::Vec2(1079.0f, 1919.0f - 160.0f);
     const int64_t f = world->time().frameCount;
     script->at(f + 1).down(screenOf({-2.0f, 4.0f, 0.0f}));

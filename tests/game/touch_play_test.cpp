@@ -150,7 +150,7 @@ TEST_F(TouchPlay, TheFingerFlingsAndPicksWeaponsExactlyAsTheMouseDoes) {
     tapBy(way, screenCentre(m->weaponeCenterButton->object()));
     out.weaponPanelOpened = m->weaponePanel->activeSelf();
     tapBy(way, screenCentre(*m->weapon_list[static_cast<size_t>(pistol)]->find("coin")));
-    out.selectedWeapon = m->selectedWeaponeId;
+    out.selectedWeapon = m->weapons().selectedWeaponeId;
     out.coins = m->COINS();
     return out;
   };

@@ -62,16 +62,16 @@ TEST_F(WeaponCatalogue, TheContentHasTwelveWeaponsEachWithItsEntryAndAnnouncemen
   gameManager* m = gm();
   const size_t n = m->weapon_list.size();
   EXPECT_GE(n, 12u);
-  EXPECT_EQ(m->weaponTemplates.size(), n);
-  EXPECT_EQ(m->weaponPrice.size(), n);
-  EXPECT_EQ(m->weaponUnlockAt.size(), n);
-  EXPECT_EQ(m->weaponName.size(), n);
+  EXPECT_EQ(m->weapons().weaponTemplates.size(), n);
+  EXPECT_EQ(m->weapons().weaponPrice.size(), n);
+  EXPECT_EQ(m->weapons().weaponUnlockAt.size(), n);
+  EXPECT_EQ(m->weapons().weaponName.size(), n);
   for (size_t i = 0; i < n; ++i) {
-    SCOPED_TRACE(m->weaponName[i]);
+    SCOPED_TRACE(m->weapons().weaponName[i]);
     ASSERT_TRUE(m->weapon_list[i]);
-    ASSERT_TRUE(m->weaponTemplates[i]);
-    EXPECT_GE(m->weaponUnlockAt[i], 1);
-    EXPECT_LE(m->weaponUnlockAt[i], 40);
+    ASSERT_TRUE(m->weapons().weaponTemplates[i]);
+    EXPECT_GE(m->weapons().weaponUnlockAt[i], 1);
+    EXPECT_LE(m->weapons().weaponUnlockAt[i], 40);
     for (const char* child :
          {"weaponName", "weaponImage", "coin", "coin/price", "AdButton", "Lock", "Lock/lock-text"})
       EXPECT_NE(m->weapon_list[i]->find(child), nullptr) << child;
@@ -119,11 +119,11 @@ TEST_F(WeaponCatalogue, OpeningThePanelAnnouncesEachNewlyReachedWeaponOnce) {
 TEST_F(WeaponCatalogue, EntriesShowNamePriceOrLockLevelAndAFreeWeaponHidesItsButtons) {
   prefs->setString("_unlocked_Weapon", ",0,1,2,3");
   gameManager* m = play(5);
-  m->weaponPrice[kBat] = 0;
+  m->weapons().weaponPrice[kBat] = 0;
   openPanel();
   EXPECT_EQ(entry(kPistol).find("weaponName")->getComponent<eng::Text>()->text, "Pistol");
   EXPECT_EQ(entry(kPistol).find("coin/price")->getComponent<eng::Text>()->text,
-            std::to_string(m->weaponPrice[kPistol]));
+            std::to_string(m->weapons().weaponPrice[kPistol]));
   EXPECT_FALSE(shown(entry(kPistol), "Lock"));
   EXPECT_TRUE(shown(entry(kPistol), "coin"));
   EXPECT_TRUE(shown(entry(kPistol), "AdButton"));
@@ -133,7 +133,7 @@ TEST_F(WeaponCatalogue, EntriesShowNamePriceOrLockLevelAndAFreeWeaponHidesItsBut
   // Not reached yet: the lock with its level.
   EXPECT_TRUE(shown(entry(kAxe), "Lock"));
   EXPECT_EQ(entry(kAxe).find("Lock/lock-text")->getComponent<eng::Text>()->text,
-            "LVL " + std::to_string(m->weaponUnlockAt[kAxe]));
+            "LVL " + std::to_string(m->weapons().weaponUnlockAt[kAxe]));
 }
 
 // Level 7 has levels 6 to 10 on the strip and the axe comes at 8: the third label
@@ -141,7 +141,7 @@ TEST_F(WeaponCatalogue, EntriesShowNamePriceOrLockLevelAndAFreeWeaponHidesItsBut
 TEST_F(WeaponCatalogue, TheStripShowsTheNextWeaponsPictureAtItsLevel) {
   prefs->setString("_unlocked_Weapon", ",0,1,2");
   gameManager* m = play(7);
-  ASSERT_EQ(m->weaponUnlockAt[kAxe], 8);
+  ASSERT_EQ(m->weapons().weaponUnlockAt[kAxe], 8);
   openPanel();
   const std::vector<std::string> expected = {"6", "7", "8", "9", "10"};
   for (size_t j = 0; j < m->levelNumberLabels.size(); ++j) {
@@ -193,7 +193,7 @@ TEST_F(WeaponCatalogue, TheWelcomeScreensStripShowsTheWeaponsStillToCome) {
       EXPECT_EQ(item->activeInHierarchy(), want >= 0);
       EXPECT_EQ(label.object().activeSelf(), want < 0);
       if (want < 0) continue;
-      EXPECT_EQ(label.text, std::to_string(m->weaponUnlockAt[static_cast<size_t>(want)]));
+      EXPECT_EQ(label.text, std::to_string(m->weapons().weaponUnlockAt[static_cast<size_t>(want)]));
       const auto& picture = entry(want).find("weaponImage")->getComponent<eng::Image>()->sprite;
       EXPECT_NE(picture, nullptr);
       EXPECT_EQ(item->getComponent<eng::Image>()->sprite, picture);
@@ -204,7 +204,7 @@ TEST_F(WeaponCatalogue, TheWelcomeScreensStripShowsTheWeaponsStillToCome) {
 // Knives (not announced) at level 3 are never drawn on the strip of levels 1 to 5.
 TEST_F(WeaponCatalogue, IdSevenIsNeverOnTheStrip) {
   gameManager* m = play(1);
-  ASSERT_EQ(m->weaponUnlockAt[kKnives], 3);
+  ASSERT_EQ(m->weapons().weaponUnlockAt[kKnives], 3);
   openPanel();
   ASSERT_EQ(m->levelNumberLabels[2]->text, "3");
   EXPECT_FALSE(m->levelNumberLabels[2]->object().parent()->find("unlockItem")->activeSelf());
@@ -216,23 +216,23 @@ TEST_F(WeaponCatalogue, IdSevenIsNeverOnTheStrip) {
 TEST_F(WeaponCatalogue, BuyingChargesThePriceEachTimeAndTooFewCoinsDoNothing) {
   prefs->setString("_unlocked_Weapon", ",0,1,2,3");
   gameManager* m = play(5, 60);
-  ASSERT_EQ(m->weaponPrice[kPistol], 60);
+  ASSERT_EQ(m->weapons().weaponPrice[kPistol], 60);
   openPanel();
   tap(screenCentre(*entry(kPistol).find("coin")));
   EXPECT_EQ(m->COINS(), 0);
   EXPECT_EQ(m->currencyText->text, "0");
-  EXPECT_EQ(m->selectedWeaponeId, kPistol);
-  ASSERT_TRUE(m->currentWeapone);
+  EXPECT_EQ(m->weapons().selectedWeaponeId, kPistol);
+  ASSERT_TRUE(m->weapons().currentWeapone);
   EXPECT_FALSE(m->weaponePanel->activeSelf());
   EXPECT_TRUE(m->weaponeCenterButton->object().activeSelf());
   step(5);
   EXPECT_TRUE(m->isUIClosed());
 
-  eng::Object* first = m->currentWeapone.get();
+  eng::Object* first = m->weapons().currentWeapone.get();
   openPanel();
   m->SelectWeapon(kPistol);
   EXPECT_EQ(m->COINS(), 0);
-  EXPECT_EQ(m->currentWeapone.get(), first);
+  EXPECT_EQ(m->weapons().currentWeapone.get(), first);
   EXPECT_TRUE(m->weaponePanel->activeSelf());
 
   // Enough again: the old copy goes and the new one is charged.
@@ -240,8 +240,8 @@ TEST_F(WeaponCatalogue, BuyingChargesThePriceEachTimeAndTooFewCoinsDoNothing) {
   m->SelectWeapon(kPistol);
   step();
   EXPECT_EQ(m->COINS(), 140);
-  EXPECT_TRUE(m->currentWeapone);
-  EXPECT_NE(m->currentWeapone.get(), first);
+  EXPECT_TRUE(m->weapons().currentWeapone);
+  EXPECT_NE(m->weapons().currentWeapone.get(), first);
 }
 
 // An earned weapon reward still pays the price (a UA build grants at once).
@@ -257,8 +257,8 @@ TEST_F(WeaponCatalogue, AWatchedWeaponAdGivesTheWeaponWithoutCharging) {
     for (const int id : {kPistol, kShotgun}) {
       openPanel();
       tap(screenCentre(*entry(id).find("AdButton")));
-      EXPECT_EQ(m->selectedWeaponeId, id);
-      EXPECT_TRUE(m->currentWeapone);
+      EXPECT_EQ(m->weapons().selectedWeaponeId, id);
+      EXPECT_TRUE(m->weapons().currentWeapone);
       EXPECT_FALSE(m->weaponePanel->activeSelf());
       EXPECT_EQ(m->COINS(), coins);
       EXPECT_EQ(m->currencyText->text, std::to_string(coins));
@@ -270,15 +270,16 @@ TEST_F(WeaponCatalogue, AThrownSelectionPlacesNothingAndRemovesTheHeldWeapon) {
   gameManager* m = play(30, 1000);
   m->OpenCloseWeaponeMenu();
   m->SelectWeapon(kShotgun);
-  ASSERT_TRUE(m->currentWeapone);
-  eng::Ref<eng::Object> shotgun = m->currentWeapone;
+  ASSERT_TRUE(m->weapons().currentWeapone);
+  eng::Ref<eng::Object> shotgun = m->weapons().currentWeapone;
   m->OpenCloseWeaponeMenu();
   m->SelectWeapon(kNuke);
   step();
-  EXPECT_EQ(m->selectedWeaponeId, kNuke);
-  EXPECT_FALSE(m->currentWeapone);
+  EXPECT_EQ(m->weapons().selectedWeaponeId, kNuke);
+  EXPECT_FALSE(m->weapons().currentWeapone);
   EXPECT_FALSE(shotgun);
-  EXPECT_EQ(m->COINS(), 1000 - m->weaponPrice[kShotgun] - m->weaponPrice[kNuke]);
+  EXPECT_EQ(m->COINS(),
+            1000 - m->weapons().weaponPrice[kShotgun] - m->weapons().weaponPrice[kNuke]);
 }
 
 // The template's local x is the side of the room away from the player: mirrored when
@@ -298,11 +299,12 @@ TEST_F(WeaponCatalogue, AHeldWeaponIsPlacedBesideThePlayerMirroredByTheSpinesSid
     eng::Vec3 at = spine->transform().position();
     spine->transform().setPosition({c.spineX, at.y, at.z});
     m->DEV_SelectWeapon(kPistol);
-    ASSERT_TRUE(m->currentWeapone);
-    const auto& tmpl = m->weaponTemplates[kPistol]->nodes()[0];
-    EXPECT_EQ(m->currentWeapone->parent(), m->weaponeParent.get());
-    EXPECT_FLOAT_EQ(m->currentWeapone->transform().localPosition().x, c.sign * tmpl.position.x);
-    EXPECT_FLOAT_EQ(m->currentWeapone->transform().localPosition().y, tmpl.position.y);
+    ASSERT_TRUE(m->weapons().currentWeapone);
+    const auto& tmpl = m->weapons().weaponTemplates[kPistol]->nodes()[0];
+    EXPECT_EQ(m->weapons().currentWeapone->parent(), m->weaponeParent.get());
+    EXPECT_FLOAT_EQ(m->weapons().currentWeapone->transform().localPosition().x,
+                    c.sign * tmpl.position.x);
+    EXPECT_FLOAT_EQ(m->weapons().currentWeapone->transform().localPosition().y, tmpl.position.y);
     EXPECT_FALSE(m->onUI);
   }
 }
@@ -348,7 +350,7 @@ TEST_F(WeaponCatalogue, DraggingTheListScrollsItWithoutBuyingOrFlinging) {
   script->at(f + 1).swipe(from, from - eng::Vec2(0.0f, 500.0f), 10);
   step(14);
   EXPECT_GT(scroll->scrollY(), 300.0f);
-  EXPECT_EQ(m->selectedWeaponeId, -1);
+  EXPECT_EQ(m->weapons().selectedWeaponeId, -1);
   EXPECT_EQ(m->COINS(), 1000);
   EXPECT_TRUE(m->weaponePanel->activeSelf());
   step(30);
@@ -362,20 +364,20 @@ TEST_F(WeaponCatalogue, DraggingTheListScrollsItWithoutBuyingOrFlinging) {
 TEST_F(WeaponCatalogue, TheRunsEndRemovesTheHeldWeaponAndARevivesShowsTheButtonAgain) {
   gameManager* m = play(5, 1000);
   m->DEV_SelectWeapon(kPistol);
-  ASSERT_TRUE(m->currentWeapone);
+  ASSERT_TRUE(m->weapons().currentWeapone);
   m->gameOver(0.0f);
   step(3);
-  EXPECT_FALSE(m->currentWeapone);
+  EXPECT_FALSE(m->weapons().currentWeapone);
   EXPECT_FALSE(m->weaponeCenterButton->object().activeSelf());
   m->ReviveGame(30);
   step(3);
   EXPECT_TRUE(m->weaponeCenterButton->object().activeSelf());
 
   m->DEV_SelectWeapon(kBat);
-  ASSERT_TRUE(m->currentWeapone);
+  ASSERT_TRUE(m->weapons().currentWeapone);
   m->levelComplete(0.0f);
   step(3);
-  EXPECT_FALSE(m->currentWeapone);
+  EXPECT_FALSE(m->weapons().currentWeapone);
   EXPECT_FALSE(m->weaponePanel->activeSelf());
 }
 

@@ -42,7 +42,8 @@ TEST_F(WeaponHits, EveryBulletThatMeetsABoneIsAHitAndPelletsNeverTouchPellets) {
     ASSERT_TRUE(state().gameStarted);
     gm()->DEV_SelectWeapon(c.id);
     step(2);
-    ASSERT_TRUE(gm()->currentWeapone && gm()->currentWeapone->getComponent<game::Guns>());
+    ASSERT_TRUE(gm()->weapons().currentWeapone &&
+                gm()->weapons().currentWeapone->getComponent<game::Guns>());
 
     // Held up beside the body for 2.5 s: the gun keeps its muzzle on the nearest bone.
     eng::Camera* cam = eng::Camera::main(*world);

@@ -76,7 +76,9 @@ class WeaponUse : public GameFixture {
   }
   std::vector<eng::Ref<eng::Object>> seen_;
   game::Guns* gun() {
-    return gm()->currentWeapone ? gm()->currentWeapone->getComponent<game::Guns>() : nullptr;
+    return gm()->weapons().currentWeapone
+               ? gm()->weapons().currentWeapone->getComponent<game::Guns>()
+               : nullptr;
   }
 };
 
@@ -121,9 +123,9 @@ TEST_F(WeaponUse, ATouchAnywhereGrabsTheWaitingGunWhichFollowsTheFingerAndFiresF
   const int64_t r = world->time().frameCount;
   script->at(r + 1).up(screenOf({-30.0f, 40.0f, spineZ}));
   step(2);
-  EXPECT_FALSE(m->currentWeapone);
+  EXPECT_FALSE(m->weapons().currentWeapone);
   EXPECT_FALSE(state().isWeaponPicked);
-  EXPECT_EQ(m->selectedWeaponeId, kPistol);
+  EXPECT_EQ(m->weapons().selectedWeaponeId, kPistol);
   script->at(r + 4).down(screenOf({1.0f, 0.0f, spineZ}));
   script->at(r + 5).move(screenOf({1.2f, 0.3f, spineZ}));
   step(4);
@@ -153,7 +155,7 @@ TEST_F(WeaponUse, TheWeaponPanelKeepsAWaitingGunWaitingButDoesNotStopAHeldOne) {
   script->at(f + 1).down(screenOf({-2.0f, 2.0f, 0.0f}));
   script->at(f + 2).up(screenOf({-2.0f, 2.0f, 0.0f}));
   step(4);
-  ASSERT_TRUE(m->currentWeapone);
+  ASSERT_TRUE(m->weapons().currentWeapone);
   EXPECT_FALSE(gun()->isFire);
 
   m->OpenCloseWeaponeMenu();
@@ -408,7 +410,7 @@ TEST_F(WeaponUse, AMeleeWeaponIsGrabbedByTheNextTouchButNotThroughAnOpenPanel) {
   gameManager* m = play(5);
   m->DEV_SelectWeapon(kBat);
   step(30);
-  auto* bat = m->currentWeapone->getComponent<game::pickWeapone>();
+  auto* bat = m->weapons().currentWeapone->getComponent<game::pickWeapone>();
   ASSERT_NE(bat, nullptr);
   m->OpenCloseWeaponeMenu();
   const eng::Vec2 at = screenOf({-1.0f, 2.0f, 0.0f});
@@ -441,7 +443,7 @@ TEST_F(WeaponUse, MeleeHitsBreakOnlyWhileDraggedAndMiniPlayersOnePerFifthOfASeco
   gameManager* m = play(5);
   m->DEV_SelectWeapon(kBat);
   step(5);
-  auto* bat = m->currentWeapone->getComponent<game::pickWeapone>();
+  auto* bat = m->weapons().currentWeapone->getComponent<game::pickWeapone>();
   ASSERT_NE(bat, nullptr);
   auto contact = [&](eng::Object& o) {
     eng::Collision c;

@@ -40,6 +40,7 @@
 #include "game/weapons/BulleteAndKnife.h"
 #include "game/weapons/Guns.h"
 #include "game/weapons/pickWeapone.h"
+#include "game/weapons/weapon_catalogue.h"
 #include "game/world_builder.h"
 #include "tests/support/projectile_probe.h"
 
@@ -93,12 +94,12 @@ Outcome hold(const Options& opt, int id) {
   world.loadSceneNow(built.firstScene);
   world.run(30, kFrame);
   game::gameManager* gm = world.findObjectOfType<game::gameManager>(true);
-  if (!gm || id < 0 || id >= static_cast<int>(gm->weaponPrice.size())) {
+  if (!gm || id < 0 || id >= static_cast<int>(gm->weapons().weaponPrice.size())) {
     out.name = "(no such weapon)";
     return out;
   }
-  out.name = gm->weaponName[static_cast<size_t>(id)];
-  out.price = gm->weaponPrice[static_cast<size_t>(id)];
+  out.name = gm->weapons().weaponName[static_cast<size_t>(id)];
+  out.price = gm->weapons().weaponPrice[static_cast<size_t>(id)];
   if (!opt.obstacles)
     for (eng::Object* o : world.findObjectsWithTag("obstacle")) o->setActive(false);
   gm->startGame();
@@ -114,7 +115,7 @@ Outcome hold(const Options& opt, int id) {
   const eng::UiSystem* ui = world.get<eng::UiSystem>();
   const eng::Vec2 size(1080.0f, 1920.0f);
   const int before = gm->BoneCount();
-  eng::Object* held = gm->currentWeapone.get();
+  eng::Object* held = gm->weapons().currentWeapone.get();
   const bool gun = held && held->getComponent<game::Guns>();
   const bool melee = held && held->getComponent<game::pickWeapone>();
   out.kind = gun ? "gun" : melee ? "melee" : "thrown";
