@@ -1,6 +1,7 @@
 // Bullet-side state of the physics module. Included only by engine/physics sources.
 #pragma once
 
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <cstdint>
@@ -149,9 +150,31 @@ class Dispatcher : public btCollisionDispatcher {
   const Physics& physics_;
 };
 
+/// Bodies whose pair may never touch (their layers do not collide) stay out of each
+/// other's simulation island even while their bounds overlap, so one body awake does not
+/// keep a sleeper it passes through awake with it. Bullet's own manager unites every
+/// overlapping pair of the broadphase.
+class IslandManager : public btSimulationIslandManager {
+ public:
+  explicit IslandManager(const Physics& physics) : physics_(physics) {}
+  void updateActivationState(btCollisionWorld* world, btDispatcher* dispatcher) override;
+
+ private:
+  const Physics& physics_;
+};
+
 class DynamicsWorld : public btDiscreteDynamicsWorld {
  public:
-  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+  DynamicsWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase,
+                btConstraintSolver* solver, btCollisionConfiguration* config,
+                const Physics& physics)
+      : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, config) {
+    // The world owns its island manager and deletes it with itself.
+    m_islandManager->~btSimulationIslandManager();
+    btAlignedFree(m_islandManager);
+    void* mem = btAlignedAlloc(sizeof(IslandManager), 16);
+    m_islandManager = new (mem) IslandManager(physics);
+  }
   /// Whether each body is at rest, judged on its motion over the last few steps rather
   /// than on one step's: see BodyState::restMotion.
   void updateActivationState(btScalar timeStep) override;

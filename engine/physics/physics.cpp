@@ -133,6 +133,30 @@ bool Dispatcher::needsCollision(const btCollisionObject* a, const btCollisionObj
   return pairAllowed(physics_, a, b);
 }
 
+void IslandManager::updateActivationState(btCollisionWorld* world, btDispatcher*) {
+  // As Bullet numbers them: the index of each moving body in its island tag.
+  btCollisionObjectArray& objects = world->getCollisionObjectArray();
+  int index = 0;
+  for (int i = 0; i < objects.size(); ++i) {
+    btCollisionObject* o = objects[i];
+    if (!o->isStaticOrKinematicObject()) o->setIslandTag(index++);
+    o->setCompanionId(-1);
+    o->setHitFraction(btScalar(1.0));
+  }
+  initUnionFind(index);
+  btOverlappingPairCache* cache = world->getPairCache();
+  btBroadphasePair* pairs = cache->getOverlappingPairArrayPtr();
+  for (int i = 0; i < cache->getNumOverlappingPairs(); ++i) {
+    auto* a = static_cast<btCollisionObject*>(pairs[i].m_pProxy0->m_clientObject);
+    auto* b = static_cast<btCollisionObject*>(pairs[i].m_pProxy1->m_clientObject);
+    if (!a || !b || !a->mergesSimulationIslands() || !b->mergesSimulationIslands()) continue;
+    const ObjectInfo* ia = infoOf(a);
+    const ObjectInfo* ib = infoOf(b);
+    if (ia && ib && !physics_.layersCollide(ia->layer, ib->layer)) continue;
+    getUnionFind().unite(a->getIslandTag(), b->getIslandTag());
+  }
+}
+
 // ---- PhysicsImpl -------------------------------------------------------------------
 
 btDefaultCollisionConstructionInfo PhysicsImpl::collisionPools() {
@@ -148,7 +172,7 @@ btDefaultCollisionConstructionInfo PhysicsImpl::collisionPools() {
 PhysicsImpl::PhysicsImpl(Physics& owner)
     : physics(owner), fixedBody(0.0f, nullptr, nullptr, btVector3(0, 0, 0)) {
   dispatcher = std::make_unique<Dispatcher>(&config, owner);
-  world = std::make_unique<DynamicsWorld>(dispatcher.get(), &broadphase, &solver, &config);
+  world = std::make_unique<DynamicsWorld>(dispatcher.get(), &broadphase, &solver, &config, owner);
   world->getSolverInfo().m_numIterations = 15;
   fixedBody.setMassProps(0.0f, btVector3(0, 0, 0));
   gContactAddedCallback = combineMaterials;

@@ -22,6 +22,7 @@
 #include "game/characters/characterBubble.h"
 #include "game/flow/ButtonCall.h"
 #include "game/flow/gameManager.h"
+#include "game/level_objects/BossMultiplier.h"
 #include "game/level_objects/diamondScript.h"
 #include "game/ragdoll/Player.h"
 #include "game/services/advert.h"
@@ -219,10 +220,13 @@ void Bot::reportLevel(int coinsNow) {
       r.characterId < 0
           ? std::string()
           : fmt::format("  as {} ({}){}", r.character, r.characterId, r.trial ? " on trial" : "");
+  const std::string minis = r.kind == "boss" || r.kind == "multiplier"
+                                ? fmt::format("  {} mini players killed", r.minisKilled)
+                                : std::string();
   std::fprintf(
-      out_, "level %3d  %-10s  %-4s  %6.1f s  %3d flings  %2d bones left  %+5d coins%s%s%s%s%s\n",
+      out_, "level %3d  %-10s  %-4s  %6.1f s  %3d flings  %2d bones left  %+5d coins%s%s%s%s%s%s\n",
       r.level, r.kind.c_str(), r.won ? "won" : "lost", r.seconds, r.flings, r.bonesLeft, r.coins,
-      gems.c_str(), r.revives > 0 ? "  revived" : "", power.c_str(), weapon.c_str(),
+      gems.c_str(), r.revives > 0 ? "  revived" : "", power.c_str(), weapon.c_str(), minis.c_str(),
       character.c_str());
   std::fflush(out_);
 }
@@ -335,7 +339,32 @@ void Bot::play(eng::World& world, game::gameManager& gm) {
   const Target* under = nullptr;
   for (const Target& t : targets)
     if (t.low && std::abs(t.at.x - spine.x) < 1.6f && spine.y - t.at.y < 1.4f) under = &t;
-  if (under && slidesHere_ < 2) {
+  // A multiplier room is won through its gates: fly through the nearest one first.
+  const game::LevelState& level = gm.state();
+  const game::BossMultiplier* gate = nullptr;
+  if (level.isMultiplierLevel && level.miniPlayersAlive() == 0 && level.miniPlayersKilled() == 0)
+    for (const game::BossMultiplier* g : world.findObjectsOfType<game::BossMultiplier>())
+      if (!gate || glm::distance(g->transform().position(), spine) <
+                       glm::distance(gate->transform().position(), spine))
+        gate = g;
+  if (gate) {
+    slidesHere_ = 0;
+    // Through its middle, a little high so the body is still rising there; harder the
+    // farther it is, and varied from one try to the next.
+    dir = gate->transform().position() - spine;
+    dir.z = 0.0f;
+    dir.y += 0.3f + 0.25f * static_cast<float>(n % 3);
+    dir.x += 0.3f * static_cast<float>(n % 5 - 2);
+    strength = std::clamp(glm::length(dir) / 3.5f, 0.6f, 1.0f);
+  } else if (gm.BoneCount() <= 0 && level.miniPlayersAlive() > 0) {
+    slidesHere_ = 0;
+    // Every bone is broken and copies are left: every fling flings them too. Down into
+    // the floor, a copy lying there cannot move, and a fling that does not move it is a
+    // hit; now and then across the room, to knock the ones on ledges down.
+    const float side = (n % 2) ? 1.0f : -1.0f;
+    dir = n % 4 == 3 ? eng::Vec3(side, 0.4f, 0.0f) : eng::Vec3(0.2f * side, -1.0f, 0.0f);
+    strength = 0.6f;
+  } else if (under && slidesHere_ < 2) {
     ++slidesHere_;
     const float side = (under->at.x - spine.x) >= 0.0f ? 1.0f : -1.0f;
     dir = eng::Vec3(side * (slidesHere_ == 1 ? 1.0f : -1.0f), 0.35f, 0.0f);
@@ -608,6 +637,7 @@ bool Bot::tick(eng::World& world) {
     case Phase::Playing:
       current_.bonesLeft = gm->BoneCount();
       current_.gems = gm->state().gemsCollected;
+      current_.minisKilled = gm->state().miniPlayersKilled();
       if (game::Player* p = gm->getPlayer(); p && p->blockControl) current_.powerRan = true;
       if (eng::activeInHierarchy(gm->levelCompletePanel) ||
           (gm->BoneCount() <= 0 && !gm->state().gameStarted)) {

@@ -50,6 +50,8 @@ struct LevelResult {
   std::string character;
   int characterId = -1;
   bool trial = false;
+  /// Mini players killed (boss and multiplier levels).
+  int minisKilled = 0;
 };
 
 class Bot {

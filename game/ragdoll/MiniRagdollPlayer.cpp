@@ -14,6 +14,12 @@ constexpr size_t kRoot = 0;
 constexpr size_t kSpine = 5;
 constexpr float kStuckDistance = 0.2f;
 constexpr float kStuckCheckSeconds = 0.5f;
+// A copy is small for the body's masses it keeps (so a fling throws it as far as the
+// character): its little limbs never quite stop trembling at their joints and contacts,
+// and would keep it awake for good. Lying still means its spine staying this near one
+// place for that long; then it sleeps until something wakes it.
+constexpr float kRestDrift = 0.2f;
+constexpr float kRestSeconds = 1.0f;
 // The material a copy's skeleton meshes are drawn with (a renderer's own copy of it is
 // "skeleton (Instance)").
 constexpr std::string_view kSkeletonMaterial = "skeleton";
@@ -38,6 +44,7 @@ void MiniRagdollPlayer::start() {
 }
 
 void MiniRagdollPlayer::update() {
+  settle();
   if (!isAlive || bons.size() <= kRoot || !bons[kRoot]) return;
   const LevelState* level = levelState(world());
   if (!level || !level->hasRoom()) return;
@@ -51,6 +58,26 @@ void MiniRagdollPlayer::update() {
     isDestroyable = true;
     death();
   }
+}
+
+void MiniRagdollPlayer::settle() {
+  if (bons.size() <= kSpine || !bons[kSpine]) return;
+  const auto* spineBody = bons[kSpine]->getComponent<eng::Rigidbody>();
+  if (!spineBody || spineBody->isKinematic || spineBody->isSleeping()) {
+    stillFor_ = 0.0f;
+    return;
+  }
+  const eng::Vec3 at = bons[kSpine]->transform().position();
+  if (stillFor_ == 0.0f || glm::distance(at, restAt_) > kRestDrift) {
+    restAt_ = at;
+    stillFor_ = world().time().deltaTime;
+    return;
+  }
+  stillFor_ += world().time().deltaTime;
+  if (stillFor_ < kRestSeconds) return;
+  stillFor_ = 0.0f;
+  for (const auto& b : bons)
+    if (auto* rb = b ? b->getComponent<eng::Rigidbody>() : nullptr) rb->sleep();
 }
 
 void MiniRagdollPlayer::ApplyForceToMiniPlayer(eng::Vec3 dirForce) {

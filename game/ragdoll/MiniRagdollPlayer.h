@@ -5,7 +5,8 @@
 // Lifecycle:
 //   start   continuous collision on every bone, like the main ragdoll's.
 //   update  the room bounds: outside a wall, the floor or the ceiling, the copy becomes
-//           destroyable and takes a hit for each bound it is past, every frame.
+//           destroyable and takes a hit for each bound it is past, every frame; and the
+//           rest: a copy whose spine has stayed put for a second is put to sleep.
 //
 // A hit (death) counts only once the copy is destroyable, which the first fling or a
 // weapon makes it; three counted hits kill it. A dead copy shows only its skeleton and
@@ -60,6 +61,12 @@ class MiniRagdollPlayer : public eng::Component {
  private:
   /// Hides every renderer but the skeleton's, and shows the skeleton's.
   void showSkeleton();
+  /// Puts the copy to sleep once it has lain still for kRestSeconds.
+  void settle();
+
+  /// Seconds the spine has stayed near restAt_.
+  float stillFor_ = 0.0f;
+  eng::Vec3 restAt_{0.0f};
 };
 
 }  // namespace game

@@ -1,11 +1,13 @@
 # bonecrux --bot N headless: the bot plays from the saved level (FROM) until N normal
 # levels are won, prints a line per level and a summary, and the saved "level" ends at
 # FROM + N. KINDS lists, comma-separated and in order, the levels it must win ("6 bonus").
+# PREFS (optional, ';'-separated) are --pref settings for the start, such as the turn of
+# the special levels. A won boss or multiplier level's line gives the mini players killed.
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 execute_process(
   COMMAND ${EXE} --bot ${WINS} --level ${FROM} --data-dir ${WORK}/data --report ${WORK}/r.json
-          --mute
+          --mute ${PREFS}
   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 100)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "exit code ${rc}\n${out}\n${err}")
@@ -29,6 +31,12 @@ list(LENGTH paidSome nPaidSome)
 if(NOT nPaid EQUAL nWins OR NOT nPaidSome EQUAL nWins)
   message(FATAL_ERROR "won levels that paid no coins\n${out}")
 endif()
+string(REGEX MATCHALL "(boss|multiplier) +won[^\n]*" copyWins "${out}")
+foreach(w IN LISTS copyWins)
+  if(NOT w MATCHES " [1-9][0-9]* mini players killed")
+    message(FATAL_ERROR "a won level with mini players that killed none: '${w}'\n${out}")
+  endif()
+endforeach()
 if(NOT out MATCHES "bot: done: ${WINS} of ${WINS} normal levels won")
   message(FATAL_ERROR "no closing summary\n${out}")
 endif()

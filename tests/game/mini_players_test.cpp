@@ -266,4 +266,23 @@ TEST_F(MiniPlayers, TheMultiplierRoomsFirstContactDoesNotEndTheLevel) {
   EXPECT_FALSE(completing());
 }
 
+TEST_F(MiniPlayers, CopiesLyingStillSleepAndAFlingWakesThem) {
+  openSpecial(true);
+  eng::Object* low = gate("gate-low");
+  player()->spawnMultiplierPlayer(20, low);
+  low->setActive(false);
+  step(12 * kSecond);
+  ASSERT_EQ(alive(), 20);
+  int bodies = 0, asleep = 0;
+  for (MiniRagdollPlayer* m : minis())
+    for (auto* rb : m->object().getComponentsInChildren<eng::Rigidbody>()) {
+      ++bodies;
+      asleep += rb->isSleeping() ? 1 : 0;
+    }
+  EXPECT_GE(asleep * 10, bodies * 8) << asleep << " of " << bodies << " bodies asleep";
+  fling({1.0f, 4.0f});
+  for (MiniRagdollPlayer* m : minis())
+    EXPECT_FALSE(m->bons[5]->getComponent<eng::Rigidbody>()->isSleeping());
+}
+
 }  // namespace
