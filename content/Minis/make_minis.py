@@ -68,11 +68,12 @@ paths = {}
 hips = mini_bone(ragdoll["children"][0], paths, "Ragdoll")
 
 write("Minis/Materials/skeleton", {
-    "kind": "Material", "shader": "xray",
-    "_note": "A dead copy's bones: the x-ray look of the skeleton view, in the room.",
-    "colors": {"_Color": "#5FA8D8", "_RimColor": "#E8F8FF"}, "floats": {"_RimPower": 1.8}})
+    "kind": "Material", "shader": "lit",
+    "_note": "A dead copy's bones: the x-ray view's skeleton, solid bone white with an ink rim so it "
+             "reads on any floor.",
+    "colors": {"_Color": "#F4EEDC", "_OutlineColor": gen.INK}, "floats": {"_Outline": 1.2}})
 write("Minis/Materials/SkeletonHole", {
-    "kind": "Material", "shader": "unlit", "colors": {"_Color": "#061A2C"}})
+    "kind": "Material", "shader": "unlit", "colors": {"_Color": "#1B1B2A"}})
 
 write("Minis/Base", {
     "name": "MiniPlayer", "layer": "MiniPlayer",
@@ -145,3 +146,19 @@ write("Minis/Gate", {
                                                                drop=True)])]},
     ]})
 print("gate ok")
+
+# ---- The counter's icon -------------------------------------------------------------------
+# The HUD's mini-player counter shows the character's small portrait over its round
+# ground; the level sets the character played (gameManager's player_sprite_list), this is
+# the first one's until then.
+
+
+def with_portrait(doc):
+    def child(o, name):
+        return next(c for c in o["children"] if c.get("name") == name)
+    icon = child(child(child(doc, "MiniPlayerPanel"), "MiniBox"), "Icon")
+    gen.put_child(icon, gen.obj("Portrait", [
+        gen.rect(size=(66, 66)), gen.image("#FFFFFF", "Characters/Portraits/Portrait-0", aspect=True)]))
+
+
+gen.patch("UI/GamePlayScreen", with_portrait)

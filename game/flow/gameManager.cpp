@@ -702,6 +702,10 @@ void gameManager::loadBossType() {
     timer = maxTimer = static_cast<float>(kMultiplierTimer);
   }
   if (eng::Object* counter = grandParent(miniPlayerText.get())) counter->setActive(true);
+  const int id = characterId();
+  if (miniPlayerIcon && id >= 0 && id < static_cast<int>(player_sprite_list.size()) &&
+      player_sprite_list[static_cast<size_t>(id)])
+    miniPlayerIcon->sprite = player_sprite_list[static_cast<size_t>(id)];
   EnableBossBonusLevelText(false);
 }
 
@@ -1238,6 +1242,7 @@ void gameManager::reflect(eng::FieldVisitor& v) {
   eng::field(v, "timerLabel", timerLabel);
   eng::field(v, "tutorialText", tutorialText);
   eng::field(v, "miniPlayerText", miniPlayerText);
+  eng::field(v, "miniPlayerIcon", miniPlayerIcon);
   eng::field(v, "boneCountText", boneCountText);
   eng::field(v, "boneUi", boneUi);
   eng::field(v, "gameDifficulty", gameDifficulty);

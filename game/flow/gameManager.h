@@ -219,6 +219,8 @@ class gameManager : public eng::Component,
   eng::Ref<eng::Text> tutorialText;
   /// Its parent's parent is the mini-player counter panel.
   eng::Ref<eng::Text> miniPlayerText;
+  /// The counter's icon: the portrait of the character played.
+  eng::Ref<eng::Image> miniPlayerIcon;
   eng::Ref<eng::Text> boneCountText;
   /// The bone counter icons: one child per bone, named after it, with an Image.
   eng::Ref<eng::Object> boneUi;

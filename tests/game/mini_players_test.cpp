@@ -8,6 +8,7 @@
 
 #include "engine/physics/rigidbody.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/ui/widgets.h"
 #include "game/level_objects/BossMultiplier.h"
 #include "game/ragdoll/MiniRagdollPlayer.h"
 #include "game_fixture.h"
@@ -100,6 +101,10 @@ TEST_F(MiniPlayers, CopiesAreTheCharactersOwnLookAndDieIntoTheirSkeleton) {
     auto* r = skin->getComponent<eng::MeshRenderer>();
     EXPECT_EQ(content->assetPath(r->sharedMaterial().get()),
               "Characters/Materials/Character-" + std::to_string(character));
+    // The counter's icon is its portrait.
+    ASSERT_TRUE(gm()->miniPlayerIcon);
+    EXPECT_EQ(content->assetPath(gm()->miniPlayerIcon->sprite.get()),
+              "Characters/Portraits/Portrait-" + std::to_string(character));
     // Small beside the character.
     EXPECT_LT(m->transform().lossyScale().y, player()->transform().lossyScale().y * 0.5f);
     const auto drawn = [&](bool skeleton) {
