@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "engine/physics/rigidbody.h"
+#include "engine/render/camera.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/ui/widgets.h"
 #include "game/level_objects/BossMultiplier.h"
 #include "game/ragdoll/MiniRagdollPlayer.h"
+#include "game/weapons/bomb.h"
 #include "game_fixture.h"
 
 namespace {
@@ -288,6 +290,68 @@ TEST_F(MiniPlayers, CopiesLyingStillSleepAndAFlingWakesThem) {
   fling({1.0f, 4.0f});
   for (MiniRagdollPlayer* m : minis())
     EXPECT_FALSE(m->bons[5]->getComponent<eng::Rigidbody>()->isSleeping());
+}
+
+// Copies lying on the floor after every bone broke: what a player does to them.
+TEST_F(MiniPlayers, GunsBlastsAndTheInterfaceGateMeetRealCopies) {
+  enum class Way { Gun, Grenade, DragFromTheInterface };
+  struct Case {
+    const char* name;
+    Way way;
+  };
+  for (Case c :
+       {Case{"a held gun aims at the nearest copy and kills", Way::Gun},
+        Case{"a grenade under a copy hits it once per collider", Way::Grenade},
+        Case{"a drag that starts on the pause button flings no copy", Way::DragFromTheInterface}}) {
+    SCOPED_TRACE(c.name);
+    makeWorld();
+    openSpecial(false);
+    player()->DisableBonesByLength(11, "");
+    step(4 * kSecond);  // the copies have landed
+    ASSERT_GT(alive(), 30);
+    const int before = alive();
+    eng::Camera* cam = gm()->cam.get();
+    const auto screen = [&](eng::Vec3 p) { return eng::Vec2(cam->worldToScreenPoint(p)); };
+    switch (c.way) {
+      case Way::Gun: {
+        gm()->DEV_SelectWeapon(weaponId("Pistol"));
+        step(2);
+        const eng::Vec3 at = minis().front()->aimPoint() + eng::Vec3(0.0f, 2.0f, 0.0f);
+        script->at(world->time().frameCount + 1).down(screen(at));
+        step(4 * kSecond);
+        EXPECT_LT(alive(), before);
+        break;
+      }
+      case Way::Grenade: {
+        MiniRagdollPlayer* target = minis().front();
+        eng::ContentErrors errors;
+        eng::Object* b = content->instantiate("Explosives/Grenade", *world, nullptr, &errors);
+        ASSERT_NE(b, nullptr);
+        // Held still just under the copy's spine: the blast sweeps the column above it.
+        b->transform().setPosition(target->aimPoint() - eng::Vec3(0.0f, 0.15f, 0.0f));
+        b->getComponent<eng::Rigidbody>()->isKinematic = true;
+        // A grenade goes off on touching the room: let it.
+        step(2 * kSecond);
+        EXPECT_FALSE(target->isAlive) << "eleven colliders in the blast: more than three hits";
+        EXPECT_LT(alive(), before);
+        break;
+      }
+      case Way::DragFromTheInterface: {
+        eng::Object* pause =
+            gm()->miniPlayerText->object().parent()->parent()->parent()->find("pauseButton");
+        ASSERT_NE(pause, nullptr);
+        const eng::Vec2 from = screenCentre(*pause);
+        const int64_t f = world->time().frameCount;
+        script->at(f + 1).down(from);
+        script->at(f + 2).move(from + eng::Vec2(0.0f, 600.0f));
+        script->at(f + 3).up(from + eng::Vec2(0.0f, 600.0f));
+        step(4);
+        for (MiniRagdollPlayer* m : minis()) EXPECT_FALSE(m->isDestroyable);
+        EXPECT_EQ(alive(), before);
+        break;
+      }
+    }
+  }
 }
 
 }  // namespace
