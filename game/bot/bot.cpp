@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 #include <fmt/format.h>
@@ -160,6 +161,7 @@ void Bot::beginLevel(eng::World& world, game::gameManager& gm) {
   watchPowerAd_ = false;
   shop_ = useWeapons ? Shop::Idle : Shop::Done;
   wantWeapon_ = -1;
+  boughtKind_ = -1;
   weaponUses_ = 0;
 }
 
@@ -195,6 +197,7 @@ void Bot::endLevel(eng::World& world, bool won) {
   current_.seconds = world.time().time - levelStart_;
   if (won && current_.kind == "normal") ++normalWins_;
   if (won && !current_.weapon.empty()) ++weaponWins_;
+  if (won && boughtKind_ >= 0 && boughtKind_ < 3) ++kindWins_[boughtKind_];
   results_.push_back(current_);
   // The reward meter pays after this screen: the line waits for the coins to land.
   pending_ = true;
@@ -439,8 +442,14 @@ void Bot::swing(eng::World& world, eng::Vec3 from, eng::Vec3 to, int frames, int
 
 int Bot::chooseWeapon(const game::gameManager& gm) const {
   const int level = gm.state().level;
+  // The kinds in turn, the ones won with least first: a kind that lost its level (a hard
+  // room, or too few coins for it) comes again before one that has already won.
+  int order[3];
+  for (int turn = 0; turn < 3; ++turn) order[turn] = (weaponWins_ + turn) % 3;
+  std::stable_sort(std::begin(order), std::end(order),
+                   [&](int a, int b) { return kindWins_[a] < kindWins_[b]; });
   for (int turn = 0; turn < 3; ++turn) {
-    const auto kind = static_cast<WeaponKind>((weaponWins_ + turn) % 3);
+    const auto kind = static_cast<WeaponKind>(order[turn]);
     int best = -1;
     for (size_t i = 0;
          i < gm.weapons().weaponPrice.size() && i < gm.weapons().weaponUnlockAt.size(); ++i) {
@@ -521,6 +530,7 @@ bool Bot::shopWeapon(eng::World& world, game::gameManager& gm) {
   // grabbed by the first touch.
   drag(world, button.center(), button.center(), 2, false);
   current_.weapon = gm.weapons().weaponName[static_cast<size_t>(wantWeapon_)];
+  boughtKind_ = static_cast<int>(weaponKind(gm, wantWeapon_));
   shop_ = Shop::Done;
   nextActionAt_ = now + 0.5;
   return true;
