@@ -746,7 +746,7 @@ write("Characters/Reveal/Stage", {
     "name": "UnlockCharacterCamera", "position": [0, -90, 0], "active": False, "layer": "Skeleton",
     "_note": "The unlock reveal's stage and camera (gameManager.unlockCharacterCamera).",
     "components": [{"type": "UnlockCharacterScript", "fields": {
-        "chracters": [{"asset": "Characters/Reveal/Figure-%d" % i} for i in range(len(ROSTER))],
+        "chracters": ["Characters/Reveal/Figure-%d" % i for i in range(len(ROSTER))],
         "characterParent": {"ref": "Turntable"}, "swayDegrees": 25, "swaySeconds": 4}}],
     "children": [
         {"name": "Turntable", "layer": "Skeleton"},

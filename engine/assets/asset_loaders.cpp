@@ -214,12 +214,21 @@ std::shared_ptr<Sprite> loadSprite(ContentLibrary& lib, const std::string& path,
     if (!r.read(j, "", "mesh", meshPath)) {
       r.fail("/mesh", "a mesh picture needs the mesh's resource path");
     } else {
+      // The mesh is built when the picture is first made, not here: a roster's worth of
+      // portraits is loaded with the panels that show them, and most are never drawn.
       std::string why;
-      auto mesh = lib.load<Mesh>(meshPath, &why);
-      if (!mesh)
+      if (lib.file(meshPath, ".json", &why).empty() && !lib.load<Mesh>(meshPath, &why))
         r.fail("/mesh", fmt::format("mesh '{}' cannot be loaded: {}", meshPath, why));
       else if (r.ok())
-        t = lazyPicture(w, h, [=] {
+        t = lazyPicture(w, h, [=, library = lib.handle()] {
+          std::shared_ptr<Mesh> mesh;
+          std::string fault;
+          if (auto live = library.lock()) mesh = (*live)->load<Mesh>(meshPath, &fault);
+          if (!mesh) {
+            logLine("the picture of mesh '{}' is left blank: {}", meshPath,
+                    fault.empty() ? "its content library is gone" : fault);
+            return image_gen::solid(w, h, Color(0.0f));
+          }
           return image_gen::meshPicture(*mesh, rotation, w, h, outline, outlineWidth);
         });
     }

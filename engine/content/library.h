@@ -137,6 +137,10 @@ class ContentLibrary {
   Object* instantiate(std::string_view path, World& world, Object* parent = nullptr,
                       ContentErrors* errors = nullptr);
 
+  /// Stays valid while the library lives: an asset that loads what it is made of only
+  /// when first needed reaches the library through it, and finds nothing once it is gone.
+  std::weak_ptr<ContentLibrary*> handle() const { return self_; }
+
   /// Forgets every cached document, asset and template. Live objects are unaffected;
   /// assets and templates still held elsewhere stay valid.
   void clearCache();
@@ -171,6 +175,7 @@ class ContentLibrary {
   std::shared_ptr<Template> compile(std::string_view path, ContentErrors* errors, bool nesting);
 
   std::filesystem::path root_;
+  std::shared_ptr<ContentLibrary*> self_ = std::make_shared<ContentLibrary*>(this);
   ComponentRegistry components_;
   std::map<std::string, CachedDocument, std::less<>> documents_;
   std::unordered_map<std::type_index, AssetType> loaders_;

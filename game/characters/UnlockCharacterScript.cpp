@@ -2,21 +2,27 @@
 
 #include <cmath>
 
+#include "engine/content/library.h"
 #include "engine/content/template.h"
 #include "engine/core/world.h"
 #include "engine/platform/log.h"
 #include "engine/puppet/animator.h"
+#include "game/services/content_access.h"
 
 namespace game {
 
 void UnlockCharacterScript::UnlockCharacter(int charId) {
-  if (charId < 0 || charId >= static_cast<int>(chracters.size()) ||
-      !chracters[static_cast<size_t>(charId)]) {
+  auto* access = world().get<ContentAccess>();
+  std::shared_ptr<eng::Template> figure;
+  if (access != nullptr && charId >= 0 && charId < static_cast<int>(chracters.size()) &&
+      !chracters[static_cast<size_t>(charId)].empty())
+    figure = access->library().loadTemplate(chracters[static_cast<size_t>(charId)]);
+  if (!figure) {
     eng::logLine("UnlockCharacterScript: no figure for character {}", charId);
     return;
   }
   eng::Object* parent = characterParent ? characterParent.get() : &object();
-  eng::Object* copy = chracters[static_cast<size_t>(charId)]->instantiate(world(), parent);
+  eng::Object* copy = figure->instantiate(world(), parent);
   if (copy == nullptr) return;
   copy->transform().setLocalPosition(eng::Vec3(0.0f));
   copy->transform().setLocalRotation(eng::Quat(1.0f, 0.0f, 0.0f, 0.0f));

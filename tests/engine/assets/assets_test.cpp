@@ -307,6 +307,40 @@ TEST_F(AssetsTest, MeshPicturesDrawTheMeshWithAnOutlineOnAClearGround) {
   scratch.write("S/NoMesh", R"({"kind": "Sprite", "shape": "mesh", "mesh": "G/Missing"})");
   EXPECT_NE(loadError(typeid(Sprite), "S/NoMesh").find("/mesh: mesh 'G/Missing'"),
             std::string::npos);
+
+  // The mesh is built only when the picture is made: a mesh file written after the
+  // sprite loaded is the one drawn, one that does not build leaves the picture clear,
+  // and so does a library gone before the picture was made (nothing reaches into it).
+  scratch.write("G/Later", R"({"kind": "Mesh", "parts": []})");
+  scratch.write("S/Later", R"({"kind": "Sprite", "shape": "mesh", "mesh": "G/Later",
+    "width": 100, "height": 100})");
+  auto later = lib.load<Sprite>("S/Later");
+  ASSERT_NE(later, nullptr);
+  scratch.write("G/Later", R"({"kind": "Mesh", "parts": [{"shape": "box", "size": [2, 1, 1],
+    "color": "#FF0000"}]})");
+  ASSERT_TRUE(later->texture->ensurePixels());
+  EXPECT_EQ(later->texture->rgba[(50 * 100 + 50) * 4 + 3], 255);
+
+  auto clearPicture = [](Texture& picture) {
+    if (!picture.ensurePixels()) return false;
+    for (size_t i = 3; i < picture.rgba.size(); i += 4)
+      if (picture.rgba[i] != 0) return false;
+    return true;
+  };
+  scratch.write("G/Broken", R"({"kind": "Mesh", "parts": []})");
+  scratch.write("S/Broken", R"({"kind": "Sprite", "shape": "mesh", "mesh": "G/Broken"})");
+  auto broken = lib.load<Sprite>("S/Broken");
+  ASSERT_NE(broken, nullptr);
+  EXPECT_TRUE(clearPicture(*broken->texture));
+
+  std::shared_ptr<Sprite> orphan;
+  {
+    ContentLibrary gone{scratch.root()};
+    registerEngineTypes(world, gone);
+    orphan = gone.load<Sprite>("S/Bar");
+    ASSERT_NE(orphan, nullptr);
+  }
+  EXPECT_TRUE(clearPicture(*orphan->texture));
 }
 
 // A size or count out of its range is reported and nothing is built: each of these took
