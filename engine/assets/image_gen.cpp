@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "engine/render/mesh.h"
@@ -139,8 +141,13 @@ std::shared_ptr<Texture> meshPicture(const Mesh& mesh, Quat rotation, int w, int
   auto toScreen = [&](Vec3 v) {
     return Vec3((v.x - centre.x) * scale + sw * 0.5f, (centre.y - v.y) * scale + sh * 0.5f, v.z);
   };
+  // Each pixel keeps the triangle drawn there, not its colour: a quarter of the memory
+  // of a colour per pixel, and the outline marks pixels in place instead of a copy.
+  constexpr uint32_t kEmpty = std::numeric_limits<uint32_t>::max();
+  constexpr uint32_t kOutline = kEmpty - 1;
   std::vector<float> depth(static_cast<size_t>(sw) * sh, 1e30f);
-  std::vector<Color> colour(static_cast<size_t>(sw) * sh, Color(0.0f));
+  std::vector<uint32_t> drawn(static_cast<size_t>(sw) * sh, kEmpty);
+  std::vector<Color> shade(std::min<size_t>(mesh.indices.size() / 3, kOutline), Color(0.0f));
   const Vec3 light = glm::normalize(Vec3(-0.45f, 0.65f, -0.6f));
   for (size_t k = 0; k + 2 < mesh.indices.size(); k += 3) {
     const uint32_t ia = mesh.indices[k], ib = mesh.indices[k + 1], ic = mesh.indices[k + 2];
@@ -153,7 +160,9 @@ std::shared_ptr<Texture> meshPicture(const Mesh& mesh, Quat rotation, int w, int
     if (normal.z > 0.0f) continue;  // faces away from the viewer
     const Color base = mesh.colors.size() == n ? mesh.colors[ia] : Color(1.0f);
     const float lit = 0.55f + 0.45f * std::max(0.0f, glm::dot(normal, light));
-    const Color shaded(base.r * lit, base.g * lit, base.b * lit, 1.0f);
+    const uint32_t triangle = static_cast<uint32_t>(k / 3);
+    if (triangle >= shade.size()) break;
+    shade[triangle] = Color(base.r * lit, base.g * lit, base.b * lit, 1.0f);
     const float area = (bb.x - a.x) * (c.y - a.y) - (bb.y - a.y) * (c.x - a.x);
     if (std::abs(area) < 1e-6f) continue;
     const int x0 = std::max(0, static_cast<int>(std::floor(std::min({a.x, bb.x, c.x}))));
@@ -171,19 +180,19 @@ std::shared_ptr<Texture> meshPicture(const Mesh& mesh, Quat rotation, int w, int
         const size_t at = static_cast<size_t>(y) * sw + x;
         if (z >= depth[at]) continue;
         depth[at] = z;
-        colour[at] = shaded;
+        drawn[at] = triangle;
       }
   }
+  std::vector<float>().swap(depth);
   // The outline: empty pixels within outlineWidth of the silhouette. The coloured pixel
   // nearest an empty one always has an uncoloured side (a neighbour towards the empty
   // pixel would be nearer), so stamping the reach around the silhouette's edge pixels
   // marks the same pixels as searching around every empty one, at a fraction of the cost.
   const int reach = static_cast<int>(std::ceil(std::max(0.0f, outlineWidth) * kSuper));
   if (reach > 0) {
-    std::vector<Color> out = colour;
     auto filled = [&](int x, int y) {
       return x >= 0 && y >= 0 && x < sw && y < sh &&
-             colour[static_cast<size_t>(y) * sw + x].a > 0.0f;
+             drawn[static_cast<size_t>(y) * sw + x] < kOutline;
     };
     for (int y = 0; y < sh; ++y)
       for (int x = 0; x < sw; ++x) {
@@ -194,17 +203,20 @@ std::shared_ptr<Texture> meshPicture(const Mesh& mesh, Quat rotation, int w, int
           for (int dx = std::max(-reach, -x); dx <= std::min(reach, sw - 1 - x); ++dx) {
             if (dx * dx + dy * dy > reach * reach) continue;
             const size_t at = static_cast<size_t>(y + dy) * sw + (x + dx);
-            if (colour[at].a <= 0.0f) out[at] = outline;
+            if (drawn[at] >= kOutline) drawn[at] = kOutline;
           }
       }
-    colour = std::move(out);
   }
+  auto colour = [&](size_t at) {
+    const uint32_t d = drawn[at];
+    return d == kEmpty ? Color(0.0f) : d == kOutline ? outline : shade[d];
+  };
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       Color sum(0.0f);
       for (int dy = 0; dy < kSuper; ++dy)
         for (int dx = 0; dx < kSuper; ++dx) {
-          const Color c = colour[static_cast<size_t>(y * kSuper + dy) * sw + (x * kSuper + dx)];
+          const Color c = colour(static_cast<size_t>(y * kSuper + dy) * sw + (x * kSuper + dx));
           sum += Color(c.r * c.a, c.g * c.a, c.b * c.a, c.a);
         }
       sum /= static_cast<float>(kSuper * kSuper);
