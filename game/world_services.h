@@ -9,8 +9,9 @@ namespace game {
 
 /// Adds the saved progress (over the world's PreferenceStore, in memory when it has none),
 /// the economy, the weapon catalogue, the roster, the tunables, the level state, the
-/// ragdoll host's slot and the interface gate to
-/// `world`, each unless it has one already.
+/// tutorial hints, the level objects' host slot and the interface gate to `world`, each
+/// unless it has one already. The slot of each role a level's component plays
+/// (game/services/roles.h) is made by the first to play it.
 void installServices(eng::World& world);
 
 }  // namespace game

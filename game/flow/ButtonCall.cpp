@@ -3,9 +3,13 @@
 #include "engine/core/world.h"
 #include "engine/platform/log.h"
 #include "engine/ui/widgets.h"
-#include "game/flow/gameManager.h"
+#include "game/services/roles.h"
 
 namespace game {
+
+// The scene's controller, which a binding with no target calls: found through the world,
+// where it puts itself when it wakes.
+class gameManager;
 
 void ButtonCall::awake() {
   auto* button = object().getComponent<eng::Button>();
@@ -18,7 +22,7 @@ void ButtonCall::awake() {
     if (!self) return;
     // A panel template cannot reference the scene's controller: empty means that one.
     eng::Component* target = self->target.get();
-    if (target == nullptr) target = self->world().findObjectOfType<gameManager>(true);
+    if (target == nullptr) target = roleSlot<gameManager>(self->world()).owner();
     if (target) target->callMethod(self->method);
   });
 }

@@ -7,8 +7,9 @@
 #include "engine/render/camera.h"
 #include "engine/render/render_tweens.h"
 #include "engine/tween/tween.h"
-#include "game/flow/gameManager.h"
 #include "game/ragdoll/Player.h"
+#include "game/ragdoll/controlled_character.h"
+#include "game/services/roles.h"
 
 namespace game {
 
@@ -20,8 +21,11 @@ constexpr float kCentreSlack = 0.15f;
 constexpr float kZoomDegrees = 15.0f;
 }  // namespace
 
+void camFollow::awake() {
+  playRole<BreakShotCamera>(world(), *this, *this);
+}
+
 void camFollow::start() {
-  gm = world().findObjectOfType<gameManager>(true);
   calculateOffset();
   // The rig moves in physics steps, after the spine: drawn between them as the spine
   // is, the picture follows the drawn spine instead of stepping under it.
@@ -44,7 +48,8 @@ void camFollow::recalculateOffset() {
 }
 
 void camFollow::fixedUpdate() {
-  Player* player = gm ? gm->getPlayer() : nullptr;
+  const ControlledCharacter* controlled = role<ControlledCharacter>(world());
+  Player* player = controlled ? controlled->getPlayer() : nullptr;
   if (!target || player == nullptr) return;
   eng::Transform& rig = transform();
   const eng::Vec3 targetPos = target->transform().position();
@@ -67,7 +72,8 @@ void camFollow::fixedUpdate() {
 
 void camFollow::ZoomInCamera() {
   auto* tweens = world().get<eng::TweenSystem>();
-  eng::Camera* camera = gm && gm->cam ? gm->cam.get() : eng::Camera::main(world());
+  // The main camera the level found at its start is the one under this rig.
+  eng::Camera* camera = eng::Camera::main(world());
   if (tweens == nullptr || camera == nullptr) return;
   const float from = defaultView;
   const float to = defaultView - kZoomDegrees;
@@ -99,7 +105,6 @@ void camFollow::reflect(eng::FieldVisitor& v) {
   eng::field(v, "xClamp", xClamp);
   eng::field(v, "defaultView", defaultView);
   eng::field(v, "isFollowInx", isFollowInx);
-  eng::field(v, "gm", gm);
 }
 
 }  // namespace game

@@ -1,5 +1,5 @@
 // The camera rig: follows the active ragdoll's spine inside the room, zooms in for a
-// bone-break shot.
+// bone-break shot (the level's break-shot camera, a role it plays when it wakes).
 //
 // The rig is an empty object; its child "Main Camera" (the main camera) and that
 // camera's child "weaponCam" ride along. Following runs once per physics step.
@@ -8,12 +8,11 @@
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 #include "engine/core/reflect.h"
+#include "game/ragdoll/hit_reactions.h"
 
 namespace game {
 
-class gameManager;
-
-class camFollow : public eng::Component {
+class camFollow : public eng::Component, public BreakShotCamera {
   ENG_COMPONENT(camFollow)
  public:
   /// What the rig follows (the active player's spine, set by the loader).
@@ -32,7 +31,6 @@ class camFollow : public eng::Component {
   float defaultView = 60.0f;
   /// Follow the target's x within xClamp; otherwise stay within 0.15 of the centre line.
   bool isFollowInx = false;
-  eng::Ref<gameManager> gm;
 
   /// offset = target - rig with its y zeroed; defaultPos = rig.
   void calculateOffset();
@@ -42,6 +40,11 @@ class camFollow : public eng::Component {
   void ZoomInCamera();
   void enableMiniGameCamera();
 
+  // The break shot's camera.
+  void followInX(bool on) override { isFollowInx = on; }
+  void zoomInCamera() override { ZoomInCamera(); }
+
+  void awake() override;
   void start() override;
   void fixedUpdate() override;
   void reflect(eng::FieldVisitor& v) override;

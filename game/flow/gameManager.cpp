@@ -47,6 +47,7 @@
 #include "game/services/economy.h"
 #include "game/services/interface_gate.h"
 #include "game/services/level_state.h"
+#include "game/services/roles.h"
 #include "game/services/roster.h"
 #include "game/services/saved_progress.h"
 #include "game/services/tunables.h"
@@ -462,6 +463,24 @@ void gameManager::miniPlayerCountChanged(int alive) {
 // ---- Creation and start-up
 // -----------------------------------------------------------------------
 
+gameManager* levelFlow(const eng::World& world) {
+  return role<gameManager>(world);
+}
+
+void gameManager::playRoles() {
+  // The ragdolls, obstacles, weapons and panels of this scene ask it for the active
+  // character and its looks, the level's reactions to a hit, the weapon held and the
+  // run's start; bindings with no target call it.
+  eng::World& w = world();
+  playRole<ControlledCharacter>(w, *this, *this);
+  playRole<HitReactions>(w, *this, *this);
+  playRole<WeaponHold>(w, *this, *this);
+  playRole<RunControl>(w, *this, *this);
+  playRole<gameManager>(w, *this, *this);
+  explosions.setWorld(w);
+  playRole<ExplosionEffects>(w, *this, explosions);
+}
+
 void gameManager::awake() {
   weapons().show({eng::Ref<eng::Component>(this), weaponCatalogue, weapon_list, weaponeParent,
                   weaponePanel, weaponeCenterButton, weaponUnlockPanel, weaponMaterial,
@@ -477,9 +496,7 @@ void gameManager::awake() {
                                [this](int v) { boneCountChanged(v); });
   state().setMiniPlayerListener(eng::Ref<eng::Component>(this),
                                 [this](int alive) { miniPlayerCountChanged(alive); });
-  // The ragdolls, obstacles and skeleton views of this scene ask it for the active
-  // character, the shared looks and the level's reactions to a hit.
-  if (auto* slot = world().get<RagdollHostSlot>()) slot->set(*this, *this);
+  playRoles();
   if (auto* slot = world().get<LevelObjectHostSlot>()) slot->set(*this, *this);
   // A character tried for one level gives the selection back at the next load.
   eng::logLine("Temp Character Id:{}", temp_characterId());
@@ -1178,12 +1195,8 @@ void gameManager::markBoneIcon(const std::string& boneName) {
       }
 }
 
-void gameManager::followInX(bool on) {
-  if (camFollow) camFollow->isFollowInx = on;
-}
-
-void gameManager::zoomInCamera() {
-  if (camFollow) camFollow->ZoomInCamera();
+void gameManager::showDiamonds(eng::Vec3 from, int count) {
+  if (GemMagnetEffect) GemMagnetEffect->spawnDiamond(from, count);
 }
 
 void gameManager::PlayCartoonyAndBodySlam(eng::Vec3 pos, eng::Quat rot, eng::Color bloodColor) {
@@ -1219,11 +1232,11 @@ void gameManager::PlayBodySlam(eng::Vec3 pos, eng::Vec3 scale, eng::Quat rot) {
 
 void gameManager::reflect(eng::FieldVisitor& v) {
   eng::field(v, "isTimerLevel", isTimerLevel);
-  eng::field(v, "granedExplossionFire", granedExplossionFire);
-  eng::field(v, "nukeExplossion", nukeExplossion);
-  eng::field(v, "molotovFire", molotovFire);
-  eng::field(v, "molotovExplossion", molotovExplossion);
-  eng::field(v, "grenadeTemplate", grenadeTemplate);
+  eng::field(v, "granedExplossionFire", explosions.granedExplossionFire);
+  eng::field(v, "nukeExplossion", explosions.nukeExplossion);
+  eng::field(v, "molotovFire", explosions.molotovFire);
+  eng::field(v, "molotovExplossion", explosions.molotovExplossion);
+  eng::field(v, "grenadeTemplate", explosions.grenadeTemplate);
   eng::field(v, "characterCatalogue", characterCatalogue);
   eng::field(v, "player_list", player_list);
   eng::field(v, "creativeCharacter", creativeCharacter);

@@ -28,9 +28,12 @@
 #include "game/defs/level_schedule.h"
 #include "game/defs/weapon_def.h"
 #include "game/level_objects/level_object_host.h"
-#include "game/ragdoll/ragdoll_host.h"
+#include "game/ragdoll/controlled_character.h"
+#include "game/ragdoll/hit_reactions.h"
+#include "game/ragdoll/weapon_hold.h"
+#include "game/services/run_control.h"
 #include "game/services/saved_progress.h"
-#include "game/weapons/weapon_host.h"
+#include "game/weapons/explosion_effects.h"
 
 namespace eng {
 class AudioClip;
@@ -43,6 +46,7 @@ class Sprite;
 class Template;
 class Text;
 class Toggle;
+class World;
 }  // namespace eng
 
 namespace game {
@@ -96,9 +100,18 @@ bool isSpecialLevel(const LevelSchedule& schedule, int level, int lastMasterLeve
 /// The composite format "{0:00}:{1:00}s" of a timer in seconds.
 std::string timerText(float seconds);
 
+class gameManager;
+/// The scene's level flow (its gameManager), once it has woken; null without one.
+gameManager* levelFlow(const eng::World& world);
+
+// The level's roles (game/services/roles.h) it plays while the work is still its own:
+// the controlled character and its looks, the reactions to a hit, the weapon hold and
+// the run's control.
 class gameManager : public eng::Component,
-                    public RagdollHost,
-                    public WeaponHost,
+                    public ControlledCharacter,
+                    public HitReactions,
+                    public WeaponHold,
+                    public RunControl,
                     public LevelObjectHost {
   ENG_COMPONENT(gameManager)
  public:
@@ -338,16 +351,9 @@ class gameManager : public eng::Component,
   /// the one played.
   std::vector<int> enemyCharacterId;
 
-  // ---- Explosion effects (editor; game/weapons/explosion_effects.cpp) --------------------
-  /// Blasts copied for each use.
-  std::shared_ptr<eng::Template> granedExplossionFire;
-  std::shared_ptr<eng::Template> nukeExplossion;
-  /// Fire burning on the floor, copied for each use.
-  std::shared_ptr<eng::Template> molotovFire;
-  /// The molotov burst: one in the scene, moved and played again for each molotov.
-  eng::Ref<eng::Object> molotovExplossion;
-  /// An authored grenade effect for content (GrenadeExplossion).
-  std::shared_ptr<eng::Template> grenadeTemplate;
+  /// The explosion effects (their looks are this scene's fields by their own names),
+  /// the explosives' role.
+  ExplosionEffects explosions;
 
   // ---- Operations --------------------------------------------------------------------------
   /// The active ragdoll: creativeCharacter[creativeCharIndex] when that is not -1,
@@ -423,14 +429,10 @@ class gameManager : public eng::Component,
   std::shared_ptr<eng::Template> enemyTemplate(int enemyIndex) const override;
   std::shared_ptr<eng::Material> outlineMaterial() const override { return weaponMaterial; }
 
-  // ---- Explosion effects (WeaponHost; game/weapons/explosion_effects.cpp) ----------------
-  void GranedExplossionFire(eng::Vec3 pos) override;
-  void NukeExplossionFire(eng::Vec3 pos) override;
-  void PlayMolotovFire(eng::Vec3 pos) override;
-  void MolotovExplossion(eng::Vec3 pos) override;
-  void GrenadeExplossion(eng::Vec3 pos) override;
+  /// Plays the level's roles in the world from now on (awake).
+  void playRoles();
 
-  // ---- What the ragdoll asks of its level (RagdollHost) ----------------------------------
+  // ---- What the ragdoll asks of its level (its roles) ------------------------------------
   /// skeletonCam[characterId], or creativeSkeleton[creativeCharIndex] in creative mode.
   SkeletonBreakLogic* activeSkeletonView() const override;
   /// player_ragdolls[characterId] (a creative character has none).
@@ -452,9 +454,8 @@ class gameManager : public eng::Component,
   }
   /// The icon named after the bone under boneUi.
   void markBoneIcon(const std::string& boneName) override;
-  game::GemMagnetEffect* gemMagnet() const override { return GemMagnetEffect.get(); }
-  void followInX(bool on) override;
-  void zoomInCamera() override;
+  bool showsDiamonds() const override { return static_cast<bool>(GemMagnetEffect); }
+  void showDiamonds(eng::Vec3 from, int count) override;
 
   // ---- Coins, daily bonus and rating: the world's Economy (game/services/economy.h) ----
   Economy& economy() const;
@@ -481,7 +482,6 @@ class gameManager : public eng::Component,
   void handleAdRewards();
   void addCoinsRV();
   void claimCharacterRv();
-  void claimAttackPowerRv(int powerIndex) override;
   void showDailyBonusRv();
   void showMoneyMultiplierRV(int multiplier);
   void showWeaponUnlockRV(int weaponID);

@@ -52,7 +52,7 @@ nlohmann::json weaponReport(const gameManager& gm) {
 
 nlohmann::json flowReport(eng::World& world) {
   nlohmann::json r = nlohmann::json::object();
-  gameManager* gm = world.findObjectOfType<gameManager>(true);
+  gameManager* gm = levelFlow(world);
   if (gm == nullptr) return r;
   const LevelState& level = gm->state();
   r["level"] = level.level;

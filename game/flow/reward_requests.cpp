@@ -66,11 +66,6 @@ void gameManager::claimCharacterRv() {
   requestReward(*this, reward::kClaimCharacter, 2);
 }
 
-void gameManager::claimAttackPowerRv(int powerIndex) {
-  eng::Log::get().line("Claim Rv");
-  requestReward(*this, reward::kClaimAttackPower, powerIndex);
-}
-
 void gameManager::showDailyBonusRv() {
   requestReward(*this, reward::kDailyBonus, 2);
 }

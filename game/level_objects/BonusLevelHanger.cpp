@@ -7,7 +7,8 @@
 #include "engine/render/material.h"
 #include "game/level_objects/level_object_host.h"
 #include "game/ragdoll/Player.h"
-#include "game/ragdoll/ragdoll_host.h"
+#include "game/ragdoll/controlled_character.h"
+#include "game/services/roles.h"
 #include "game/services/saved_progress.h"
 
 namespace game {
@@ -37,7 +38,7 @@ void BonusLevelHanger::start() {
 }
 
 void BonusLevelHanger::setCharacterstastitics() {
-  RagdollHost* host = ragdollHost(world());
+  const ControlledCharacter* host = role<ControlledCharacter>(world());
   Player* player = host ? host->getPlayer() : nullptr;
   if (player == nullptr || !joint || player->configureJoints.size() <= kHeadJoint) return;
   eng::ConfigurableJoint* head = player->configureJoints[kHeadJoint].get();

@@ -4,7 +4,8 @@
 
 #include "engine/physics/collider.h"
 #include "game/ragdoll/Player.h"
-#include "game/ragdoll/ragdoll_host.h"
+#include "game/ragdoll/controlled_character.h"
+#include "game/services/roles.h"
 
 namespace game {
 
@@ -14,7 +15,7 @@ void BossMultiplier::start() {
 
 void BossMultiplier::onTriggerEnter(eng::Collider& other) {
   if (other.object().tag() != "Player") return;
-  RagdollHost* host = ragdollHost(world());
+  const ControlledCharacter* host = role<ControlledCharacter>(world());
   Player* player = host ? host->getPlayer() : nullptr;
   if (!player) return;
   player->spawnMultiplierPlayer(multiplier, eng::Ref<eng::Object>(&object()));

@@ -10,7 +10,8 @@
 #include "engine/tween/tween.h"
 #include "game/level_objects/level_object_host.h"
 #include "game/ragdoll/Player.h"
-#include "game/ragdoll/ragdoll_host.h"
+#include "game/ragdoll/controlled_character.h"
+#include "game/services/roles.h"
 
 namespace game {
 
@@ -38,7 +39,7 @@ EnemyCharacter::Blow EnemyCharacter::blowFor(float enemyX, float spineX) {
 }
 
 Player* EnemyCharacter::target() const {
-  RagdollHost* host = ragdollHost(world());
+  const ControlledCharacter* host = role<ControlledCharacter>(world());
   return host ? host->getPlayer() : nullptr;
 }
 

@@ -8,8 +8,10 @@
 #include "engine/puppet/puppet.h"
 #include "game/ragdoll/MiniRagdollPlayer.h"
 #include "game/ragdoll/Player.h"
-#include "game/ragdoll/ragdoll_host.h"
+#include "game/ragdoll/controlled_character.h"
+#include "game/ragdoll/hit_reactions.h"
 #include "game/services/level_state.h"
+#include "game/services/roles.h"
 
 namespace game {
 
@@ -82,9 +84,10 @@ void Obstacle::onCollisionEnter(const eng::Collision& collision) {
   if (stillLying(collision)) return;
   const LevelState* level = levelState(world());
   if (!level || !level->gameStarted) return;
-  RagdollHost* host = ragdollHost(world());
+  const ControlledCharacter* host = role<ControlledCharacter>(world());
   // A loose piece knocks about for a while after its bone broke: no hit worth a shake.
-  if (host && !isLoosePiece(*collision.object)) host->ShakeCamera(kShakeSeconds);
+  if (HitReactions* r = role<HitReactions>(world()); r && !isLoosePiece(*collision.object))
+    r->ShakeCamera(kShakeSeconds);
 
   eng::Object* other = collision.object;
   if (eng::Object* root = other->root(); root != nullptr && root->name() == "MiniPlayer")

@@ -6,7 +6,7 @@
 //                     obstacle and hands an unbroken joint to Player::CollideBone with
 //                     breakBy; then disarms (switches obstacleCollider off) for
 //                     kRearmSeconds. The character hit is the level's controlled one
-//                     (RagdollHost::getPlayer), or without a host the ragdoll touched.
+//                     (ControlledCharacter::getPlayer), or without a host the ragdoll touched.
 //                     A body still lying on it when it re-arms is no new impact and is
 //                     ignored whole; a loose piece does not shake the camera.
 //   onCollisionExit   remembers when a body left, to tell lying from landing.

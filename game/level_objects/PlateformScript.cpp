@@ -8,8 +8,9 @@
 #include "engine/puppet/puppet.h"
 #include "game/level_objects/level_object_host.h"
 #include "game/ragdoll/Player.h"
-#include "game/ragdoll/ragdoll_host.h"
+#include "game/ragdoll/controlled_character.h"
 #include "game/services/level_state.h"
+#include "game/services/roles.h"
 
 namespace game {
 
@@ -60,7 +61,7 @@ void PlateformScript::onCollisionStay(const eng::Collision& collision) {
   ++count;
   if (collision.object == nullptr || collision.object->tag() != "Player" || count <= kStandAfter)
     return;
-  RagdollHost* host = ragdollHost(world());
+  const ControlledCharacter* host = role<ControlledCharacter>(world());
   Player* player = host ? host->getPlayer() : nullptr;
   for (eng::Object* o = collision.object; player == nullptr && o != nullptr; o = o->parent())
     player = o->getComponent<Player>();

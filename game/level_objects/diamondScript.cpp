@@ -6,9 +6,9 @@
 #include "engine/platform/log.h"
 #include "engine/platform/random.h"
 #include "game/level_objects/level_object_host.h"
-#include "game/ragdoll/ragdoll_host.h"
-#include "game/rewards/GemMagnetEffect.h"
+#include "game/ragdoll/hit_reactions.h"
 #include "game/services/level_state.h"
+#include "game/services/roles.h"
 #include "game/services/saved_progress.h"
 
 namespace game {
@@ -38,9 +38,9 @@ void diamondScript::onTriggerEnter(eng::Collider& other) {
   ++level->gemsCollected;
   const eng::Vec3 here = transform().position();
   eng::logLine("Gem: +{} coins, {} left", paid_, level->totalCoinsInLevel);
-  RagdollHost* ragdolls = ragdollHost(world());
-  if (GemMagnetEffect* flight = ragdolls ? ragdolls->gemMagnet() : nullptr)
-    flight->spawnDiamond(here, paid_);
+  if (HitReactions* reactions = role<HitReactions>(world());
+      reactions && reactions->showsDiamonds())
+    reactions->showDiamonds(here, paid_);
   else
     SavedProgress::of(world()).add(prefs::kCoins,
                                    paid_);  // nothing to show them: kept all the same

@@ -11,9 +11,11 @@
 #include "engine/puppet/puppet.h"
 #include "engine/render/camera.h"
 #include "game/ragdoll/Player.h"
-#include "game/ragdoll/ragdoll_host.h"
+#include "game/ragdoll/controlled_character.h"
+#include "game/ragdoll/weapon_hold.h"
 #include "game/services/interface_gate.h"
 #include "game/services/level_state.h"
+#include "game/services/roles.h"
 
 namespace game {
 
@@ -32,7 +34,7 @@ constexpr float kLeash = 0.5f;
 constexpr float kRoomMargin = 0.4f;
 
 Player* controlledPlayer(const eng::World& world) {
-  RagdollHost* h = ragdollHost(world);
+  const ControlledCharacter* h = role<ControlledCharacter>(world);
   return h ? h->getPlayer() : world.findObjectOfType<Player>();
 }
 
@@ -158,7 +160,7 @@ void pickBone::update() {
   auto* physics = world().get<eng::Physics>();
   if (input == nullptr || cam == nullptr || physics == nullptr || !input->pointerPressed()) return;
   // A waiting weapon takes the press (it hangs on the same dragger); so does the interface.
-  if (const RagdollHost* h = ragdollHost(world()); h && h->weaponWaits()) return;
+  if (const WeaponHold* h = role<WeaponHold>(world()); h && h->weaponWaits()) return;
   const eng::CameraRay ray = cam->screenPointToRay(input->pointerPosition());
   eng::RaycastHit hit;
   if (!physics->raycast(ray.origin, ray.direction, cam->farClipPlane, eng::kDefaultRaycastLayers,

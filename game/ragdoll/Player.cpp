@@ -14,9 +14,12 @@
 #include "game/defs/weapon_def.h"
 #include "game/ragdoll/MiniRagdollPlayer.h"
 #include "game/ragdoll/boneScript.h"
-#include "game/ragdoll/ragdoll_host.h"
+#include "game/ragdoll/controlled_character.h"
+#include "game/ragdoll/hit_reactions.h"
+#include "game/ragdoll/weapon_hold.h"
 #include "game/services/interface_gate.h"
 #include "game/services/level_state.h"
+#include "game/services/roles.h"
 
 namespace game {
 
@@ -92,17 +95,25 @@ void Player::awake() {
   myColor3 = getMaterialColor(3);
 }
 
-RagdollHost* Player::host() const {
-  return ragdollHost(world());
+ControlledCharacter* Player::host() const {
+  return role<ControlledCharacter>(world());
+}
+
+HitReactions* Player::reactions() const {
+  return role<HitReactions>(world());
+}
+
+WeaponHold* Player::hold() const {
+  return role<WeaponHold>(world());
 }
 
 Player* Player::controlled() const {
-  if (RagdollHost* h = host()) return h->getPlayer();
+  if (ControlledCharacter* h = host()) return h->getPlayer();
   return const_cast<Player*>(this);
 }
 
 void Player::start() {
-  RagdollHost* h = host();
+  ControlledCharacter* h = host();
   sharedSkeletonMat_ = h ? h->skeletonMaterial() : nullptr;
   if (!copySkeletonMat && sharedSkeletonMat_) copySkeletonMat = sharedSkeletonMat_->instantiate();
 
@@ -215,7 +226,7 @@ void Player::flingInput() {
   eng::Camera* cam = eng::Camera::main(world());
 
   const LevelState* level = levelState(world());
-  const RagdollHost* h = host();
+  const WeaponHold* h = hold();
   const InterfaceGate* gate = InterfaceGate::of(world());
   if (level && level->gameStarted && cam) {
     if (blockControl) return;

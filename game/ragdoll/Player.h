@@ -39,7 +39,9 @@ class Animator;
 namespace game {
 
 class MiniRagdollPlayer;
-class RagdollHost;
+class ControlledCharacter;
+class HitReactions;
+class WeaponHold;
 class SkeletonBreakLogic;
 
 class Player : public eng::Component {
@@ -161,7 +163,7 @@ class Player : public eng::Component {
   /// (a joint's collider); `attackerPos` the world position of what hit it; `breakBy`
   /// the break kind ("", "default", "fire", "electric"). Decides by level kind, level
   /// number and difficulty how many bones break, plays the impact effects and lowers
-  /// the bone count. Call it on the controlled character (RagdollHost::getPlayer).
+  /// the bone count. Call it on the controlled character (ControlledCharacter::getPlayer).
   void CollideBone(const eng::Collision& collision, eng::Vec3 attackerPos,
                    const std::string& breakBy);
   /// The same with the hit collider itself.
@@ -250,9 +252,11 @@ class Player : public eng::Component {
   const eng::MethodTable* methods() const override;
 
  private:
-  /// The level's host, or null when the ragdoll plays alone.
-  RagdollHost* host() const;
-  /// The character under the player's control: the host's, or this one without a host.
+  // The level's roles (game/services/roles.h), each null when the ragdoll plays alone.
+  ControlledCharacter* host() const;
+  HitReactions* reactions() const;
+  WeaponHold* hold() const;
+  /// The character under the player's control: the level's, or this one alone.
   Player* controlled() const;
   /// The break shot, the hidden skin piece and the loose piece of one broken bone.
   void showBreak(const std::string& boneName, const std::string& breakBy);

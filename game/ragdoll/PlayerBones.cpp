@@ -13,8 +13,8 @@
 #include "game/ragdoll/Player.h"
 #include "game/ragdoll/SkeletonBreakLogic.h"
 #include "game/ragdoll/boneScript.h"
-#include "game/ragdoll/ragdoll_host.h"
-#include "game/rewards/GemMagnetEffect.h"
+#include "game/ragdoll/controlled_character.h"
+#include "game/ragdoll/hit_reactions.h"
 #include "game/services/level_state.h"
 #include "game/settings/Settings.h"
 
@@ -58,7 +58,7 @@ eng::Rigidbody* bodyOf(const eng::Object* o) {
 // ---- Helpers ------------------------------------------------------------------------------
 
 void Player::showBreak(const std::string& boneName, const std::string& breakBy) {
-  if (RagdollHost* h = host())
+  if (ControlledCharacter* h = host())
     if (SkeletonBreakLogic* view = h->activeSkeletonView()) view->RendereBreakBone(boneName);
   Player* active = controlled();
   if (!active) return;
@@ -72,7 +72,7 @@ void Player::impactEffects(const eng::Collider& hit, eng::Vec3 attackerPos) {
   // A hit from exactly the collider's centre has no direction; face the camera then.
   const eng::Quat rot = glm::length(towards) > 1e-5f ? eng::lookRotation(glm::normalize(towards))
                                                      : eng::quatIdentity();
-  if (RagdollHost* h = host()) h->PlayCartoonyAndBodySlam(p, rot, bloodColor);
+  if (HitReactions* r = reactions()) r->PlayCartoonyAndBodySlam(p, rot, bloodColor);
   if (auto* haptics = world().get<eng::Haptics>()) haptics->lightImpact();
 }
 
@@ -90,13 +90,14 @@ void Player::CollideBone(const eng::Collision& collision, eng::Vec3 attackerPos,
 void Player::CollideBone(eng::Collider& hit, eng::Vec3 attackerPos, const std::string& breakBy) {
   LevelState* level = levelState(world());
   if (!level) return;
-  RagdollHost* h = host();
+  ControlledCharacter* h = host();
+  HitReactions* r = reactions();
   eng::Random& rng = eng::Random::shared();
 
   if (level->isBonusHitLevel && isSpawn) {
     isSpawn = false;
-    if (GemMagnetEffect* gems = h ? h->gemMagnet() : nullptr)
-      gems->spawnDiamond(attackerPos, rng.range(kDiamondsMin, kDiamondsEnd));
+    if (r && r->showsDiamonds())
+      r->showDiamonds(attackerPos, rng.range(kDiamondsMin, kDiamondsEnd));
     invoke("resetFlag", kDiamondRearmSeconds);
   }
 
@@ -139,7 +140,7 @@ void Player::CollideBone(eng::Collider& hit, eng::Vec3 attackerPos, const std::s
   auto* script = marker->getComponent<boneScript>();
   if (!script) return;
   const std::string b = script->boneName;
-  if (h) h->markBoneIcon(b);
+  if (r) r->markBoneIcon(b);
   showBreak(b, breakBy);
   if (!isBroken(b)) alreadyBreaked.push_back(b);
   marker->setActive(false);
@@ -151,7 +152,7 @@ void Player::CollideBone(eng::Collider& hit, eng::Vec3 attackerPos, const std::s
 void Player::DisableBonesByLength(int breakCount, const std::string& breakBy) {
   LevelState* level = levelState(world());
   if (!level) return;
-  RagdollHost* h = host();
+  HitReactions* r = reactions();
   int i = 0;
   for (auto& jointRef : configureJoints) {
     eng::ConfigurableJoint* joint = jointRef.get();
@@ -164,12 +165,12 @@ void Player::DisableBonesByLength(int breakCount, const std::string& breakBy) {
     if (i < breakCount) {
       alreadyBreaked.push_back(b);
       level->setBoneCount(level->BoneCount() - 1);
-      if (h) h->markBoneIcon(b);
+      if (r) r->markBoneIcon(b);
       marker->setActive(false);
       showBreak(b, breakBy);
-      if (GemMagnetEffect* gems = h ? h->gemMagnet() : nullptr; gems && level->isBonusHitLevel)
-        gems->spawnDiamond(marker->transform().position(),
-                           eng::Random::shared().range(kDiamondsMin, kDiamondsEnd));
+      if (r && r->showsDiamonds() && level->isBonusHitLevel)
+        r->showDiamonds(marker->transform().position(),
+                        eng::Random::shared().range(kDiamondsMin, kDiamondsEnd));
     }
     ++i;
   }
@@ -301,7 +302,7 @@ void Player::spawnDumyBone(const std::string& _boneName, const std::string& brea
 void Player::spawnMiniPlayers(eng::Ref<eng::Object> boneRef, eng::Vec3 force, int cnt,
                               bool applyForce) {
   LevelState* level = levelState(world());
-  RagdollHost* h = host();
+  ControlledCharacter* h = host();
   const std::shared_ptr<eng::Template> mini = h ? h->miniPlayerTemplate() : nullptr;
   if (!level || !mini || !boneRef) return;
   const eng::Vec3 at = boneRef->transform().position();

@@ -10,7 +10,7 @@
 #include "engine/render/particle_system.h"
 #include "engine/tween/tween.h"
 #include "game/ragdoll/Player.h"
-#include "game/ragdoll/ragdoll_host.h"
+#include "game/ragdoll/controlled_character.h"
 #include "game/settings/Settings.h"
 
 namespace game {
@@ -105,7 +105,7 @@ eng::Object* Player::bodyEffectAnchor() const {
 }
 
 eng::Routine Player::electrocute(int electrocutCount) {
-  RagdollHost* h = host();
+  ControlledCharacter* h = host();
   const BreakLooks looks = h ? h->breakLooks() : BreakLooks{};
   const std::shared_ptr<eng::Material> skeleton = h ? h->skeletonMaterial() : nullptr;
   if (skeleton && looks.unliteSkeletonMat) {
@@ -135,7 +135,7 @@ eng::Routine Player::electrocute(int electrocutCount) {
 }
 
 void Player::ElectricBoneBreak(eng::Object& t) {
-  RagdollHost* h = host();
+  ControlledCharacter* h = host();
   if (!h) return;
   const BreakLooks looks = h->breakLooks();
   const EffectSize size = effectSizeFor(h->effectSizeCharacter());
@@ -155,7 +155,7 @@ void Player::ElectricBoneBreak(eng::Object& t) {
 }
 
 void Player::FireBoneBreak(eng::Object& t) {
-  RagdollHost* h = host();
+  ControlledCharacter* h = host();
   if (!h) return;
   const BreakLooks looks = h->breakLooks();
   const EffectSize size = effectSizeFor(h->effectSizeCharacter());

@@ -12,8 +12,9 @@
 #include "game/defs/weapon_def.h"
 #include "game/ragdoll/MiniRagdollPlayer.h"
 #include "game/ragdoll/Player.h"
-#include "game/ragdoll/ragdoll_host.h"
+#include "game/ragdoll/weapon_hold.h"
 #include "game/services/level_state.h"
+#include "game/services/roles.h"
 
 namespace game {
 
@@ -77,7 +78,7 @@ void Player::DisableAiming() {
 }
 
 void Player::ThrowWeapons() {
-  RagdollHost* h = ragdollHost(world());
+  WeaponHold* h = role<WeaponHold>(world());
   eng::Input* input = world().get<eng::Input>();
   eng::Camera* cam = eng::Camera::main(world());
   if (h == nullptr || input == nullptr || cam == nullptr || !spine) return;

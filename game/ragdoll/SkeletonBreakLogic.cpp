@@ -8,9 +8,11 @@
 #include "engine/platform/random.h"
 #include "engine/render/render_tweens.h"
 #include "engine/tween/tween.h"
-#include "game/ragdoll/ragdoll_host.h"
+#include "game/ragdoll/controlled_character.h"
+#include "game/ragdoll/hit_reactions.h"
 #include "game/services/developer_mode.h"
 #include "game/services/level_state.h"
+#include "game/services/roles.h"
 #include "game/settings/Settings.h"
 
 namespace game {
@@ -88,10 +90,11 @@ void SkeletonBreakLogic::RendereBreakBone(const std::string& boneName, const std
   if (isRendering) return;
   isRendering = true;
 
-  // The host (the level) is looked up for each shot: the skeleton models are one
-  // template for the whole roster and cannot point at the level themselves.
-  const RagdollHostSlot host = hostSlot(world());
-  if (RagdollHost* h = host.get(); h && audioSrc && !h->boneBreakClips().empty()) {
+  // The level's roles are looked up for each shot: the skeleton models are one template
+  // for the whole roster and cannot point at the level themselves.
+  const RoleSlot<BreakShotCamera> rig = roleSlot<BreakShotCamera>(world());
+  if (const ControlledCharacter* h = role<ControlledCharacter>(world());
+      h && audioSrc && !h->boneBreakClips().empty()) {
     const auto& clips = h->boneBreakClips();
     const int n = static_cast<int>(clips.size());
     audioSrc->playOneShot(clips[static_cast<size_t>(eng::Random::shared().range(0, n))]);
@@ -107,7 +110,7 @@ void SkeletonBreakLogic::RendereBreakBone(const std::string& boneName, const std
 
   const LevelState* level = levelState(world());
   const bool lastBone = level && level->BoneCount() == 1;
-  if (RagdollHost* h = host.get(); lastBone && h) h->followInX(true);
+  if (BreakShotCamera* c = rig.get(); lastBone && c) c->followInX(true);
 
   eng::Transform& cam = skeletonCamera->transform();
   const float roll = kRolls[eng::Random::shared().range(0, 3)];
@@ -134,11 +137,11 @@ void SkeletonBreakLogic::RendereBreakBone(const std::string& boneName, const std
         ->fromTo<float>([camera](const float& fov) { camera->fieldOfView = fov; }, defaultView,
                         defaultView - kLastBoneNarrowing, kLastBoneNarrowSeconds)
         .bind(eng::Ref<eng::Component>(camera));
-    if (RagdollHost* h = host.get()) h->zoomInCamera();
+    if (BreakShotCamera* c = rig.get()) c->zoomInCamera();
     // The slot copy empties with its level, so a scene load during the dip leaves the
     // next level's camera alone.
-    playSlowMotion(world(), [host] {
-      if (RagdollHost* h = host.get()) h->followInX(false);
+    playSlowMotion(world(), [rig] {
+      if (BreakShotCamera* c = rig.get()) c->followInX(false);
     });
   } else if (!level || (!level->isbreakByWeapon && !level->isWeaponPicked)) {
     playSlowMotion(world());

@@ -7,8 +7,8 @@
 //
 // Lifecycle:
 //   start   reads the skeleton camera's field of view (defaultView).
-// The crack sounds and the camera rig come from the level's RagdollHost, when it has
-// one.
+// The crack sounds come from the level's controlled character role, the camera's moves
+// from its break-shot camera (game/ragdoll/hit_reactions.h), when it has them.
 //   update  the developer key S: puts the camera on the next marker.
 #pragma once
 

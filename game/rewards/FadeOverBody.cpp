@@ -8,7 +8,8 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_system.h"
 #include "game/ragdoll/Player.h"
-#include "game/ragdoll/ragdoll_host.h"
+#include "game/ragdoll/controlled_character.h"
+#include "game/services/roles.h"
 
 namespace game {
 
@@ -18,7 +19,7 @@ void FadeOverBody::awake() {
 }
 
 bool FadeOverBody::findBodyBehind() const {
-  RagdollHost* host = ragdollHost(world());
+  const ControlledCharacter* host = role<ControlledCharacter>(world());
   Player* player = host != nullptr ? host->getPlayer() : nullptr;
   const eng::Camera* cam = eng::Camera::main(world());
   const auto* rt = object().getComponent<eng::RectTransform>();

@@ -7,6 +7,7 @@
 #include "engine/content/template.h"
 #include "engine/core/world.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/platform/log.h"
 #include "engine/platform/random.h"
 #include "engine/puppet/animator.h"
 #include "engine/puppet/puppet.h"
@@ -14,10 +15,13 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/widgets.h"
 #include "game/ragdoll/Player.h"
-#include "game/ragdoll/ragdoll_host.h"
+#include "game/ragdoll/controlled_character.h"
 #include "game/services/ad_services.h"
+#include "game/services/advert.h"
 #include "game/services/level_state.h"
-#include "game/weapons/weapon_host.h"
+#include "game/services/roles.h"
+#include "game/services/run_control.h"
+#include "game/services/tunables.h"
 
 namespace game {
 
@@ -48,12 +52,23 @@ eng::Rigidbody* bodyOf(const eng::Ref<eng::Object>& o) {
 }  // namespace
 
 Player* AttackPanelScript::player() const {
-  RagdollHost* h = ragdollHost(world());
-  return h ? h->getPlayer() : nullptr;
+  ControlledCharacter* c = role<ControlledCharacter>(world());
+  return c ? c->getPlayer() : nullptr;
 }
 
 void AttackPanelScript::startLevel() {
-  if (WeaponHost* h = weaponHost(world())) h->startGame();
+  if (RunControl* run = role<RunControl>(world())) run->startGame();
+}
+
+void AttackPanelScript::claimAttackPowerRv(int powerIndex) {
+  eng::Log::get().line("Claim Rv");
+  if (tunables(world()).isUaBuild) {
+    grantReward(world(), reward::kClaimAttackPower, powerIndex, transform().position());
+    return;
+  }
+  advert* ads = adService(world());
+  if (ads == nullptr || !ads->rewardedAd) return;
+  ads->showRewardedAd(reward::kClaimAttackPower, powerIndex);
 }
 
 void AttackPanelScript::awake() {
@@ -83,9 +98,8 @@ void AttackPanelScript::start() {
         if (self) UsePower(i);
       });
     } else {
-      eng::World* w = &world();
-      button->onClick.addListener([w, i] {
-        if (WeaponHost* h = weaponHost(*w)) h->claimAttackPowerRv(i);
+      button->onClick.addListener([this, self, i] {
+        if (self) claimAttackPowerRv(i);
       });
     }
   }

@@ -61,6 +61,9 @@ class AttackPanelScript : public eng::Component {
   Player* player() const;
   void closeRanks(const std::vector<eng::Object*>& powers);
   void startLevel();
+  /// Asks for a rewarded ad that grants power `powerIndex` (at once in a UA build): the
+  /// grant comes back to this panel (awake).
+  void claimAttackPowerRv(int powerIndex);
 };
 
 }  // namespace game

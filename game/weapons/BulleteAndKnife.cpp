@@ -38,7 +38,8 @@ void BulleteAndKnife::Fire(eng::Vec3 direction) {
 }
 
 void BulleteAndKnife::start() {
-  gm = hostSlot(world());
+  gm = roleSlot<ControlledCharacter>(world());
+  reactions = roleSlot<HitReactions>(world());
   world().destroy(&object(), kLifetime);
 }
 
@@ -61,8 +62,8 @@ void BulleteAndKnife::onCollisionEnter(const eng::Collision& c) {
       mini->struckByWeapon(kMiniPlayerKick);
     after = kAfterMiniPlayer;
   } else {
-    RagdollHost* host = gm.get();
-    if (host) host->ShakeCamera(kShake);
+    const ControlledCharacter* host = gm.get();
+    if (HitReactions* r = reactions.get()) r->ShakeCamera(kShake);
     LevelState* level = levelState(world());
     eng::Object* bone = c.object->find("bone");
     if (bone && bone->activeSelf() && level && level->fallPlayerTime < 0.0f && host && c.collider) {

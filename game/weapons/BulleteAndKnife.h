@@ -11,7 +11,9 @@
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 #include "engine/core/reflect.h"
-#include "game/ragdoll/ragdoll_host.h"
+#include "game/ragdoll/controlled_character.h"
+#include "game/ragdoll/hit_reactions.h"
+#include "game/services/roles.h"
 
 namespace game {
 
@@ -24,8 +26,10 @@ class BulleteAndKnife : public eng::Component {
   bool isKnife = false;
   /// Seconds of the shared bone-hit cooldown this projectile's break starts.
   float boneHitCooldown = 5.0f;
-  /// The level's host (first frame): the controlled character and the camera shake.
-  RagdollHostSlot gm;
+  /// The level's controlled character (first frame).
+  RoleSlot<ControlledCharacter> gm;
+  /// The same level's reactions to a hit.
+  RoleSlot<HitReactions> reactions;
 
   /// An impulse of direction x speed.
   void Fire(eng::Vec3 direction);

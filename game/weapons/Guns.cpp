@@ -27,9 +27,9 @@ constexpr float kRoomMargin = 0.3f;
 }  // namespace
 
 void Guns::start() {
-  gm = hostSlot(world());
+  gm = roleSlot<ControlledCharacter>(world());
   if (!gunCollider) gunCollider = object().getComponent<eng::Collider>();
-  if (const RagdollHost* host = gm.get())
+  if (const ControlledCharacter* host = gm.get())
     if (const Player* p = host->getPlayer(); p && p->spine) {
       eng::Vec3 at = transform().position();
       at.z = p->spine->transform().position().z;

@@ -13,7 +13,9 @@
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 #include "engine/core/reflect.h"
-#include "game/ragdoll/ragdoll_host.h"
+#include "game/ragdoll/controlled_character.h"
+#include "game/ragdoll/hit_reactions.h"
+#include "game/services/roles.h"
 
 namespace eng {
 class Collider;
@@ -28,8 +30,8 @@ class Guns : public eng::Component {
  public:
   /// One bullet: a BulleteAndKnife with a rigid body.
   std::shared_ptr<eng::Template> bulletTemplate;
-  /// The level's host (first frame): the controlled character.
-  RagdollHostSlot gm;
+  /// The level's controlled character (first frame).
+  RoleSlot<ControlledCharacter> gm;
   /// Muzzle flash, played at every shot.
   eng::Ref<eng::ParticleSystem> fireEffect;
   /// Grab offset between the gun and the finger's world point; only z survives a hold.

@@ -8,7 +8,7 @@
 #include "game/ragdoll/MiniRagdollPlayer.h"
 #include "game/ragdoll/Player.h"
 #include "game/services/level_state.h"
-#include "game/weapons/weapon_host.h"
+#include "game/weapons/explosion_effects.h"
 
 namespace game {
 
@@ -55,7 +55,8 @@ float bomb::breakRange() const {
 }
 
 void bomb::start() {
-  gmManager = hostSlot(world());
+  gmManager = roleSlot<ControlledCharacter>(world());
+  reactions = roleSlot<HitReactions>(world());
   groundMask_ = 0;
   for (const std::string& name : detectCollisionLayer) {
     const int layer = world().layerFromName(name);
@@ -119,8 +120,8 @@ eng::Routine bomb::explode(float fuse) {
   pushColumn(p);
   if (eng::Object* model = object().find("bombModel")) model->setActive(false);
 
-  RagdollHost* host = gmManager.get();
-  WeaponHost* effects = weaponHost(world());
+  const ControlledCharacter* host = gmManager.get();
+  ExplosionEffects* effects = role<ExplosionEffects>(world());
   Player* player = host ? host->getPlayer() : nullptr;
   const eng::Object* spine = player ? player->spine.get() : nullptr;
   LevelState* level = levelState(world());
@@ -164,7 +165,7 @@ eng::Routine bomb::explode(float fuse) {
     }
     player->getWeaponImpact(kFlashSeconds);
   }
-  if (host) host->ShakeCamera(kShakeSeconds);
+  if (HitReactions* r = reactions.get()) r->ShakeCamera(kShakeSeconds);
   world().destroy(&object(), kRemoveSeconds);
 }
 

@@ -16,7 +16,9 @@
 #include "engine/core/reflect.h"
 #include "engine/physics/physics.h"
 #include "engine/time/routine.h"
-#include "game/ragdoll/ragdoll_host.h"
+#include "game/ragdoll/controlled_character.h"
+#include "game/ragdoll/hit_reactions.h"
+#include "game/services/roles.h"
 
 namespace game {
 
@@ -47,8 +49,11 @@ class bomb : public eng::Component {
   std::vector<std::string> detectCollisionLayer;
   /// Landed (armed); never lands twice.
   bool isExploadBomb = false;
-  /// The level's host (the scene's gameManager), found on the first frame.
-  RagdollHostSlot gmManager;
+  /// The level's controlled character (the scene's gameManager plays it), found on the
+  /// first frame.
+  RoleSlot<ControlledCharacter> gmManager;
+  /// The same level's reactions to a hit.
+  RoleSlot<HitReactions> reactions;
 
   /// Seconds between landing and the blast for a kind; negative for a kind that never
   /// explodes.

@@ -1,11 +1,11 @@
-// gameManager's explosion effects: blasts, the molotov burst and the floor fire.
+#include "game/weapons/explosion_effects.h"
+
 #include <memory>
 
 #include "engine/audio/audio.h"
 #include "engine/content/template.h"
 #include "engine/core/world.h"
 #include "engine/render/particle_system.h"
-#include "game/flow/gameManager.h"
 #include "game/services/level_state.h"
 
 namespace game {
@@ -16,36 +16,36 @@ constexpr float kBlastSeconds = 2.0f;
 constexpr float kFloorFireSeconds = 2.0f;
 constexpr float kGrenadeEffectSeconds = 1.0f;
 
-void spawnAt(eng::World& world, const std::shared_ptr<eng::Template>& effect, eng::Vec3 pos,
+void spawnAt(eng::World* world, const std::shared_ptr<eng::Template>& effect, eng::Vec3 pos,
              float seconds) {
-  if (!effect) return;
-  eng::Object* copy = effect->instantiate(world);
+  if (!effect || world == nullptr) return;
+  eng::Object* copy = effect->instantiate(*world);
   if (!copy) return;
   copy->transform().setPosition(pos);
   copy->setActive(true);
-  world.destroy(copy, seconds);
+  world->destroy(copy, seconds);
 }
 
 }  // namespace
 
-void gameManager::GranedExplossionFire(eng::Vec3 pos) {
-  spawnAt(world(), granedExplossionFire, pos, kBlastSeconds);
+void ExplosionEffects::GranedExplossionFire(eng::Vec3 pos) {
+  spawnAt(world_, granedExplossionFire, pos, kBlastSeconds);
 }
 
-void gameManager::NukeExplossionFire(eng::Vec3 pos) {
-  spawnAt(world(), nukeExplossion, pos, kBlastSeconds);
+void ExplosionEffects::NukeExplossionFire(eng::Vec3 pos) {
+  spawnAt(world_, nukeExplossion, pos, kBlastSeconds);
 }
 
-void gameManager::PlayMolotovFire(eng::Vec3 pos) {
+void ExplosionEffects::PlayMolotovFire(eng::Vec3 pos) {
   // The fire burns on the room's floor (its top, which the level state reads from the
   // room) whatever height the blast was at; a scene without a room keeps the blast's.
-  const LevelState& level = state();
-  const bool roomRead = level.yBounds != eng::Vec2(0.0f);
-  const float floorY = roomRead ? level.yBounds.y : pos.y;
-  spawnAt(world(), molotovFire, eng::Vec3(pos.x, floorY, pos.z), kFloorFireSeconds);
+  const LevelState* level = world_ != nullptr ? levelState(*world_) : nullptr;
+  const bool roomRead = level != nullptr && level->yBounds != eng::Vec2(0.0f);
+  const float floorY = roomRead ? level->yBounds.y : pos.y;
+  spawnAt(world_, molotovFire, eng::Vec3(pos.x, floorY, pos.z), kFloorFireSeconds);
 }
 
-void gameManager::MolotovExplossion(eng::Vec3 pos) {
+void ExplosionEffects::MolotovExplossion(eng::Vec3 pos) {
   eng::Object* burst = molotovExplossion.get();
   if (!burst) return;
   burst->transform().setPosition(pos);
@@ -59,8 +59,8 @@ void gameManager::MolotovExplossion(eng::Vec3 pos) {
     source->play();
 }
 
-void gameManager::GrenadeExplossion(eng::Vec3 pos) {
-  spawnAt(world(), grenadeTemplate, pos, kGrenadeEffectSeconds);
+void ExplosionEffects::GrenadeExplossion(eng::Vec3 pos) {
+  spawnAt(world_, grenadeTemplate, pos, kGrenadeEffectSeconds);
 }
 
 }  // namespace game

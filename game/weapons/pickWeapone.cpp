@@ -42,7 +42,8 @@ eng::Object& rootOf(eng::Object& o) {
 }  // namespace
 
 void pickWeapone::start() {
-  gmManager = hostSlot(world());
+  gmManager = roleSlot<ControlledCharacter>(world());
+  reactions = roleSlot<HitReactions>(world());
   // The scene has one bone dragger, which swings the weapon once it is grabbed.
   dragger_ = eng::Ref<BoneDragger>(world().findObjectOfType<BoneDragger>(true));
 }
@@ -136,7 +137,7 @@ eng::Routine pickWeapone::trailBackOn(eng::Ref<eng::Object> child) {
 }
 
 void pickWeapone::onCollisionEnter(const eng::Collision& c) {
-  RagdollHost* gm = gmManager.get();
+  const ControlledCharacter* gm = gmManager.get();
   BoneDragger* d = dragger_.get();
   if (gm == nullptr || d == nullptr || !d->isDragging() || c.object == nullptr) return;
 
@@ -150,7 +151,7 @@ void pickWeapone::onCollisionEnter(const eng::Collision& c) {
   eng::Object* bone = c.object->find("bone");
   Player* player = gm->getPlayer();
   if (bone == nullptr || !bone->activeSelf() || player == nullptr || c.collider == nullptr) return;
-  gm->ShakeCamera(kShake);
+  if (HitReactions* r = reactions.get()) r->ShakeCamera(kShake);
   if (auto* haptics = world().get<eng::Haptics>()) haptics->lightImpact();
   // Every hit is felt; only one a cooldown breaks, or a cheap weapon swung without pause
   // would out-break the dear ones.

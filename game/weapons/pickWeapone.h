@@ -8,7 +8,9 @@
 #include "engine/core/component.h"
 #include "engine/core/reflect.h"
 #include "engine/time/routine.h"
-#include "game/ragdoll/ragdoll_host.h"
+#include "game/ragdoll/controlled_character.h"
+#include "game/ragdoll/hit_reactions.h"
+#include "game/services/roles.h"
 
 namespace game {
 
@@ -24,8 +26,10 @@ class pickWeapone : public eng::Component {
   /// Seconds after a break in which the weapon's hits knock the body but break nothing:
   /// what sets the weapon's worth against its price (the content sets it per weapon).
   float boneHitCooldown = 0.0f;
-  /// The level's host (first frame): the controlled character and the camera shake.
-  RagdollHostSlot gmManager;
+  /// The level's controlled character (first frame).
+  RoleSlot<ControlledCharacter> gmManager;
+  /// The same level's reactions to a hit.
+  RoleSlot<HitReactions> reactions;
   /// Grabbed once; never false again.
   bool isPickWeapon = false;
   /// Ready to hit a mini player (false for 0.2 s after each such hit).

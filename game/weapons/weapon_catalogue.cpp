@@ -13,12 +13,13 @@
 #include "engine/ui/text.h"
 #include "engine/ui/widgets.h"
 #include "game/ragdoll/Player.h"
-#include "game/ragdoll/ragdoll_host.h"
+#include "game/ragdoll/controlled_character.h"
 #include "game/rewards/RewardedAdButton.h"
 #include "game/services/ad_services.h"
 #include "game/services/advert.h"
 #include "game/services/economy.h"
 #include "game/services/level_state.h"
+#include "game/services/roles.h"
 #include "game/services/saved_progress.h"
 #include "game/services/tunables.h"
 #include "game/weapons/Guns.h"
@@ -149,7 +150,7 @@ void WeaponCatalogue::placeHeldWeapon(int id) {
   if (instance == nullptr) return;
   instance->setActive(true);
   eng::Vec3 local = instance->transform().localPosition();
-  const RagdollHost* host = ragdollHost(world_);
+  const ControlledCharacter* host = role<ControlledCharacter>(world_);
   const Player* player = host ? host->getPlayer() : nullptr;
   if (player && player->spine && player->spine->transform().position().x > 0.0f) local.x = -local.x;
   instance->transform().setLocalPosition(local);

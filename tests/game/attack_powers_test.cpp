@@ -79,6 +79,20 @@ TEST_F(AttackPowers, TheTwoShownPowersAreFreeOnLevelFiveAndRewardedOnLevelSeven)
   }
 }
 
+TEST_F(AttackPowers, ARewardedPowerTappedInAUaBuildIsClaimedAndGrantedAtOnce) {
+  open(7);
+  tunables().isUaBuild = true;
+  step(2);  // the power's button sees it needs no ad
+  const auto shown = shownPowers();
+  ASSERT_EQ(shown.size(), 2u);
+  eng::Log::get().clear();
+  shown[0]->getComponent<eng::Button>()->press();
+  step(3);
+  EXPECT_TRUE(eng::Log::get().contains("Claim Rv"));
+  EXPECT_TRUE(state().gameStarted) << "the granted power starts the level";
+  EXPECT_TRUE(player()->blockControl);
+}
+
 TEST_F(AttackPowers, EveryPowerButOneIsOfferedAndEachCanBeTheOneLeftOut) {
   std::vector<int> leftOut(3, 0);
   for (int seed = 1; seed <= 12; ++seed) {

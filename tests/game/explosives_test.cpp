@@ -214,8 +214,8 @@ TEST_F(Explosives, ALimpBodyGetsNoKickButStillFlashesAndShakes) {
 }
 
 TEST_F(Explosives, TwoMolotovsInOneSecondReplayTheOneBurstEachWithItsFloorFire) {
-  ASSERT_TRUE(gm()->molotovExplossion);
-  eng::Object* burst = gm()->molotovExplossion.get();
+  ASSERT_TRUE(gm()->explosions.molotovExplossion);
+  eng::Object* burst = gm()->explosions.molotovExplossion.get();
   const eng::Vec3 spine = spinePos();
   game::bomb* first = placeBomb("Explosives/Molotov", spine + eng::Vec3(-3.0f, 0.0f, 0.0f));
   ASSERT_TRUE(stepUntilExploded(first));

@@ -9,7 +9,8 @@
 #include "engine/core/world.h"
 #include "game/flow/gameManager.h"
 #include "game/ragdoll/boneScript.h"
-#include "game/ragdoll/ragdoll_host.h"
+#include "game/ragdoll/controlled_character.h"
+#include "game/services/roles.h"
 #include "tests/game/ragdoll_fixture.h"
 
 namespace game::test {
@@ -20,7 +21,7 @@ class RagdollAlone : public RagdollRoom {};
 TEST_F(RagdollAlone, AFlingIntoSpikesBreaksTheBoneThatHitThem) {
   build("Characters/Character-0", /*withHost=*/false);
   ASSERT_EQ(world->findObjectOfType<gameManager>(true), nullptr);
-  ASSERT_EQ(ragdollHost(*world), nullptr);
+  ASSERT_EQ(role<ControlledCharacter>(*world), nullptr);
 
   // A bed of the game's spikes standing on the floor to the right, points towards the
   // character.

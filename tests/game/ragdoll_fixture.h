@@ -12,7 +12,6 @@
 #include "engine/render/camera.h"
 #include "game/flow/gameManager.h"
 #include "game/ragdoll/Player.h"
-#include "game/ragdoll/ragdoll_host.h"
 #include "tests/game/game_fixture.h"
 
 namespace game::test {
@@ -59,7 +58,7 @@ class RagdollRoom : public GameFixture {
       gmObj->setActive(false);
       gm = gmObj->addComponent<gameManager>();
       gm->chatObject = content->instantiate("Props/SpeechBubble", *world, gmObj);
-      world->get<RagdollHostSlot>()->set(*gm, *gm);
+      gm->playRoles();
     }
 
     eng::ContentErrors errors;
