@@ -15,15 +15,24 @@
 #include "engine/content/scenes.h"
 #include "engine/content/template.h"
 #include "engine/core/world.h"
+#include "game/characters/register.h"
 #include "game/constants.h"
 #include "game/defs/character_def.h"
 #include "game/defs/level_schedule.h"
 #include "game/defs/weapon_def.h"
 #include "game/flow/gameManager.h"
+#include "game/flow/register.h"
+#include "game/level_objects/register.h"
 #include "game/ragdoll/Player.h"
+#include "game/ragdoll/controlled_character.h"
+#include "game/ragdoll/register.h"
+#include "game/rewards/register.h"
 #include "game/services/content_access.h"
+#include "game/services/roles.h"
 #include "game/services/roster.h"
 #include "game/settings/Settings.h"
+#include "game/settings/register.h"
+#include "game/weapons/register.h"
 #include "game/world_services.h"
 
 namespace game {
@@ -185,8 +194,9 @@ eng::ContentRequirements requiredContent() {
 
 nlohmann::json report(eng::World& world) {
   nlohmann::json r = flowReport(world);
-  if (const gameManager* gm = world.findObjectOfType<gameManager>(true))
-    if (const Player* player = gm->getPlayer()) r["tutorial"] = tutorialReport(*player, world);
+  if (const ControlledCharacter* controlled = role<ControlledCharacter>(world))
+    if (const Player* player = controlled->getPlayer())
+      r["tutorial"] = tutorialReport(*player, world);
   r["colours"] = colourReport(world);
   if (const Settings* s = Settings::of(world)) r["settings"] = s->report();
   if (const Roster* roster = Roster::of(world)) r["roster"] = roster->report();

@@ -2,7 +2,7 @@
 #include "game/characters/CharacterSelectionPanel.h"
 #include "game/characters/UnlockCharacterScript.h"
 #include "game/characters/characterBubble.h"
-#include "game/game.h"
+#include "game/characters/register.h"
 
 namespace game {
 

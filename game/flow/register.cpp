@@ -5,7 +5,7 @@
 #include "game/flow/PointerCall.h"
 #include "game/flow/camFollow.h"
 #include "game/flow/gameManager.h"
-#include "game/game.h"
+#include "game/flow/register.h"
 
 namespace game {
 

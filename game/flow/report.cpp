@@ -5,7 +5,7 @@
 #include "engine/sdk/sdk.h"
 #include "game/flow/InfoPanel.h"
 #include "game/flow/gameManager.h"
-#include "game/game.h"
+#include "game/flow/register.h"
 #include "game/ragdoll/Player.h"
 #include "game/services/level_state.h"
 #include "game/settings/SettingsPanel.h"

@@ -1,5 +1,5 @@
+#include "game/level_objects/register.h"
 #include "engine/content/registry.h"
-#include "game/game.h"
 #include "game/level_objects/BonusLevelHanger.h"
 #include "game/level_objects/BossMultiplier.h"
 #include "game/level_objects/EnemyCharacter.h"
@@ -11,6 +11,7 @@
 #include "game/level_objects/PlateformTriggerScript.h"
 #include "game/level_objects/diamondScript.h"
 #include "game/level_objects/movers.h"
+#include "game/level_objects/register.h"
 
 namespace game {
 

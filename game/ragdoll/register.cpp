@@ -1,5 +1,5 @@
 #include "engine/content/registry.h"
-#include "game/game.h"
+#include "game/ragdoll/register.h"
 #include "game/ragdoll/BoneDragger.h"
 #include "game/ragdoll/MiniRagdollPlayer.h"
 #include "game/ragdoll/Player.h"

@@ -8,9 +8,9 @@
 
 #include "engine/core/world.h"
 #include "game/flow/gameManager.h"
-#include "game/game.h"
 #include "game/level_objects/PlateformScript.h"
 #include "game/ragdoll/Player.h"
+#include "game/rewards/register.h"
 #include "game/services/interface_gate.h"
 
 namespace game {

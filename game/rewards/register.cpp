@@ -1,5 +1,5 @@
+#include "game/rewards/register.h"
 #include "engine/content/registry.h"
-#include "game/game.h"
 #include "game/rewards/AnimationStateBehaviour.h"
 #include "game/rewards/AutoHide.h"
 #include "game/rewards/Billboard.h"

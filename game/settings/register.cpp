@@ -1,5 +1,5 @@
 #include "engine/content/registry.h"
-#include "game/game.h"
+#include "game/settings/register.h"
 #include "game/settings/MusicPlayer.h"
 #include "game/settings/SettingSlider.h"
 #include "game/settings/SettingToggle.h"

@@ -1,5 +1,5 @@
 #include "engine/content/registry.h"
-#include "game/game.h"
+#include "game/weapons/register.h"
 #include "game/weapons/AnnouncementClose.h"
 #include "game/weapons/AttackPanelScript.h"
 #include "game/weapons/BulleteAndKnife.h"

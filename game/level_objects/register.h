@@ -1,0 +1,12 @@
+// The level objects folder's registrations (game.cpp calls them with every other folder's).
+#pragma once
+
+namespace eng {
+class ComponentRegistry;
+}
+
+namespace game {
+
+void registerLevelObjects(eng::ComponentRegistry& registry);
+
+}  // namespace game

@@ -1,0 +1,12 @@
+// The settings folder's registrations (game.cpp calls them with every other folder's).
+#pragma once
+
+namespace eng {
+class ComponentRegistry;
+}
+
+namespace game {
+
+void registerSettings(eng::ComponentRegistry& registry);
+
+}  // namespace game

@@ -1,0 +1,12 @@
+// The weapons folder's registrations (game.cpp calls them with every other folder's).
+#pragma once
+
+namespace eng {
+class ComponentRegistry;
+}
+
+namespace game {
+
+void registerWeapons(eng::ComponentRegistry& registry);
+
+}  // namespace game
