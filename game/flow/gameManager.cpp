@@ -960,6 +960,10 @@ void gameManager::startGame() {
   }
 }
 
+void gameManager::holdCamera() {
+  if (camFollow) camFollow->setEnabled(false);
+}
+
 void gameManager::NextRestartGame() {
   state().clearLevelKinds();
   auto* tweens = world().get<eng::TweenSystem>();

@@ -376,6 +376,11 @@ class gameManager : public eng::Component,
   void EnableBossBonusLevelText(bool _isBonusText);
   /// Starts the run (the start control; attack powers too).
   void startGame() override;
+  void nextRestartGame() override { NextRestartGame(); }
+  int completedRunLevel() const override { return completedLevel; }
+  int multiplierCoins() const override { return getMultiplierCoins(); }
+  void holdCamera() override;
+  eng::Object* levelRoom() const override { return spawnedLevel.get(); }
   /// Closing wipe, then restartGame.
   void NextRestartGame();
   /// Offers an interstitial, then reloads the active scene.

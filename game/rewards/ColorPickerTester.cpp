@@ -7,11 +7,13 @@
 #include <fmt/format.h>
 
 #include "engine/core/world.h"
-#include "game/flow/gameManager.h"
 #include "game/level_objects/PlateformScript.h"
 #include "game/ragdoll/Player.h"
+#include "game/ragdoll/controlled_character.h"
 #include "game/rewards/register.h"
 #include "game/services/interface_gate.h"
+#include "game/services/roles.h"
+#include "game/services/run_control.h"
 
 namespace game {
 
@@ -90,8 +92,8 @@ std::string hex(eng::Color c) {
 }  // namespace
 
 void ColorPickerTester::findRoom() {
-  const gameManager* gm = world().findObjectOfType<gameManager>(true);
-  eng::Object* level = gm ? gm->spawnedLevel.get() : nullptr;
+  const RunControl* run = role<RunControl>(world());
+  eng::Object* level = run ? run->levelRoom() : nullptr;
   for (size_t i = 0; i < std::size(kWallPaths); ++i)
     put(smallRoomMrs, kLevelWallsFrom + i, rendererAt(level, kWallPaths[i]));
   put(ceilRoomMrs, kLevelCeilingAt, rendererAt(level, kCeilingPath));
@@ -102,8 +104,8 @@ void ColorPickerTester::findRoom() {
 }
 
 void ColorPickerTester::readColours() {
-  const gameManager* gm = world().findObjectOfType<gameManager>(true);
-  if (const Player* player = gm ? gm->getPlayer() : nullptr) {
+  const ControlledCharacter* controlled = role<ControlledCharacter>(world());
+  if (const Player* player = controlled ? controlled->getPlayer() : nullptr) {
     Color1 = player->getMaterialColor(1);
     Color2 = player->getMaterialColor(2);
     Color3 = player->getMaterialColor(3);
@@ -117,8 +119,8 @@ void ColorPickerTester::readColours() {
 void ColorPickerTester::applyColor(int pickerIndex, eng::Color c) {
   auto character = [&](int index, eng::Color& field) {
     field = c;
-    const gameManager* gm = world().findObjectOfType<gameManager>(true);
-    Player* player = gm ? gm->getPlayer() : nullptr;
+    const ControlledCharacter* controlled = role<ControlledCharacter>(world());
+    Player* player = controlled ? controlled->getPlayer() : nullptr;
     if (player == nullptr) return;
     // The skin material is shared and outlives the scene; the character puts back the
     // colours it keeps as its own when it goes. Those stay its own, so a picked colour
@@ -204,12 +206,13 @@ void ColorPickerTester::reflect(eng::FieldVisitor& v) {
 
 nlohmann::json colourReport(eng::World& world) {
   nlohmann::json r = nlohmann::json::object();
-  const gameManager* gm = world.findObjectOfType<gameManager>(true);
-  if (gm == nullptr) return r;
-  if (const Player* player = gm->getPlayer())
+  const ControlledCharacter* controlled = role<ControlledCharacter>(world);
+  const RunControl* run = role<RunControl>(world);
+  if (controlled == nullptr || run == nullptr) return r;
+  if (const Player* player = controlled->getPlayer())
     r["character"] = {hex(player->getMaterialColor(1)), hex(player->getMaterialColor(2)),
                       hex(player->getMaterialColor(3))};
-  eng::Object* level = gm->spawnedLevel.get();
+  eng::Object* level = run->levelRoom();
   nlohmann::json walls = nlohmann::json::array();
   for (const char* path : kWallPaths)
     if (const eng::MeshRenderer* w = rendererAt(level, path)) walls.push_back(hex(colourOf(w)));

@@ -7,12 +7,12 @@
 #include "engine/tween/tween.h"
 #include "engine/ui/text.h"
 #include "engine/ui/widgets.h"
-#include "game/flow/camFollow.h"
-#include "game/flow/gameManager.h"
 #include "game/rewards/GemMagnetEffect.h"
 #include "game/services/ad_services.h"
 #include "game/services/economy.h"
 #include "game/services/level_state.h"
+#include "game/services/roles.h"
+#include "game/services/run_control.h"
 #include "game/services/tunables.h"
 
 namespace game {
@@ -46,9 +46,9 @@ rewardMeter::Zone rewardMeter::zoneAt(float a) {
 
 bool rewardMeter::meterUsed() {
   const Tunables& t = tunables(world());
-  if (!gm) gm = world().findObjectOfType<gameManager>(true);
   // The level that was just won: the level number has moved on by now.
-  int level = gm && gm->completedLevel > 0 ? gm->completedLevel : 0;
+  const RunControl* run = role<RunControl>(world());
+  int level = run && run->completedRunLevel() > 0 ? run->completedRunLevel() : 0;
   if (level == 0)
     if (const LevelState* state = levelState(world())) level = state->level;
   return t.coin_multipler_screen_enabled && level >= t.coin_multipler_screen_start;
@@ -135,9 +135,8 @@ int rewardMeter::getRewardMultiplier(bool stopMeter) {
 }
 
 int rewardMeter::baseCoinsNow() {
-  // A tap in the frame the meter appears comes before its first frame: find it now.
-  if (!gm) gm = world().findObjectOfType<gameManager>(true);
-  return gm ? gm->getMultiplierCoins() : 0;
+  const RunControl* run = role<RunControl>(world());
+  return run ? run->multiplierCoins() : 0;
 }
 
 void rewardMeter::hideMeter() {
@@ -161,7 +160,7 @@ bool rewardMeter::takeChoice() {
 
 void rewardMeter::takeReward(int multiplierValue) {
   getReward = true;
-  if (gm && gm->camFollow) gm->camFollow->setEnabled(false);
+  if (RunControl* run = role<RunControl>(world())) run->holdCamera();
   const int coins = multiplierValue * baseCoinsNow();
   if (Economy* economy = Economy::of(world())) economy->creditLevelReward(coins);
   if (auto* flight = object().getComponent<GemMagnetEffect>()) flight->showCoinsOnUI(coins);
@@ -206,7 +205,7 @@ void rewardMeter::nextClick() {
 
 eng::Routine rewardMeter::nextClickRoutine() {
   co_await eng::wait(kNextLevelDelay);
-  if (gm) gm->NextRestartGame();
+  if (RunControl* run = role<RunControl>(world())) run->nextRestartGame();
 }
 
 void rewardMeter::reflect(eng::FieldVisitor& v) {

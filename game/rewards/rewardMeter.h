@@ -14,7 +14,7 @@
 // named "PowerMeter", "Pivot", "MultiplierButton", "noThanksButton" and "NextButton".
 //
 // Lifecycle: onEnable writes the labels, so the meter's first drawn frame shows what a
-// tap then pays; start finds the gameManager and starts the swing (or, with the meter
+// tap then pays; start starts the swing (or, with the meter
 // switched off by the tunables, shows only "NextButton"); update turns the arrow and
 // writes the labels until a reward is taken.
 #pragma once
@@ -33,8 +33,6 @@ class Text;
 
 namespace game {
 
-class gameManager;
-
 class rewardMeter : public eng::Component {
   ENG_COMPONENT(rewardMeter)
  public:
@@ -50,7 +48,6 @@ class rewardMeter : public eng::Component {
   eng::Ref<eng::Text> rewardText;
   /// The base amount, "+" and the number.
   eng::Ref<eng::Text> baseCoins;
-  eng::Ref<gameManager> gm;
   /// Made non-interactable once a choice is made.
   eng::Ref<eng::Button> next;
   /// The rewarded-ad button; non-interactable once a choice is made.
@@ -80,7 +77,7 @@ class rewardMeter : public eng::Component {
   /// Declines: no coins; the next level loads all the same. Nothing once a choice has
   /// been made.
   void NoThanksButton();
-  /// Waits 2 s, then the scene's gameManager loads the next level.
+  /// Waits 2 s, then the run's control loads the next level.
   void nextClick();
   /// The multiplied reward is being asked for: the arrow stops where the button last
   /// showed it, so the grant pays what the player saw. False once a choice has been made
