@@ -88,6 +88,9 @@ def main():
     grants = spends = 0
     rows, check = read_store(store)
     began = time.monotonic()
+    # A soak whose bot cannot get past a level kills the same moments over and over: the
+    # longest run of kills on one level is a figure, and a stall is said as it happens.
+    stall_level, stall_from, longest_stall = None, 0, 0
 
     def fail(run, what):
         failures.append({"run": run, "what": what})
@@ -193,6 +196,12 @@ def main():
             if claimed < offered:
                 fail(run, f"the clock leaves day {offered} of the ladder with the gift not "
                           f"claimed (claimed up to day {claimed})")
+        if level != stall_level:
+            stall_level, stall_from = level, run
+        longest_stall = max(longest_stall, run - stall_from + 1)
+        if run - stall_from + 1 == 500:
+            print(f"run {run}: the level has stayed {level} for 500 runs: the bot may be stuck "
+                  "there, and the kills meet only that level's moments", flush=True)
         if (run + 1) % 500 == 0:
             print(f"{run + 1} runs, {time.monotonic() - began:.0f} s: level {level}, coins "
                   f"{coins}, daily gift claimed to day {claimed}, {len(failures)} failures",
@@ -209,6 +218,7 @@ def main():
         "coins_granted_logged": grants,
         "coins_spent_logged": spends,
         "daily_gift_days_paid": {d: len(r) for d, r in sorted(claims.items())},
+        "longest_runs_on_one_level": longest_stall,
         "failures": len(failures),
         "failure_kinds": {},
     }
