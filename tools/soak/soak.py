@@ -60,10 +60,12 @@ def main():
     ap.add_argument("--runs-per-day", type=int, default=50)
     ap.add_argument("--min-kill", type=float, default=0.02, help="earliest kill, seconds")
     ap.add_argument("--max-kill", type=float, default=0.42, help="latest kill, seconds")
-    ap.add_argument("--long-share", type=float, default=0.05,
+    ap.add_argument("--long-share", type=float, default=0.03,
                     help="share of runs given a long life, so levels that take minutes of play "
                     "(the boss rooms) still end inside a run and their grants are killed too")
-    ap.add_argument("--long-max-kill", type=float, default=5.0, help="latest kill of a long run")
+    ap.add_argument("--long-max-kill", type=float, default=12.0,
+                    help="latest kill of a long run (a boss room and its copies take 5-6 s "
+                    "headless)")
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--start", default="2027-01-04T09:00:00", help="the clock of the first day")
     ap.add_argument("--json", help="also write the figures here")
