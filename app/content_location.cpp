@@ -39,7 +39,8 @@ ContentLocation locateContent(const fs::path& exe, const char* (*env)(const char
   } else if (const char* home = env("HOME"); home != nullptr && *home == '/') {
     bases.push_back(fs::path(home) / ".local" / "share");
   }
-  // Relative entries are to be ignored, as the specification of the variables says.
+  // A relative entry would depend on the folder the game was started from: the XDG base
+  // directory rules say to ignore it, and so do we.
   const char* dataDirs = env("XDG_DATA_DIRS");
   std::stringstream dirs(dataDirs != nullptr && *dataDirs != '\0' ? dataDirs
                                                                   : "/usr/local/share:/usr/share");
