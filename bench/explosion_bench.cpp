@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/bench_world.h"
 #include "engine/content/library.h"
 #include "engine/core/world.h"
 #include "engine/input/scripted_input.h"
@@ -40,11 +41,7 @@ struct Room {
   game::bomb* armed = nullptr;
 
   explicit Room(bool explode) {
-    eng::Log::get().setEcho(false);
-    eng::Random::shared().seed(12345);
-    game::WorldBackends backends;
-    backends.input = std::make_unique<eng::ScriptedInput>();
-    built = game::buildWorld(std::move(backends));
+    built = benchGameWorld();
     world = built.world.get();
     world->get<eng::PreferenceStore>()->setInt("level", 5);
     world->loadSceneNow(built.firstScene);

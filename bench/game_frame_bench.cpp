@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/alloc_counter.h"
+#include "bench/bench_world.h"
 #include "engine/core/world.h"
 #include "engine/input/input.h"
 #include "engine/input/scripted_input.h"
@@ -42,11 +43,7 @@ struct Game {
   eng::Physics* physics = nullptr;
 
   Game() {
-    eng::Log::get().setEcho(false);
-    eng::Random::shared().seed(12345);
-    game::WorldBackends backends;
-    backends.input = std::make_unique<eng::ScriptedInput>();
-    built = game::buildWorld(std::move(backends));
+    built = benchGameWorld();
     world = built.world.get();
     prefs = world->get<eng::PreferenceStore>();
     input = world->get<eng::Input>();

@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/bench_world.h"
 #include "engine/core/world.h"
 #include "engine/input/scripted_input.h"
 #include "engine/physics/rigidbody.h"
@@ -47,11 +48,7 @@ struct Room {
   eng::World* world = nullptr;
 
   explicit Room(bool multiplier) {
-    eng::Log::get().setEcho(false);
-    eng::Random::shared().seed(12345);
-    game::WorldBackends backends;
-    backends.input = std::make_unique<eng::ScriptedInput>();
-    built = game::buildWorld(std::move(backends));
+    built = benchGameWorld();
     world = built.world.get();
     auto* prefs = world->get<eng::PreferenceStore>();
     prefs->setInt("level", 11);
