@@ -4,7 +4,6 @@
 
 #include "engine/core/world.h"
 #include "engine/platform/preference_store.h"
-#include "game/level_objects/level_object_host.h"
 #include "game/services/ad_services.h"
 #include "game/services/economy.h"
 #include "game/services/interface_gate.h"
@@ -31,7 +30,6 @@ void installServices(eng::World& world) {
   if (world.get<Tunables>() == nullptr) world.emplace<Tunables>();
   if (world.get<LevelState>() == nullptr) world.emplace<LevelState>();
   if (world.get<TutorialHints>() == nullptr) world.emplace<TutorialHints>();
-  if (world.get<LevelObjectHostSlot>() == nullptr) world.emplace<LevelObjectHostSlot>();
   // Stepped after the input, the interface and the ad network: it reads what they made
   // of this frame's finger.
   if (world.get<InterfaceGate>() == nullptr) world.emplace<InterfaceGate>();

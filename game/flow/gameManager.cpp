@@ -476,6 +476,7 @@ void gameManager::playRoles() {
   playRole<HitReactions>(w, *this, *this);
   playRole<WeaponHold>(w, *this, *this);
   playRole<RunControl>(w, *this, *this);
+  playRole<LevelLooks>(w, *this, *this);
   playRole<gameManager>(w, *this, *this);
   explosions.setWorld(w);
   playRole<ExplosionEffects>(w, *this, explosions);
@@ -497,7 +498,6 @@ void gameManager::awake() {
   state().setMiniPlayerListener(eng::Ref<eng::Component>(this),
                                 [this](int alive) { miniPlayerCountChanged(alive); });
   playRoles();
-  if (auto* slot = world().get<LevelObjectHostSlot>()) slot->set(*this, *this);
   // A character tried for one level gives the selection back at the next load.
   eng::logLine("Temp Character Id:{}", temp_characterId());
   if (Roster* roster = Roster::of(world()))

@@ -27,7 +27,7 @@
 #include "game/defs/character_def.h"
 #include "game/defs/level_schedule.h"
 #include "game/defs/weapon_def.h"
-#include "game/level_objects/level_object_host.h"
+#include "game/level_objects/level_looks.h"
 #include "game/ragdoll/controlled_character.h"
 #include "game/ragdoll/hit_reactions.h"
 #include "game/ragdoll/weapon_hold.h"
@@ -112,7 +112,7 @@ class gameManager : public eng::Component,
                     public HitReactions,
                     public WeaponHold,
                     public RunControl,
-                    public LevelObjectHost {
+                    public LevelLooks {
   ENG_COMPONENT(gameManager)
  public:
   gameManager();
@@ -429,7 +429,7 @@ class gameManager : public eng::Component,
   void PlayCartoonyAndBodySlam(eng::Vec3 pos, eng::Quat rot, eng::Color bloodColor) override;
   void PlayBodySlam(eng::Vec3 pos, eng::Vec3 scale, eng::Quat rot) override;
 
-  // ---- What the level's objects ask of it (LevelObjectHost) ------------------------------
+  // ---- What the level's objects ask of it (LevelLooks) ------------------------------
   std::shared_ptr<eng::Template> diamondTemplate() const override { return diamond; }
   std::shared_ptr<eng::Template> enemyTemplate(int enemyIndex) const override;
   std::shared_ptr<eng::Material> outlineMaterial() const override { return weaponMaterial; }

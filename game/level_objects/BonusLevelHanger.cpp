@@ -5,7 +5,7 @@
 #include "engine/puppet/puppet.h"
 #include "engine/render/line_renderer.h"
 #include "engine/render/material.h"
-#include "game/level_objects/level_object_host.h"
+#include "game/level_objects/level_looks.h"
 #include "game/ragdoll/Player.h"
 #include "game/ragdoll/controlled_character.h"
 #include "game/services/roles.h"
@@ -55,14 +55,14 @@ void BonusLevelHanger::setCharacterstastitics() {
     if (const int layer = world().layerFromName("Weapon"); layer >= 0)
       moveToLayer(*player->tutorial, layer);
   player->setPuppetState(eng::PuppetMaster::kDead);
-  if (LevelObjectHost* level = levelObjectHost(world()))
+  if (LevelLooks* level = role<LevelLooks>(world()))
     if (auto material = level->outlineMaterial()) material->setFloat(kOutline, kHungOutline);
   hung_ = eng::Ref<Player>(player);
 }
 
 void BonusLevelHanger::update() {
   glowTime += time().deltaTime;
-  if (LevelObjectHost* level = levelObjectHost(world()))
+  if (LevelLooks* level = role<LevelLooks>(world()))
     if (auto material = level->outlineMaterial()) material->setFloat(kOutline, glowTime);
   if (glowTime > kPulseTop) glowTime = 0.0f;
 

@@ -8,7 +8,7 @@
 #include "engine/puppet/animator.h"
 #include "engine/puppet/puppet.h"
 #include "engine/tween/tween.h"
-#include "game/level_objects/level_object_host.h"
+#include "game/level_objects/level_looks.h"
 #include "game/ragdoll/Player.h"
 #include "game/ragdoll/controlled_character.h"
 #include "game/services/roles.h"
@@ -78,7 +78,7 @@ eng::Routine EnemyCharacter::Attack() {
   co_await eng::wait(kWindUpSeconds);
   if (animator) animator->setTrigger("strike");  // the club comes down with the blow
 
-  if (LevelObjectHost* host = levelObjectHost(world()))
+  if (LevelLooks* host = role<LevelLooks>(world()))
     host->PlayBodySlam(parent->transform().position(), eng::Vec3(1.0f),
                        glm::quat(glm::radians(eng::Vec3(-90.0f, 0.0f, 0.0f))));
   if (victim && victim->spine)

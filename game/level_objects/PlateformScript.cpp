@@ -6,7 +6,7 @@
 #include "engine/physics/physics.h"
 #include "engine/puppet/animator.h"
 #include "engine/puppet/puppet.h"
-#include "game/level_objects/level_object_host.h"
+#include "game/level_objects/level_looks.h"
 #include "game/ragdoll/Player.h"
 #include "game/ragdoll/controlled_character.h"
 #include "game/services/level_state.h"
@@ -32,7 +32,7 @@ eng::Vec3 PlateformScript::top() const {
 void PlateformScript::start() {
   const LevelState* level = levelState(world());
   if (!spawnDiamond || level == nullptr || level->level == 1) return;
-  LevelObjectHost* host = levelObjectHost(world());
+  LevelLooks* host = role<LevelLooks>(world());
   std::shared_ptr<eng::Template> diamond = host ? host->diamondTemplate() : nullptr;
   if (!diamond) return;
   eng::Object* copy = diamond->instantiate(world());
@@ -43,7 +43,7 @@ void PlateformScript::start() {
 }
 
 eng::Object* PlateformScript::SpawnEnemy(int enemyIndex) {
-  LevelObjectHost* host = levelObjectHost(world());
+  LevelLooks* host = role<LevelLooks>(world());
   std::shared_ptr<eng::Template> figure = host ? host->enemyTemplate(enemyIndex) : nullptr;
   if (!figure) return nullptr;
   hasPlateformEnemyChar = true;

@@ -5,10 +5,10 @@
 #include "engine/platform/haptics.h"
 #include "engine/platform/log.h"
 #include "engine/platform/random.h"
-#include "game/level_objects/level_object_host.h"
 #include "game/ragdoll/hit_reactions.h"
 #include "game/services/level_state.h"
 #include "game/services/roles.h"
+#include "game/services/run_control.h"
 #include "game/services/saved_progress.h"
 
 namespace game {
@@ -46,7 +46,7 @@ void diamondScript::onTriggerEnter(eng::Collider& other) {
                                    paid_);  // nothing to show them: kept all the same
 
   if (level->totalCoinsInLevel == 0 && level->isBonusLevel && !level->isBonusHitLevel) {
-    if (LevelObjectHost* host = levelObjectHost(world())) host->levelComplete(kCompleteAfter);
+    if (RunControl* run = role<RunControl>(world())) run->levelComplete(kCompleteAfter);
     if (eng::Object* coin = object().find(kCoinChild)) coin->setActive(false);
     return;
   }

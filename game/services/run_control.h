@@ -14,6 +14,8 @@ class RunControl {
 
   /// Starts the run; does nothing once it has started or a bone is broken.
   virtual void startGame() = 0;
+  /// Ends the level as won, `waitFor` scaled seconds before the panel shows.
+  virtual void levelComplete(float waitFor) = 0;
   /// Closes the level-end screen and loads the next level (or the same one again).
   virtual void nextRestartGame() = 0;
   /// The level the run just completed, 0 before one is.
