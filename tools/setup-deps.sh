@@ -5,7 +5,7 @@ pkgs=(build-essential cmake ninja-build pkg-config
       libsdl2-dev libsdl2-mixer-dev libepoxy-dev libbullet-dev libglm-dev
       nlohmann-json3-dev libsqlite3-dev libimgui-dev libstb-dev libfmt-dev
       fonts-dejavu-core libgtest-dev libgmock-dev libbenchmark-dev
-      libgl1-mesa-dri xvfb xauth desktop-file-utils appstream
+      libgl1-mesa-dri libegl1 libwebp-dev xvfb xauth desktop-file-utils appstream
       clang-14 libclang-rt-14-dev)
 missing=()
 for p in "${pkgs[@]}"; do

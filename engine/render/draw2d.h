@@ -66,7 +66,14 @@ struct DrawList2D {
   std::vector<Quad2D> quads;
   /// Pixel size of the canvas the list was laid out for.
   Vec2 size{0.0f};
-  void clear() { quads.clear(); }
+  /// A frame capture (Renderer::captureNextFrame) shows quads [0, capturedQuads) only:
+  /// the rest, drawn last, is interface meant for the screen alone (a recorder's own
+  /// controls). All of them by default.
+  size_t capturedQuads = static_cast<size_t>(-1);
+  void clear() {
+    quads.clear();
+    capturedQuads = static_cast<size_t>(-1);
+  }
 };
 
 }  // namespace eng

@@ -114,6 +114,8 @@ GlRenderer::~GlRenderer() {
   glDeleteBuffers(1, &overlayVbo_);
   freeSceneTarget();
   glDeleteRenderbuffers(1, &sharedDepth_);
+  glDeleteFramebuffers(1, &captureTarget_.fbo);
+  glDeleteRenderbuffers(1, &captureTarget_.color);
   glDeleteVertexArrays(1, &fxaaVao_);
   for (uint32_t p : meshPrograms_) glDeleteProgram(p);
   glDeleteProgram(looseProgram_);
@@ -256,7 +258,13 @@ void GlRenderer::draw(World& world, const std::vector<CameraPass>& passes) {
   intoScene_ = false;
 
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  drawOverlay();
+  // A capture shows the overlay up to its mark: the copy is taken between the two halves.
+  FrameCapture capture = takeCapture();
+  const size_t quads = overlay().quads.size();
+  const size_t split = capture.sink ? std::min(overlay().capturedQuads, quads) : quads;
+  drawOverlay(0, split);
+  if (capture.sink) copyScreen(capture);
+  drawOverlay(split, quads);
   glDisable(GL_SCISSOR_TEST);
   glBindVertexArray(0);
   drewFrame_ = true;
@@ -410,9 +418,9 @@ void GlRenderer::drawLoose(const CameraPass& pass, const DrawItem& item, const L
   glDepthMask(GL_TRUE);
 }
 
-void GlRenderer::drawOverlay() {
+void GlRenderer::drawOverlay(size_t begin, size_t end) {
   const DrawList2D& list = overlay();
-  if (list.quads.empty()) return;
+  if (begin >= end) return;
   setViewport({0, 0, static_cast<float>(width()), static_cast<float>(height())}, height());
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
@@ -453,7 +461,8 @@ void GlRenderer::drawOverlay() {
     batch.clear();
   };
   std::shared_ptr<Texture> current;
-  for (const Quad2D& q : list.quads) {
+  for (size_t i = begin; i < end; ++i) {
+    const Quad2D& q = list.quads[i];
     if (!batch.empty() && (q.texture.get() != batchTex || q.alphaIsCoverage != batchCoverage))
       flush(current);
     current = q.texture;
@@ -526,6 +535,57 @@ std::vector<uint8_t> GlRenderer::readPixels() {
   glDeleteFramebuffers(1, &fbo);
   flipRows(px, w, h);
   return px;
+}
+
+void GlRenderer::copyScreen(const FrameCapture& capture) {
+  const int w = width(), h = height();
+  const int cw = capture.width, ch = capture.height;
+  if (captureTarget_.width != cw || captureTarget_.height != ch) {
+    if (captureTarget_.fbo == 0) glGenFramebuffers(1, &captureTarget_.fbo);
+    if (captureTarget_.color == 0) glGenRenderbuffers(1, &captureTarget_.color);
+    glBindRenderbuffer(GL_RENDERBUFFER, captureTarget_.color);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, cw, ch);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, captureTarget_.fbo);
+    glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                              captureTarget_.color);
+    captureTarget_.width = cw;
+    captureTarget_.height = ch;
+  }
+  glDisable(GL_SCISSOR_TEST);
+  GLint samples = 0;
+  glGetIntegerv(GL_SAMPLES, &samples);
+  // A multisampled screen cannot be scaled as it is resolved: resolve it whole first.
+  GLuint resolved = 0, resolvedColor = 0;
+  if (samples > 0) {
+    glGenFramebuffers(1, &resolved);
+    glGenRenderbuffers(1, &resolvedColor);
+    glBindRenderbuffer(GL_RENDERBUFFER, resolvedColor);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolved);
+    glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                              resolvedColor);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  }
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, resolved);
+  if (resolved == 0) glReadBuffer(GL_BACK);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, captureTarget_.fbo);
+  glBlitFramebuffer(0, 0, w, h, 0, 0, cw, ch, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+  std::vector<uint8_t> px(static_cast<size_t>(cw) * static_cast<size_t>(ch) * 4);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, captureTarget_.fbo);
+  glReadBuffer(GL_COLOR_ATTACHMENT0);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, cw, ch, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (resolved != 0) {
+    glDeleteRenderbuffers(1, &resolvedColor);
+    glDeleteFramebuffers(1, &resolved);
+  }
+  glEnable(GL_SCISSOR_TEST);
+  flipRows(px, cw, ch);
+  for (size_t i = 3; i < px.size(); i += 4) px[i] = 255;
+  capture.sink(std::move(px));
 }
 
 std::vector<uint8_t> GlRenderer::readTexture(const Texture& target) {

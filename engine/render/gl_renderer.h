@@ -87,7 +87,10 @@ class GlRenderer : public Renderer {
   void drawMesh(const CameraPass& pass, const DrawItem& item, const Light* light);
   void drawLoose(const CameraPass& pass, const DrawItem& item, const Light* light);
   void drawMeshParticles(const CameraPass& pass, const ParticleSystem& ps, const Light* light);
-  void drawOverlay();
+  /// Overlay quads [begin, end).
+  void drawOverlay(size_t begin, size_t end);
+  /// Scales the screen as drawn so far into a capture's size and hands it over.
+  void copyScreen(const FrameCapture& capture);
   void collectGarbage();
 
   // The screen's 3D picture before antialiasing, the screen's size.
@@ -131,6 +134,12 @@ class GlRenderer : public Renderer {
   uint32_t looseVao_ = 0, looseVbo_ = 0;
   uint32_t overlayVao_ = 0, overlayVbo_ = 0;
   uint32_t whiteTex_ = 0;
+  // Where frame captures are scaled to (kept while the size stays the same).
+  struct CaptureTarget {
+    uint32_t fbo = 0, color = 0;
+    int width = 0, height = 0;
+  };
+  CaptureTarget captureTarget_;
   std::unordered_map<uint64_t, GpuMesh> meshes_;
   std::unordered_map<const Texture*, GpuTexture> textures_;
   std::unordered_map<const Texture*, GpuTexture> targets_;

@@ -183,6 +183,19 @@ bool HeadlessRenderer::screenshot(const std::string&) {
   return false;
 }
 
+void HeadlessRenderer::draw(World&, const std::vector<CameraPass>&) {
+  FrameCapture capture = takeCapture();
+  if (!capture.sink) return;
+  std::vector<uint8_t> black(static_cast<size_t>(capture.width) * capture.height * 4, 0);
+  for (size_t i = 3; i < black.size(); i += 4) black[i] = 255;
+  capture.sink(std::move(black));
+}
+
+void Renderer::captureNextFrame(FrameCapture capture) {
+  if (capture.width <= 0 || capture.height <= 0 || !capture.sink) return;
+  capture_ = std::move(capture);
+}
+
 Vec2 screenSize(const World& world) {
   if (const Renderer* r = world.get<Renderer>())
     return {static_cast<float>(r->width()), static_cast<float>(r->height())};

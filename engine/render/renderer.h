@@ -13,8 +13,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/ref.h"
@@ -102,6 +104,23 @@ class Renderer : public System {
   /// Writes the last drawn frame as a PNG. False when nothing was written.
   virtual bool screenshot(const std::string& path) = 0;
 
+  /// A copy of one drawn frame, for the frames of a clip.
+  struct FrameCapture {
+    /// Size of the copy in pixels (the frame is scaled to it).
+    int width = 0;
+    int height = 0;
+    /// Gets the copy, RGBA8 rows from the top, opaque, on the drawing thread right after
+    /// the frame is drawn.
+    std::function<void(std::vector<uint8_t>&& rgba)> sink;
+  };
+  /// Copies the next frame drawn, once: its 3D picture and its overlay up to
+  /// DrawList2D::capturedQuads (the rest of the overlay is drawn after the copy is taken).
+  /// A later request before that frame replaces this one. The headless renderer, which
+  /// draws nothing, hands a black frame of the size asked, so the count and timing of a
+  /// clip's frames can be tested without a GPU. Ignored when the size is not positive.
+  void captureNextFrame(FrameCapture capture);
+  bool capturePending() const { return static_cast<bool>(capture_.sink); }
+
   RenderSettings settings;
 
   /// Plans the frame (cameras, culling, order), keeps the record, then draws.
@@ -115,11 +134,14 @@ class Renderer : public System {
 
  protected:
   virtual void draw(World& world, const std::vector<CameraPass>& passes) = 0;
+  /// The capture asked for this frame, handed over once (empty sink when none).
+  FrameCapture takeCapture() { return std::exchange(capture_, FrameCapture{}); }
 
  private:
   int width_ = 1080;
   int height_ = 1920;
   DrawList2D overlay_;
+  FrameCapture capture_;
   FrameRecord record_;
 };
 
@@ -130,7 +152,7 @@ class HeadlessRenderer : public Renderer {
   bool screenshot(const std::string& path) override;
 
  protected:
-  void draw(World&, const std::vector<CameraPass>&) override {}
+  void draw(World&, const std::vector<CameraPass>&) override;
 };
 
 /// Adds a renderer to the world under the Renderer type and returns it.

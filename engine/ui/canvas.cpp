@@ -94,6 +94,7 @@ void Canvas::reflect(FieldVisitor& v) {
   field(v, "constantScaleFactor", constantScaleFactor);
   field(v, "sortOrder", sortOrder);
   field(v, "ignoreReservedArea", ignoreReservedArea);
+  field(v, "shownInCaptures", shownInCaptures);
 }
 
 void CanvasGroup::reflect(FieldVisitor& v) {

@@ -49,6 +49,11 @@ class Canvas : public Component {
   /// An overlay canvas normally lays out above the UiSystem's reserved bottom strip;
   /// set this to cover the whole window anyway (what draws in the strip itself).
   bool ignoreReservedArea = false;
+  /// False keeps this canvas out of frame captures (DrawList2D::capturedQuads): it stays
+  /// on screen, but a clip recorded from the screen does not show it. Such a canvas should
+  /// sort above every canvas a capture shows, as a capture ends where the first of them
+  /// begins.
+  bool shownInCaptures = true;
 
   /// Window pixels per canvas unit at the current screen size (1 for world canvases).
   float scaleFactor() const;

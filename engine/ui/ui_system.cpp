@@ -108,6 +108,8 @@ DrawList2D UiSystem::build(World& world) {
   std::vector<Vec4> effects;
   for (Canvas* canvas : rootCanvases(world)) {
     canvas->applyScreen();
+    if (!canvas->shownInCaptures && list.capturedQuads > list.quads.size())
+      list.capturedQuads = list.quads.size();
     for (Selectable* s : canvas->object().getComponentsInChildren<Selectable>())
       if (s->isActiveAndEnabled()) s->refreshVisuals();
     const bool overlay = canvas->renderMode == CanvasRenderMode::ScreenSpaceOverlay;

@@ -530,6 +530,38 @@ TEST_F(GlRenderTest, APictureThatCanBeRemadeIsKeptOnlyOnTheGpuAndComesBack) {
   EXPECT_TRUE(remade->rgba.empty());
 }
 
+TEST_F(GlRenderTest, AFrameCaptureIsScaledAndLeavesOutTheOverlayPastItsMark) {
+  auto marker = std::make_shared<Material>("marker", "unlit");
+  marker->setColor({0, 1, 0, 1});
+  addMesh(makeBox({1.0f, 1.0f, 1.0f}), {0, 0, 0}, marker);
+  DrawList2D list;
+  list.size = {static_cast<float>(kW), static_cast<float>(kH)};
+  // A red bar at the top is in the capture; a blue one at the bottom (a recorder's own
+  // control) is on screen only.
+  list.quads.push_back(rectQuad(0, 0, kW, 40, nullptr, Color(1, 0, 0, 1)));
+  list.quads.push_back(rectQuad(0, kH - 40, kW, kH, nullptr, Color(0, 0, 1, 1)));
+  list.capturedQuads = 1;
+  renderer->submitOverlay(list);
+  constexpr int kCw = kW / 2, kCh = kH / 2;
+  std::vector<uint8_t> copy;
+  int copies = 0;
+  renderer->captureNextFrame({kCw, kCh, [&](std::vector<uint8_t>&& px) {
+                                copy = std::move(px);
+                                ++copies;
+                              }});
+  const auto screen = frame();
+  ASSERT_EQ(copies, 1);
+  ASSERT_EQ(copy.size(), static_cast<size_t>(kCw * kCh * 4));
+  EXPECT_GT(at(screen, kW, kW / 2, kH - 10).b, 200) << "the screen has the blue bar";
+  EXPECT_GT(at(copy, kCw, kCw / 2, 5).r, 200) << "the capture has the red bar, top row first";
+  EXPECT_LT(at(copy, kCw, kCw / 2, kCh - 5).b, 100) << "and not the blue one";
+  EXPECT_GT(at(copy, kCw, kCw / 2, kCh / 2).g, 200) << "the 3D picture, scaled, in the middle";
+  for (size_t i = 3; i < copy.size(); i += 4) ASSERT_EQ(copy[i], 255);
+  // Once asked, once given.
+  frame();
+  EXPECT_EQ(copies, 1);
+}
+
 TEST_F(GlRenderTest, ScreenshotWritesAPng) {
   addMesh(makeBox(), {0, 0, 0}, std::make_shared<Material>());
   frame();

@@ -63,6 +63,22 @@ TEST_F(DrawTest, ChildrenDrawOverParentsAndCanvasesBySortOrder) {
   EXPECT_EQ(order, (std::vector<Color>{{0, 1, 1, 1}, {0, 0, 1, 1}}));
 }
 
+TEST_F(DrawTest, ACaptureEndsWhereTheFirstCanvasKeptOutOfCapturesBegins) {
+  image(centred("play", {0, 0}, {100, 100}));
+  Canvas* controls = createCanvas(world, "controls");
+  controls->sortOrder = 10;
+  controls->shownInCaptures = false;
+  image(centred("button", {0, 0}, {10, 10}, &controls->object()));
+  Canvas* xray = createCanvas(world, "xray");
+  xray->sortOrder = 5;
+  image(centred("shot", {0, 0}, {10, 10}, &xray->object()));
+  DrawList2D list = ui->build(world);
+  ASSERT_EQ(list.quads.size(), 3u);
+  EXPECT_EQ(list.capturedQuads, 2u) << "the play and the x-ray shot, not the controls";
+  controls->shownInCaptures = true;
+  EXPECT_GE(ui->build(world).capturedQuads, 3u);
+}
+
 TEST_F(DrawTest, CanvasGroupAlphaMultipliesDownTheTree) {
   RectTransform* panel = centred("panel", {0, 0}, {400, 400});
   panel->object().addComponent<CanvasGroup>()->alpha = 0.5f;
