@@ -57,13 +57,14 @@ start_up='32 up 270 753'
 # Level 1 before the start at frames 40 (no banner yet), 100 (the banner shows) and 200
 # (the banner replaced and shown again): the same layout in all three. Outside the
 # breathing start button, the idling body with its bubble and the banner's strip, not a
-# pixel may differ.
+# pixel may differ. The tutorial's hand glides across the room's middle band from the
+# first second on (not yet at frame 40), so that band is left out with the button.
 for f in 40 100 200; do shot "level1-welcome-$f.png" $f none.txt --seed 1; done
 mv "$out/level1-welcome-200.png" "$out/level1-welcome.png"
 for f in 40 100; do
   for pic in "$out/level1-welcome-$f.png" "$out/level1-welcome.png"; do
     convert "$pic" -fill black -draw "rectangle 225,600 315,770" \
-      -draw "rectangle 55,690 485,815" -draw "rectangle 0,888 539,959" "$scratch/$(basename "$pic")"
+      -draw "rectangle 0,530 539,815" -draw "rectangle 0,888 539,959" "$scratch/$(basename "$pic")"
   done
   moved=$(compare -metric AE "$scratch/level1-welcome-$f.png" "$scratch/level1-welcome.png" null: 2>&1 || true)
   [ "$moved" = "0" ] || { echo "take.sh: the welcome screen at frame $f differs from frame 200 in $moved pixels"; exit 1; }
@@ -93,10 +94,11 @@ shot level1-fling.png 108 fling.txt --seed 1
 # pieces.
 shot xray-midshot.png 150 none.txt --seed 1 --bot 1 --windowed
 shot after-breaks.png 280 none.txt --seed 1 --bot 1 --windowed
-# A fling to the right and one back up to the left win level 1: the reward meter swings.
+# A fling to the right and one back up to the left win level 1: the reward meter swings
+# (the panel fills in after the character's progress bar, so a little after the win).
 script win.txt "$start" "$start_up" '80 down 270 690' '81-90 drag 270 690 420 630' \
   '91 up 420 630' '200 down 440 735' '201-210 drag 440 735 200 560' '211 up 200 560'
-shot reward-meter.png 440 win.txt --seed 1
+shot reward-meter.png 560 win.txt --seed 1
 
 # ---- Attack powers ----------------------------------------------------------------------
 # Level 5, seed 3: the attack panel offers ZAP and BURN.
