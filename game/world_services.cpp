@@ -4,6 +4,7 @@
 
 #include "engine/core/world.h"
 #include "engine/platform/preference_store.h"
+#include "game/flow/StuckWatchdog.h"
 #include "game/services/ad_services.h"
 #include "game/services/economy.h"
 #include "game/services/interface_gate.h"
@@ -33,6 +34,7 @@ void installServices(eng::World& world) {
   // Stepped after the input, the interface and the ad network: it reads what they made
   // of this frame's finger.
   if (world.get<InterfaceGate>() == nullptr) world.emplace<InterfaceGate>();
+  if (world.get<StuckWatchdog>() == nullptr) world.emplace<StuckWatchdog>();
 }
 
 }  // namespace game

@@ -89,10 +89,6 @@ void BoneDragger::update() {
     if (!isDragging()) transform().setPosition(at);
   }
   if (input->pointerReleased() && isDragging()) {
-    if (Player* p = controlledPlayer(world()); p && p->puppet) {
-      p->puppet->pinWeight = kPinWeightAfterDrag;
-      if (!(level && level->isBonusHitLevel)) p->setPuppetState(eng::PuppetMaster::kAlive);
-    }
     // Along the depth axis, on a kinematic dragger: kept for what the content may make
     // of a dynamic one.
     auto* rb = jointObject->object().getComponent<eng::Rigidbody>();
@@ -100,8 +96,18 @@ void BoneDragger::update() {
       rb->addForce(eng::Vec3(0.0f, 0.0f, 1.0f) *
                        glm::length(eng::Vec2(screenPoint) - eng::Vec2(curScreenPoint)) * force,
                    eng::ForceMode::Impulse);
-    release();
+    letGo();
   }
+}
+
+void BoneDragger::letGo() {
+  if (!isDragging()) return;
+  const LevelState* level = levelState(world());
+  if (Player* p = controlledPlayer(world()); p && p->puppet) {
+    p->puppet->pinWeight = kPinWeightAfterDrag;
+    if (!(level && level->isBonusHitLevel)) p->setPuppetState(eng::PuppetMaster::kAlive);
+  }
+  release();
 }
 
 // The dragger moves with the physics steps, not the frames: a frame with no step and

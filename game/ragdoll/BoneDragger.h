@@ -43,6 +43,9 @@ class BoneDragger : public eng::Component {
   bool isDragging() const;
   /// Lets go (the joint is off while idle).
   void release();
+  /// Lets go as the finger's lift does: the ragdoll may stand again (it stays limp on
+  /// a bonus-hit level). Nothing when nothing is held.
+  void letGo();
 
   /// Forced idle while no run is on; follows the finger while it is held; lets go when
   /// it lifts.

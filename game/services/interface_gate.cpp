@@ -31,7 +31,11 @@ bool InterfaceGate::holding(std::string_view reason) const {
 }
 
 bool InterfaceGate::panelOpen() const {
-  if (cardUp_ || !holds_.empty()) return true;
+  return !holds_.empty() || panelShowing();
+}
+
+bool InterfaceGate::panelShowing() const {
+  if (cardUp_) return true;
   return std::any_of(watched_.begin(), watched_.end(),
                      [](const eng::Ref<eng::Object>& o) { return o && o->activeInHierarchy(); });
 }

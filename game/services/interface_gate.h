@@ -53,6 +53,15 @@ class InterfaceGate : public eng::System {
   void setPointerOverElement(bool over) { overElement_ = over; }
   /// A watched panel is active, a hold is set or an ad card is up.
   bool panelOpen() const;
+  /// A watched panel is active or an ad card is up: something the player sees (a hold
+  /// alone shows nothing).
+  bool panelShowing() const;
+  /// The named holds set, in the order they were set.
+  const std::vector<std::string>& heldReasons() const { return holds_; }
+  /// Clears every named hold (one nothing shows for is stale).
+  void releaseHolds() { holds_.clear(); }
+  /// The finger was last reported over an element that reports its enter and exit.
+  bool pointerOverElement() const { return overElement_; }
 
   // ---- The touch ----------------------------------------------------------------------------
   /// A touch is on (pressed, held, or released this frame) and it is play's.

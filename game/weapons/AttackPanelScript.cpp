@@ -139,13 +139,13 @@ void AttackPanelScript::DisableButtons() {
 void AttackPanelScript::UsePower(int index) {
   switch (index) {
     case kElectrocute:
-      startRoutine(electrocut());
+      power_ = startRoutine(electrocut());
       break;
     case kBurn:
-      startRoutine(burnInFlam());
+      power_ = startRoutine(burnInFlam());
       break;
     case kNuke:
-      startRoutine(NukeExplossion());
+      power_ = startRoutine(NukeExplossion());
       break;
     default:
       break;

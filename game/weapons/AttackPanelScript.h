@@ -48,6 +48,8 @@ class AttackPanelScript : public eng::Component {
   void UsePower(int index);
   /// Removes every click listener of the power buttons (the run start).
   void DisableButtons();
+  /// A power's sequence is running on this panel.
+  bool powerRunning() const { return isRunning(power_); }
 
   /// Registers the claimAttackPower reward with the ad service.
   void awake() override;
@@ -64,6 +66,8 @@ class AttackPanelScript : public eng::Component {
   /// Asks for a rewarded ad that grants power `powerIndex` (at once in a UA build): the
   /// grant comes back to this panel (awake).
   void claimAttackPowerRv(int powerIndex);
+
+  eng::RoutineId power_;
 };
 
 }  // namespace game

@@ -37,6 +37,14 @@ void Guns::start() {
     }
 }
 
+void Guns::letGo() {
+  if (!isFire) return;
+  if (LevelState* level = levelState(world())) level->isWeaponPicked = false;
+  if (gunCollider) gunCollider->isTrigger = false;
+  isFire = false;
+  world().destroy(&object());
+}
+
 eng::Vec3 Guns::fingerWorldPoint() const {
   const eng::Input* input = world().get<eng::Input>();
   const eng::Camera* cam = eng::Camera::main(world());
@@ -72,10 +80,7 @@ void Guns::update() {
     }
   }
   if (isFire && input->pointerReleased()) {
-    if (level) level->isWeaponPicked = false;
-    if (gunCollider) gunCollider->isTrigger = false;
-    isFire = false;
-    world().destroy(&object());
+    letGo();
     return;
   }
   if (isFire && input->pointerHeld()) transform().setPosition(fingerWorldPoint() + mOffset);

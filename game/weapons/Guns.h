@@ -62,6 +62,8 @@ class Guns : public eng::Component {
 
   /// One shot from the muzzle.
   void Fire();
+  /// Ends the hold as the finger's lift does: the gun is gone. Nothing unless held.
+  void letGo();
 
  private:
   eng::Vec3 fingerWorldPoint() const;
