@@ -85,7 +85,8 @@ void StuckWatchdog::gatherRoom(eng::World& world) {
   solids_.clear();
   const int room = world.layerFromName("Room");
   if (room < 0) return;
-  for (eng::BoxCollider* box : world.findObjectsOfType<eng::BoxCollider>()) {
+  // The small room of the developer's footage too: a piece counts while it is active.
+  for (eng::BoxCollider* box : world.findObjectsOfType<eng::BoxCollider>(true)) {
     if (box->isTrigger || box->object().layer() != room) continue;
     if (const eng::Rigidbody* rb = box->attachedRigidbody(); rb && !rb->isKinematic) continue;
     solids_.push_back({eng::Ref<eng::BoxCollider>(box)});
@@ -149,8 +150,9 @@ void StuckWatchdog::lateUpdate(eng::World& world) {
 // ---- Wedged ---------------------------------------------------------------------------------
 
 void StuckWatchdog::watchBody(eng::World& world, Player& player, float dt) {
-  // A finger on the body (a drag) puts it where it is.
-  if (fingerDown(world.get<eng::Input>())) {
+  // A drag puts the body where it is.
+  if (const gameManager* flow = levelFlow(world);
+      flow && flow->boneDragger && flow->boneDragger->isDragging()) {
     wedgedFor_ = 0.0f;
     return;
   }
@@ -225,7 +227,6 @@ eng::Vec3 StuckWatchdog::moveFree(eng::World& world, Player& player) {
   if (gameManager* flow = levelFlow(world); flow && flow->boneDragger)
     if (flow->boneDragger->isDragging()) flow->boneDragger->release();
   forEachBody(player, [&](eng::Rigidbody& rb) {
-    rb.isKinematic = false;
     rb.movePosition(rb.position() + offset);
     rb.setVelocity(eng::Vec3(0.0f));
     rb.setAngularVelocity(eng::Vec3(0.0f));
@@ -283,11 +284,9 @@ void StuckWatchdog::watchInput(eng::World& world, Player& player, float dt) {
   LevelState* level = levelState(world);
   gameManager* flow = levelFlow(world);
   WeaponCatalogue* weapons = WeaponCatalogue::of(world);
-  // A touch in progress is the player's: whatever claims it may be claiming it rightly.
-  if (fingerDown(input)) {
-    holdFor_ = overFor_ = blockedFor_ = dragFor_ = gunFor_ = pickedFor_ = 0.0f;
-    return;
-  }
+  // A drag or a gun held while a finger is down is that finger's; the other claims are
+  // stale whatever the finger does (a player stuck taps all the more).
+  const bool touching = fingerDown(input);
   const auto lasting = [dt](bool on, float& clock) {
     clock = on ? clock + dt : 0.0f;
     return on && clock >= kClaimSeconds;
@@ -328,7 +327,7 @@ void StuckWatchdog::watchInput(eng::World& world, Player& player, float dt) {
   }
 
   BoneDragger* dragger = flow ? flow->boneDragger.get() : nullptr;
-  if (lasting(dragger && dragger->isDragging(), dragFor_)) {
+  if (lasting(!touching && dragger && dragger->isDragging(), dragFor_)) {
     const float seconds = dragFor_;
     // As the finger's lift would: the body stands again (limp on a bonus-hit level).
     dragger->letGo();
@@ -338,7 +337,7 @@ void StuckWatchdog::watchInput(eng::World& world, Player& player, float dt) {
 
   Guns* gun = nullptr;
   if (weapons && weapons->currentWeapone) gun = weapons->currentWeapone->getComponent<Guns>();
-  if (lasting(gun && gun->isFire, gunFor_)) {
+  if (lasting(!touching && gun && gun->isFire, gunFor_)) {
     const float seconds = gunFor_;
     gun->letGo();
     restored(seconds, "a gun still held with no finger down");

@@ -24,12 +24,13 @@
 //    move is left alone, however long it lies, asleep or not: reading where a body is
 //    never wakes it.
 //
-//  * Dead input. With no finger down, a claim that keeps every touch from flinging has
-//    outlived what made it for kClaimSeconds: a hold of the interface gate with no panel
-//    showing, the gate's pointer-over-element flag with the pointer over nothing, the
-//    fling blocked with no attack power running, the bone dragger still holding, a gun
-//    still held, or the held-weapon flag left set with nothing held. The claim is ended
-//    as its own release would end it.
+//  * Dead input. A claim that keeps every touch from flinging has outlived what made it
+//    for kClaimSeconds: a hold of the interface gate with no panel showing, the gate's
+//    pointer-over-element flag with the pointer over nothing, the fling blocked with no
+//    attack power running, the held-weapon flag left set with nothing held (whatever the
+//    finger does meanwhile: a player who is stuck taps all the more), or, with no finger
+//    down, the bone dragger still holding or a gun still held. The claim is ended as its
+//    own release would end it.
 //
 // The wedged test is arithmetic on the room's boxes gathered when the run starts, so a
 // watched frame makes no physics query and allocates nothing.
