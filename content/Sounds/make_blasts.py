@@ -6,6 +6,9 @@ NukeExplosion: the same, deeper and twice as long, with a rumbling tail.
 MolotovBurst: glass shards (bright noise ticks) and a soft whoosh of flame.
 FireLoop: one second of crackle (random soft ticks over a low hiss) that loops cleanly.
 ElectricZap: a buzzing saw chord with a crackle, for a lightning strike and its spark.
+FlameIgnite: the flame thrower catching: a soft thump under a rising rush of air.
+FlameRoar: the flame thrower burning: one second of roar and hiss with a few crackles,
+  that loops cleanly (its hum makes whole cycles in the second).
 Edit this script and run it again rather than editing the JSON.
 """
 import os
@@ -71,3 +74,29 @@ for i in range(8):
                 "duration": 0.025, "attack": 0.0005, "decay": 0.006, "lowpass": 10000,
                 "amplitude": 0.5})
 write("ElectricZap", "Lightning: a buzzing crackle", zap, volume=0.7, seed=21)
+
+ignite = [
+    {"wave": "noise", "duration": 0.55, "attack": 0.09, "decay": 0.18, "release": 0.12,
+     "lowpass": 500, "amplitude": 0.9},
+    {"wave": "noise", "start": 0.02, "duration": 0.35, "attack": 0.05, "decay": 0.1,
+     "release": 0.08, "lowpass": 3200, "amplitude": 0.35},
+    {"wave": "sine", "frequency": 95, "frequencyEnd": 48, "duration": 0.3, "attack": 0.01,
+     "decay": 0.1, "amplitude": 0.45},
+]
+write("FlameIgnite", "Flame thrower: a thump and a rush of air as it catches", ignite,
+      volume=0.8, seed=31)
+
+roar = [
+    {"wave": "noise", "duration": 1.0, "attack": 0.0, "release": 0.0, "sustain": 1.0,
+     "lowpass": 650, "amplitude": 0.55},
+    {"wave": "noise", "duration": 1.0, "attack": 0.0, "release": 0.0, "sustain": 1.0,
+     "lowpass": 2600, "amplitude": 0.16},
+    {"wave": "sine", "frequency": 55, "frequencyEnd": 55, "duration": 1.0, "attack": 0.0,
+     "release": 0.0, "sustain": 1.0, "amplitude": 0.18},
+]
+for i in range(9):
+    roar.append({"wave": "noise", "start": round(rnd.uniform(0.0, 0.95), 3), "duration": 0.025,
+                 "attack": 0.0005, "decay": 0.006, "lowpass": 7000,
+                 "amplitude": round(rnd.uniform(0.2, 0.45), 3)})
+write("FlameRoar", "Flame thrower: a steady roar and hiss with crackles; loops", roar,
+      volume=0.7, seed=33)

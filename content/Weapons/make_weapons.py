@@ -6,7 +6,8 @@ announcement panel (UI/WeaponUnlockPanel.json). The catalogue below is the one l
 weapons; the scene's panel entries are printed with --scene-fields. Edit this script and
 run it again rather than editing the JSON by hand.
 
-Guns point their barrel along +z (the gun turns that axis toward its target), melee
+Guns and the flame thrower point their barrel along +z (the weapon turns that axis
+toward its target), melee
 weapons stand along +y with the grip at the origin, knives point along +x (they turn
 about z toward the ragdoll).
 """
@@ -35,6 +36,7 @@ CATALOGUE = [
     ("MachineGun", "Machine Gun", "gun", 250, 22),
     ("Katana", "Katana", "melee", 200, 26),
     ("Minigun", "Minigun", "gun", 350, 35),
+    ("FlameThrower", "Flame Thrower", "flame", 200, 13),
 ]
 
 INK = "#2B1B4A"
@@ -183,13 +185,26 @@ MESHES = {
         box((0.16, 0.045, 0.035), (-0.1, 0, 0), "#D8423A"),
         cyl(0.025, 0.02, (-0.19, 0, 0), GOLD, X),
     ],
+    "FlameThrower": [
+        cyl(0.12, 0.46, (0, -0.05, -0.12), "#D8423A", Z, 10),
+        sphere(0.12, (0, -0.05, -0.35), "#D8423A", (1, 1, 0.45), 10),
+        cyl(0.125, 0.035, (0, -0.05, 0.05), DARK, Z, 10),
+        cyl(0.125, 0.035, (0, -0.05, -0.29), DARK, Z, 10),
+        box((0.1, 0.09, 0.56), (0, 0.12, 0.18), GUNMETAL),
+        cyl(0.04, 0.5, (0, 0.12, 0.68), STEEL, Z, 8),
+        cyl(0.05, 0.12, (0, 0.12, 0.96), DARK, Z, 8, top=0.075),
+        box((0.035, 0.05, 0.05), (0, 0.19, 0.92), ORANGE),
+        box((0.07, 0.24, 0.09), (0, -0.06, 0.42), BLACK, (16, 0, 0)),
+        box((0.08, 0.22, 0.1), (0, 0.0, -0.02), DARK, (-12, 0, 0)),
+        cyl(0.022, 0.36, (0.09, 0.03, 0.24), BLACK, Z, 6),
+    ],
     "Bullet": [
         cyl(0.045, 0.18, (0, 0, 0), GOLD, Z, 6),
         cyl(0.012, 0.07, (0, 0, 0.125), "#FFB020", Z, 6, top=0.045),
     ],
 }
 
-PICTURE_ROTATION = {"gun": [0, 90, 0], "melee": [0, 0, -40], "knife": [0, 0, 35],
+PICTURE_ROTATION = {"gun": [0, 90, 0], "flame": [0, 90, 0], "melee": [0, 0, -40], "knife": [0, 0, 35],
                     "grenade": [0, -25, 0], "nuke": [0, 0, -30], "molotov": [0, -20, -15]}
 
 # Held weapons wait here under the weapon parent (mirrored in x when the player stands
@@ -340,6 +355,87 @@ def muzzle_flash():
             "sizeStart": 1, "sizeEnd": 0.4, "maxParticles": 24,
             "material": {"asset": "Effects/Materials/ObstacleSpark"}}}],
     }
+
+
+# The flame thrower's nozzle, the point ahead of it that gives the flame its direction,
+# and the flame's reach, in the weapon's own units (it is drawn at 1.5 times that).
+NOZZLE = [0, 0.12, 1.04]
+FLAME_AHEAD = [0, 0.12, 1.54]
+FLAME_REACH = 2.2
+
+
+def flame_template():
+    return {
+        "_note": "Flame Thrower: a held weapon; the next touch grabs it and it flames at the "
+                 "body until the finger lifts (written by make_weapons.py).",
+        "name": "FlameThrower", "position": GUN_PLACE, "scale": [1.5, 1.5, 1.5],
+        "components": [
+            {"type": "FlameThrower", "fields": {
+                "fireEffect": gen.ref("nozzle/flame", "ParticleSystem"),
+                "flameCollider": gen.ref("reach", "CapsuleCollider"),
+                "flameDirection": [gen.ref("nozzle"), gen.ref("ahead")],
+                "flameSound": gen.ref(".", "AudioSource"),
+                "igniteClip": gen.asset("Sounds/FlameIgnite"),
+                "xClamp": [-3.6, 3.6], "yClamp": [-2.6, 7.5], "glowBoost": 0.35}},
+            {"type": "AudioSource", "fields": {"clip": gen.asset("Sounds/FlameRoar"),
+                                               "loop": True, "playOnAwake": False,
+                                               "volume": 0.7}},
+        ],
+        "children": [
+            {"name": "model", "components": [mesh_renderer("FlameThrower")]},
+            {"name": "nozzle", "position": NOZZLE,
+             "children": [{"template": "Weapons/FlameJet", "name": "flame"}]},
+            {"name": "ahead", "position": FLAME_AHEAD},
+            # What the flame reaches, switched on while it burns. A trigger: fire pushes
+            # nothing.
+            {"name": "reach", "position": [0, NOZZLE[1], NOZZLE[2] + FLAME_REACH / 2],
+             "components": [{"type": "CapsuleCollider", "enabled": False, "fields": {
+                 "isTrigger": True, "radius": 0.3, "height": FLAME_REACH, "direction": 2}}]},
+        ],
+    }
+
+
+def jet(name, material, **f):
+    fields = {"duration": 1, "looping": True, "playOnAwake": False, "simulationSpace": 1,
+              "shapeType": 2, "shapeRadius": 0.04, "material": gen.asset(material)}
+    fields.update(f)
+    return {"name": name, "components": [{"type": "ParticleSystem", "fields": fields}]}
+
+
+def flame_jet():
+    """The flame: a cone of fire puffs along +z that swell, redden and fade as they go,
+    over a white-blue heart at the nozzle, with sparks falling off it, a soft glow round
+    the nozzle and a thin smoke above the tip. The weapon plays every emitter in it while
+    the finger is down."""
+    add, alpha = "Effects/Materials/BlastFire", "Effects/Materials/ObstacleFlame"
+    flame = jet("FlameJet", add, startLifetimeMin=0.3, startLifetimeMax=0.42,
+                startSpeedMin=7.0, startSpeedMax=9.0, startSizeMin=0.16, startSizeMax=0.26,
+                startColorMin="#FFF3B0", startColorMax="#FF9A2E", gravityModifier=-0.2,
+                rateOverTime=150, maxParticles=80, shapeAngle=6, colorStart="#FFFFFFF0",
+                colorEnd="#D0200000", sizeStart=0.5, sizeEnd=3.4, drag=1.6)
+    flame["_note"] = ("The flame thrower's flame; its children are its heart, sparks, glow and "
+                      "smoke (written by make_weapons.py).")
+    flame["children"] = [
+        jet("heart", add, startLifetimeMin=0.07, startLifetimeMax=0.12, startSpeedMin=5.5,
+            startSpeedMax=6.5, startSizeMin=0.1, startSizeMax=0.16, startColorMin="#FFFFFF",
+            startColorMax="#A8DCFF", rateOverTime=120, maxParticles=20, shapeAngle=3,
+            colorStart="#FFFFFFFF", colorEnd="#FFC85000", sizeStart=0.8, sizeEnd=2.0),
+        jet("sparks", add, startLifetimeMin=0.35, startLifetimeMax=0.6, startSpeedMin=5.0,
+            startSpeedMax=8.5, startSizeMin=0.025, startSizeMax=0.05, startColorMin="#FFE27A",
+            startColorMax="#FF6A10", gravityModifier=0.5, rateOverTime=35, maxParticles=24,
+            shapeAngle=14, colorStart="#FFFFFFFF", colorEnd="#FF401000", sizeEnd=0.4,
+            drag=0.8),
+        jet("glow", add, simulationSpace=0, shapeType=0, startLifetimeMin=0.12,
+            startLifetimeMax=0.18, startSpeedMin=0.0, startSpeedMax=0.0, startSizeMin=0.9,
+            startSizeMax=1.15, startColorMin="#FF9A3A", startColorMax="#FFB040",
+            rateOverTime=30, maxParticles=6, colorStart="#FFFFFF50", colorEnd="#FFFFFF00"),
+        jet("smoke", alpha, startLifetimeMin=0.45, startLifetimeMax=0.7, startSpeedMin=4.5,
+            startSpeedMax=6.0, startSizeMin=0.2, startSizeMax=0.3, startColorMin="#4A3E38",
+            startColorMax="#6A5A50", gravityModifier=-0.6, rateOverTime=22, maxParticles=18,
+            shapeAngle=10, colorStart="#FFFFFF38", colorEnd="#FFFFFF00", sizeStart=1.0,
+            sizeEnd=4.0, drag=2.4),
+    ]
+    return flame
 
 
 def bullet(gun, cooldown):
@@ -557,10 +653,13 @@ def main():
             t = melee_template(key, name, melee[key])
         elif kind == "knife":
             t = thrown_template(key, name, kind, knife_cooldown)
+        elif kind == "flame":
+            t = flame_template()
         else:
             continue  # the explosives content has the grenade, nuke and molotov
         write(f"{key}.json", t)
     write("MuzzleFlash.json", muzzle_flash())
+    write("FlameJet.json", flame_jet())
     write("Catalogue.json", catalogue(guns))
     gen.write("UI/Rows/WeaponEntry", entry_row())
     gen.write("UI/WeaponPanel", weapon_panel())

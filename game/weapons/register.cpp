@@ -1,8 +1,9 @@
-#include "engine/content/registry.h"
 #include "game/weapons/register.h"
+#include "engine/content/registry.h"
 #include "game/weapons/AnnouncementClose.h"
 #include "game/weapons/AttackPanelScript.h"
 #include "game/weapons/BulleteAndKnife.h"
+#include "game/weapons/FlameThrower.h"
 #include "game/weapons/Guns.h"
 #include "game/weapons/LightFlash.h"
 #include "game/weapons/bomb.h"
@@ -17,6 +18,7 @@ void registerWeapons(eng::ComponentRegistry& registry) {
   registry.registerType<LightFlash>();
   registry.registerType<BulleteAndKnife>();
   registry.registerType<Guns>();
+  registry.registerType<FlameThrower>();
   registry.registerType<pickWeapone>();
 }
 

@@ -22,6 +22,7 @@
 #include "game/services/roles.h"
 #include "game/services/saved_progress.h"
 #include "game/services/tunables.h"
+#include "game/weapons/FlameThrower.h"
 #include "game/weapons/Guns.h"
 #include "game/weapons/bomb.h"
 #include "game/weapons/pickWeapone.h"
@@ -163,6 +164,7 @@ void WeaponCatalogue::placeHeldWeapon(int id) {
 bool WeaponCatalogue::weaponWaits() const {
   if (!currentWeapone || !currentWeapone->activeInHierarchy()) return false;
   if (const auto* gun = currentWeapone->getComponent<Guns>()) return !gun->isFire;
+  if (const auto* flame = currentWeapone->getComponent<FlameThrower>()) return !flame->isFlame;
   if (const auto* melee = currentWeapone->getComponent<pickWeapone>()) return !melee->isPickWeapon;
   return false;
 }

@@ -28,7 +28,7 @@ class FlowReport : public GameFixture {
   }
   void play(int level) {
     prefs->setInt("level", level);
-    prefs->setString("_unlocked_Weapon", ",0,1,2,3,4,5,6,8,9,10,11");
+    prefs->setString("_unlocked_Weapon", ",0,1,2,3,4,5,6,8,9,10,11,12");
     openGame(30);
     tapObject("Canvas/WelcomeScreen/StartButton");
     ASSERT_TRUE(state().gameStarted);

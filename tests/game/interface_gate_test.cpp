@@ -44,7 +44,7 @@ class InterfaceGateTest : public GameFixture {
   void load(int level, int coins = 1000) {
     prefs->setInt("level", level);
     prefs->setInt("_coins", coins);
-    prefs->setString("_unlocked_Weapon", ",0,1,2,3,4,5,6,7,8,9,10,11");
+    prefs->setString("_unlocked_Weapon", ",0,1,2,3,4,5,6,7,8,9,10,11,12");
     openGame(30);
   }
   /// The run started through the start control, the weapon button grown in.

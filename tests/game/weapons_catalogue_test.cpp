@@ -99,7 +99,7 @@ TEST_F(WeaponCatalogue, OpeningThePanelAnnouncesEachNewlyReachedWeaponOnce) {
       {4, "", ",0,1", {"1"}},
       {7, ",0,1", ",0,1,2", {"2"}},
       {12, "", ",0,1,2,3,4", {"1", "2", "3", "4"}},
-      {40, ",0,1,2,3,4,5,6,8,9,10,11", ",0,1,2,3,4,5,6,8,9,10,11", {}},
+      {40, ",0,1,2,3,4,5,6,8,9,10,11,12", ",0,1,2,3,4,5,6,8,9,10,11,12", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.level);
@@ -356,8 +356,10 @@ TEST_F(WeaponCatalogue, DraggingTheListScrollsItWithoutBuyingOrFlinging) {
   step(30);
   EXPECT_LT(glm::length(player()->spine->transform().position() - before), 0.05f);
   // Far past the end it stops at the last row.
-  script->at(world->time().frameCount + 1).swipe(from, from - eng::Vec2(0.0f, 1500.0f), 10);
-  step(14);
+  for (int i = 0; i < 2; ++i) {
+    script->at(world->time().frameCount + 1).swipe(from, from - eng::Vec2(0.0f, 1500.0f), 10);
+    step(14);
+  }
   EXPECT_FLOAT_EQ(scroll->scrollY(), scroll->maxScroll());
 }
 

@@ -35,7 +35,7 @@ TEST_F(WeaponHits, EveryBulletThatMeetsABoneIsAHitAndPelletsNeverTouchPellets) {
     makeWorld();
     eng::Random::shared().seed(12345);
     prefs->setInt("level", 5);
-    prefs->setString("_unlocked_Weapon", ",0,1,2,3,4,5,6,8,9,10,11");
+    prefs->setString("_unlocked_Weapon", ",0,1,2,3,4,5,6,8,9,10,11,12");
     openGame(30);
     gm()->startGame();
     step(40);

@@ -30,7 +30,7 @@ class WeaponUse : public GameFixture {
  public:
   gameManager* play(int level) {
     prefs->setInt("level", level);
-    prefs->setString("_unlocked_Weapon", ",0,1,2,3,4,5,6,8,9,10,11");
+    prefs->setString("_unlocked_Weapon", ",0,1,2,3,4,5,6,8,9,10,11,12");
     openGame(30);
     gameManager* m = gm();
     m->startGame();
