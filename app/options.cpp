@@ -238,8 +238,8 @@ const std::vector<OptionSpec>& table() {
        "it costs from level 7)",
        "", on<&Options::botPowers>},
       {"--bot-weapons", nullptr,
-       "the bot buys a weapon when its coins allow (a gun, a melee weapon and\na thrown one in "
-       "turn) and uses it between flings",
+       "the bot buys a weapon when its coins allow (a gun, a melee weapon, a\nthrown one and "
+       "the flame thrower in turn) and uses it between flings",
        "", on<&Options::botWeapons>},
       {"--size", "WxH", "window size in pixels (default 540x960)",
        fmt::format("W and H each from 64 to {}", kMaxWindowSide), windowSize},

@@ -29,6 +29,7 @@
 #include "game/services/advert.h"
 #include "game/services/level_state.h"
 #include "game/services/roster.h"
+#include "game/weapons/FlameThrower.h"
 #include "game/weapons/Guns.h"
 #include "game/weapons/pickWeapone.h"
 #include "game/weapons/weapon_catalogue.h"
@@ -45,7 +46,8 @@ constexpr float kMinDrag = 1.6f;        // world units: a shorter drag does not 
 constexpr double kAdWaitSeconds = 8.0;  // game seconds to wait for a paid power's ad
 
 // Weapon kinds, in the order the bot takes them.
-enum class WeaponKind { Gun, Melee, Thrown, None };
+enum class WeaponKind { Gun, Melee, Thrown, Flame, None };
+constexpr int kWeaponKinds = static_cast<int>(WeaponKind::None);
 
 WeaponKind weaponKind(const game::gameManager& gm, int id) {
   const game::WeaponDef* def = gm.weaponDef(id);
@@ -53,6 +55,7 @@ WeaponKind weaponKind(const game::gameManager& gm, int id) {
   if (def->thrown()) return WeaponKind::Thrown;
   if (def->kind == game::WeaponKind::Gun) return WeaponKind::Gun;
   if (def->kind == game::WeaponKind::Melee) return WeaponKind::Melee;
+  if (def->kind == game::WeaponKind::Flame) return WeaponKind::Flame;
   return WeaponKind::None;
 }
 
@@ -197,7 +200,7 @@ void Bot::endLevel(eng::World& world, bool won) {
   current_.seconds = world.time().time - levelStart_;
   if (won && current_.kind == "normal") ++normalWins_;
   if (won && !current_.weapon.empty()) ++weaponWins_;
-  if (won && boughtKind_ >= 0 && boughtKind_ < 3) ++kindWins_[boughtKind_];
+  if (won && boughtKind_ >= 0 && boughtKind_ < kWeaponKinds) ++kindWins_[boughtKind_];
   results_.push_back(current_);
   // The reward meter pays after this screen: the line waits for the coins to land.
   pending_ = true;
@@ -444,11 +447,11 @@ int Bot::chooseWeapon(const game::gameManager& gm) const {
   const int level = gm.state().level;
   // The kinds in turn, the ones won with least first: a kind that lost its level (a hard
   // room, or too few coins for it) comes again before one that has already won.
-  int order[3];
-  for (int turn = 0; turn < 3; ++turn) order[turn] = (weaponWins_ + turn) % 3;
+  int order[kWeaponKinds];
+  for (int turn = 0; turn < kWeaponKinds; ++turn) order[turn] = (weaponWins_ + turn) % kWeaponKinds;
   std::stable_sort(std::begin(order), std::end(order),
                    [&](int a, int b) { return kindWins_[a] < kindWins_[b]; });
-  for (int turn = 0; turn < 3; ++turn) {
+  for (int turn = 0; turn < kWeaponKinds; ++turn) {
     const auto kind = static_cast<WeaponKind>(order[turn]);
     int best = -1;
     for (size_t i = 0;
@@ -549,6 +552,13 @@ bool Bot::useWeapon(eng::World& world, game::gameManager& gm) {
     // Hold the gun up beside the ragdoll for five seconds, carried over the body to its
     // other side: it fires at whichever bone is nearest, and a broken one breaks no more.
     swing(world, eng::Vec3(-side * 2.2f, 1.2f, 0.0f), eng::Vec3(side * 2.2f, 1.4f, 0.0f), 300, 1);
+    return true;
+  }
+  if (auto* flame = held ? held->getComponent<game::FlameThrower>() : nullptr;
+      flame && !flame->isFlame) {
+    // Hold the flame on the body from a little off its side for four seconds, rising
+    // over it to the other side: the flame follows the spine wherever the body goes.
+    swing(world, eng::Vec3(-side * 2.4f, 0.4f, 0.0f), eng::Vec3(side * 2.4f, 1.6f, 0.0f), 240, 1);
     return true;
   }
   if (auto* melee = held ? held->getComponent<game::pickWeapone>() : nullptr;

@@ -147,10 +147,10 @@ class Bot {
   // The weapon shop of this level: not yet, busy (the panel is up), done.
   enum class Shop { Idle, Open, Done } shop_ = Shop::Idle;
   int wantWeapon_ = -1;
-  int weaponWins_ = 0;           // normal levels won with a weapon: turns the kinds' order
-  int kindWins_[3] = {0, 0, 0};  // levels won with each kind (gun, melee, thrown)
-  int boughtKind_ = -1;          // the kind bought for this level, if any
-  int weaponUses_ = 0;           // this level
+  int weaponWins_ = 0;              // normal levels won with a weapon: turns the kinds' order
+  int kindWins_[4] = {0, 0, 0, 0};  // levels won with each kind (gun, melee, thrown, flame)
+  int boughtKind_ = -1;             // the kind bought for this level, if any
+  int weaponUses_ = 0;              // this level
   std::vector<LevelResult> results_;
   // The ended level whose line waits for its coins, and the balance its run started with.
   bool pending_ = false;

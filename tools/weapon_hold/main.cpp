@@ -3,7 +3,8 @@
 //   Holds each weapon of the catalogue on the ragdoll for T seconds (5 by default) in a
 //   fresh headless world of level N (5 by default), the way a player uses it, and prints
 //   the bones it broke, one line per weapon:
-//   - a gun: the finger goes down beside the body and stays down, keeping 2.2 m to the
+//   - a gun or the flame thrower: the finger goes down beside the body and stays down, keeping 2.2
+//   m to the
 //     body's side as it moves; the gun fires at the nearest bone;
 //   - a melee weapon: grabbed by one touch that swings it through the body and back;
 //   - a thrown weapon: three taps a second beside the body, each throwing a copy.
@@ -38,6 +39,7 @@
 #include "game/ragdoll/Player.h"
 #include "game/services/level_state.h"
 #include "game/weapons/BulleteAndKnife.h"
+#include "game/weapons/FlameThrower.h"
 #include "game/weapons/Guns.h"
 #include "game/weapons/pickWeapone.h"
 #include "game/weapons/weapon_catalogue.h"
@@ -90,7 +92,7 @@ Outcome hold(const Options& opt, int id) {
   eng::World& world = *built.world;
   eng::PreferenceStore* prefs = world.get<eng::PreferenceStore>();
   prefs->setInt("level", opt.level);
-  prefs->setString("_unlocked_Weapon", ",0,1,2,3,4,5,6,7,8,9,10,11");
+  prefs->setString("_unlocked_Weapon", ",0,1,2,3,4,5,6,7,8,9,10,11,12");
   world.loadSceneNow(built.firstScene);
   world.run(30, kFrame);
   game::gameManager* gm = world.findObjectOfType<game::gameManager>(true);
@@ -116,9 +118,12 @@ Outcome hold(const Options& opt, int id) {
   const eng::Vec2 size(1080.0f, 1920.0f);
   const int before = gm->BoneCount();
   eng::Object* held = gm->weapons().currentWeapone.get();
-  const bool gun = held && held->getComponent<game::Guns>();
+  // A flame thrower is held like a gun: beside the body, over its top.
+  const bool gun =
+      held && (held->getComponent<game::Guns>() || held->getComponent<game::FlameThrower>());
+  const bool flame = held && held->getComponent<game::FlameThrower>();
   const bool melee = held && held->getComponent<game::pickWeapone>();
-  out.kind = gun ? "gun" : melee ? "melee" : "thrown";
+  out.kind = flame ? "flame" : gun ? "gun" : melee ? "melee" : "thrown";
 
   std::vector<ProjectileRecord> records;
   const int frames = static_cast<int>(opt.seconds / kFrame + 0.5f);
