@@ -36,6 +36,7 @@ int main(int argc, char** argv) {
     player->watchAds = parsed.options.botAds;
     player->usePowers = parsed.options.botPowers;
     player->useWeapons = parsed.options.botWeapons;
+    player->flingCap = parsed.options.botFlingCap;
     hooks.beforeFrame = [&player](eng::World& w) { return player->tick(w); };
   }
   app::Host host(parsed.options, std::move(hooks));

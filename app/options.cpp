@@ -241,6 +241,10 @@ const std::vector<OptionSpec>& table() {
        "the bot buys a weapon when its coins allow (a gun, a melee weapon, a\nthrown one and "
        "the flame thrower in turn) and uses it between flings",
        "", on<&Options::botWeapons>},
+      {"--bot-fling-cap", "N",
+       "the bot gives up (exit status 3) when one level, its tries together,\nhas taken N "
+       "flings without a win",
+       from(1, kIntMax), wholeNumber<1, kIntMax, int, &Options::botFlingCap>},
       {"--size", "WxH", "window size in pixels (default 540x960)",
        fmt::format("W and H each from 64 to {}", kMaxWindowSide), windowSize},
       {"--fps", "N",

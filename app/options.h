@@ -44,6 +44,8 @@ struct Options {
   bool botPowers = false;
   /// The bot buys and uses weapons.
   bool botWeapons = false;
+  /// The bot gives up when one level has taken this many flings (0: never).
+  int botFlingCap = 0;
   /// Start at this level (writes "level" before start-up).
   std::optional<int> level;
   bool mute = false;

@@ -5,12 +5,14 @@
 #include <cstdlib>
 #include <iterator>
 #include <string>
+#include <utility>
 
 #include <fmt/format.h>
 
 #include "engine/content/template.h"
 #include "engine/core/world.h"
 #include "engine/input/input.h"
+#include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/puppet/puppet.h"
 #include "engine/render/camera.h"
@@ -44,6 +46,7 @@ constexpr int kDragFrames = 8;
 constexpr float kDragLength = 6.5f;     // world units: a full-strength fling
 constexpr float kMinDrag = 1.6f;        // world units: a shorter drag does not fling
 constexpr double kAdWaitSeconds = 8.0;  // game seconds to wait for a paid power's ad
+constexpr int kFewBones = 6;            // from here the bot aims the whole bones, not the spine
 
 // Weapon kinds, in the order the bot takes them.
 enum class WeaponKind { Gun, Melee, Thrown, Flame, None };
@@ -202,6 +205,7 @@ void Bot::endLevel(eng::World& world, bool won) {
   if (won && !current_.weapon.empty()) ++weaponWins_;
   if (won && boughtKind_ >= 0 && boughtKind_ < kWeaponKinds) ++kindWins_[boughtKind_];
   results_.push_back(current_);
+  flingsBefore_ = won ? 0 : flingsBefore_ + current_.flings;
   // The reward meter pays after this screen: the line waits for the coins to land.
   pending_ = true;
   phase_ = Phase::Ended;
@@ -219,9 +223,10 @@ void Bot::reportLevel(int coinsNow) {
           ? fmt::format("  power {}{}", kPowers[r.power], r.powerRan ? "" : " (not granted)")
           : std::string();
   const std::string weapon = r.weapon.empty() ? std::string() : "  with " + r.weapon;
-  const std::string gems = r.gems > 0 || r.kind.rfind("bonus", 0) == 0
-                               ? fmt::format("  {} gem{}", r.gems, r.gems == 1 ? "" : "s")
-                               : std::string();
+  const std::string gems =
+      r.gems > 0 || r.kind.rfind("bonus", 0) == 0
+          ? fmt::format("  {} of {} gem{}", r.gems, r.gemsInLevel, r.gemsInLevel == 1 ? "" : "s")
+          : std::string();
   const std::string character =
       r.characterId < 0
           ? std::string()
@@ -259,6 +264,13 @@ void Bot::play(eng::World& world, game::gameManager& gm) {
   if (player->blockControl && dragFramesLeft_ == 0) return;
   const double now = world.time().time;
 
+  if (framesSinceAimed_ >= 0 && ++framesSinceAimed_ == 3) {
+    // A few frames after an aimed fling's release (the game reads it a frame later):
+    // what the body took of it.
+    aim_.observe(measureBody(player->object(), player->spine.get()),
+                 2.0f * static_cast<float>(world.time().deltaTime));
+    framesSinceAimed_ = -1;
+  }
   if (dragFramesLeft_ > 0) {
     --dragFramesLeft_;
     eng::InputEvent e;
@@ -280,10 +292,12 @@ void Bot::play(eng::World& world, game::gameManager& gm) {
       in->push(e);
       lastFlingAt_ = now;
       if (dragFlings_) ++current_.flings;
+      if (std::exchange(aimPending_, false)) framesSinceAimed_ = 0;
     }
     return;
   }
   if (shop_ != Shop::Done && shopWeapon(world, gm)) return;
+  if (flingCap > 0 && flingsBefore_ + current_.flings >= flingCap) return;  // the cap is spent
 
   // Wait for the ragdoll to come to rest (or give up waiting).
   const eng::Vec3 spine = player->spine->transform().position();
@@ -301,6 +315,10 @@ void Bot::play(eng::World& world, game::gameManager& gm) {
     lastBreakAt_ = now;
   }
   const bool stillBreaking = now - lastBreakAt_ < 1.2;
+  // A bonus level is won by its gems: flings aimed at them, in the air too.
+  if (gm.state().isBonusLevel && !gm.state().isBonusHitLevel && now >= nextActionAt_ &&
+      playGems(world, gm, *player, settled))
+    return;
   if (now < nextActionAt_ || stillBreaking || (!settled && now - lastFlingAt_ < kMaxFlightSeconds))
     return;
 
@@ -321,16 +339,6 @@ void Bot::play(eng::World& world, game::gameManager& gm) {
     // Hazards near the floor count as nearer: landing on one keeps breaking bones.
     const bool low = p.y < spine.y + 1.0f;
     targets.push_back({glm::distance(p, spine) * (low ? 0.6f : 1.0f), p, low});
-  }
-  // A bonus level is won by its gems: they are the targets, nearest first.
-  if (gm.state().isBonusLevel && !gm.state().isBonusHitLevel) {
-    std::vector<Target> gems;
-    for (game::diamondScript* g : world.findObjectsOfType<game::diamondScript>())
-      if (!g->isCollected()) {
-        const eng::Vec3 p = g->transform().position();
-        gems.push_back({glm::distance(p, spine), p, false});
-      }
-    if (!gems.empty()) targets = std::move(gems);
   }
   std::sort(targets.begin(), targets.end(),
             [](const Target& a, const Target& b) { return a.score < b.score; });
@@ -381,7 +389,20 @@ void Bot::play(eng::World& world, game::gameManager& gm) {
     const size_t pick = (n % 4 == 3)
                             ? static_cast<size_t>(n / 4) % targets.size()
                             : static_cast<size_t>(n % 4) % std::min<size_t>(3, targets.size());
-    dir = targets[pick].at - spine;
+    // With few bones left, the ones still whole must be the ones that meet the hazard:
+    // aim one of them, not the spine, at it (taking them in turn). A hit breaks the bone
+    // that touched, and the last ones are often the upper arms and legs, which the
+    // spine's own flight carries past a hazard in the shadow of the rest.
+    eng::Vec3 from = spine;
+    if (gm.BoneCount() > 0 && gm.BoneCount() <= kFewBones) {
+      std::vector<eng::Vec3> whole;
+      for (const auto& j : player->configureJoints)
+        if (j)
+          if (eng::Object* b = j->object().find("bone"); b && b->activeSelf())
+            whole.push_back(j->object().transform().position());
+      if (!whole.empty()) from = whole[static_cast<size_t>(n) % whole.size()];
+    }
+    dir = targets[pick].at - from;
     dir.z = 0.0f;
     const float distance = glm::length(dir);
     // Gravity pulls the flight down: aim above the target, more for distant ones.
@@ -398,11 +419,11 @@ void Bot::play(eng::World& world, game::gameManager& gm) {
   }
   if (glm::length(dir) < 1e-3f) dir = eng::Vec3(0, 1, 0);
   dir = glm::normalize(dir);
+  const float dragLength = std::max(kMinDrag, kDragLength * strength);
 
   // Press on the character, drag along the fling direction at the character's depth.
   const eng::Vec3 s0 = cam->worldToScreenPoint(spine);
-  const eng::Vec3 s1 =
-      cam->worldToScreenPoint(spine + dir * std::max(kMinDrag, kDragLength * strength));
+  const eng::Vec3 s1 = cam->worldToScreenPoint(spine + dir * dragLength);
   eng::Vec2 from(s0.x, s0.y), to(s1.x, s1.y);
   // Keep the press off the interface; shift it (and the drag) until it is clear.
   if (auto* ui = world.get<eng::UiSystem>()) {
@@ -413,6 +434,119 @@ void Bot::play(eng::World& world, game::gameManager& gm) {
     }
   }
   drag(world, from, to, kDragFrames, true);
+}
+
+bool Bot::playGems(eng::World& world, game::gameManager& gm, game::Player& player, bool settled) {
+  std::vector<const eng::Object*> gems;
+  for (game::diamondScript* g : world.findObjectsOfType<game::diamondScript>())
+    if (!g->isCollected()) gems.push_back(&g->object());
+  eng::Camera* cam = eng::Camera::main(world);
+  if (gems.empty() || cam == nullptr) return false;
+  const double now = world.time().time;
+  const BodyState body = measureBody(player.object(), player.spine.get());
+  // High up and about to fall: a fling there climbs on from the top of the last one, as
+  // a player flings again before the body comes down.
+  const bool flying = !settled && now - lastFlingAt_ > 0.3;
+  const bool high = gm.state().hasRoom() && body.centre.y > gm.state().yBounds.y + 1.6f;
+  const bool atTop = flying && high && body.velocity.y < 0.8f && body.velocity.y > -2.5f;
+  if (!settled && !atTop && now - lastFlingAt_ < kMaxFlightSeconds) return true;
+  // A short drag in the air, so the body has not fallen far when it lets go.
+  const int frames = atTop ? 3 : kDragFrames;
+  const float dt = static_cast<float>(frames) * static_cast<float>(world.time().deltaTime);
+  FlingAim::Fling fling;
+  if (!aimAtGems(gems, body.after(dt, 9.81f), atTop, player.force, fling)) return true;
+  const eng::Vec3 spine = player.spine->transform().position();
+  const eng::Vec3 s0 = cam->worldToScreenPoint(spine);
+  const eng::Vec3 s1 = cam->worldToScreenPoint(spine + fling.dir * fling.dragLength);
+  eng::Vec2 from(s0.x, s0.y), to(s1.x, s1.y);
+  if (auto* ui = world.get<eng::UiSystem>()) {
+    for (int tries = 0; tries < 6 && ui->handlerObjectAt(world, from); ++tries) {
+      from.y -= 60.0f;
+      to.y -= 60.0f;
+    }
+  }
+  aim_.flung(fling);
+  aimPending_ = true;
+  drag(world, from, to, frames, true);
+  return true;
+}
+
+bool Bot::aimAtGems(const std::vector<const eng::Object*>& allGems, const BodyState& body,
+                    bool inFlight, float force, FlingAim::Fling& fling) {
+  aim_.setForce(force);
+  // From the air only the gems above: the body falls to the others on its own.
+  std::vector<const eng::Object*> gems;
+  for (const eng::Object* g : allGems)
+    if (!inFlight || g->transform().position().y > body.centre.y - 0.5f) gems.push_back(g);
+  if (gems.empty()) return false;
+  // Tries at the same gem vary how high the flight tops out, so a miss is not repeated;
+  // after three the next gem in reach has its turn.
+  auto keepAt = [&](const eng::Object* o) {
+    if (o != aimedAt_) {
+      aimedAt_ = o;
+      triesAtAim_ = 0;
+    }
+    return triesAtAim_++;
+  };
+  static constexpr float kAbove[] = {0.4f, 0.9f, 0.2f, 1.4f};
+  std::vector<std::pair<float, const eng::Object*>> inReach;
+  for (const eng::Object* g : gems) {
+    const eng::Vec3 p = g->transform().position();
+    if (aim_.canReach(body, p, 0.4f)) inReach.emplace_back(glm::distance(p, body.centre), g);
+  }
+  std::sort(inReach.begin(), inReach.end());
+  if (!inReach.empty()) {
+    size_t pick = 0;
+    if (aimedAt_ != nullptr && triesAtAim_ >= 3)
+      for (size_t i = 0; i < inReach.size(); ++i)
+        if (inReach[i].second == aimedAt_) pick = (i + 1) % inReach.size();
+    const eng::Object* g = inReach[pick].second;
+    const int tries = keepAt(g);
+    fling = aim_.through(body, g->transform().position(), kAbove[tries % 4]);
+    return true;
+  }
+  // No gem in reach: onto the ledge in reach that lands the body nearest one. The
+  // ledges are what the gems are laid out among: their group's other solid pieces.
+  const eng::Object* bestLedge = nullptr;
+  eng::Vec3 bestLanding(0.0f);
+  float bestScore = 1e9f;
+  for (const eng::Object* g : inFlight ? std::vector<const eng::Object*>() : gems) {
+    const eng::Object* group = g->parent();
+    if (group == nullptr) continue;
+    for (const eng::Object* piece : group->children()) {
+      if (piece->getComponent<game::diamondScript>() != nullptr) continue;
+      const auto* c = piece->getComponent<eng::Collider>();
+      if (c == nullptr || c->isTrigger) continue;
+      eng::Vec3 lo, hi;
+      c->bounds(lo, hi);
+      const eng::Vec3 landing((lo.x + hi.x) * 0.5f, hi.y + 0.6f, 0.0f);
+      if (landing.y < body.centre.y + 0.3f) continue;  // not a climb
+      if (!aim_.canReach(body, landing, 0.8f)) continue;
+      float nearest = 1e9f;
+      for (const eng::Object* other : gems)
+        nearest = std::min(nearest, glm::distance(other->transform().position(), landing));
+      if (nearest < bestScore) {
+        bestScore = nearest;
+        bestLedge = piece;
+        bestLanding = landing;
+      }
+    }
+  }
+  if (bestLedge != nullptr) {
+    const int tries = keepAt(bestLedge);
+    fling = aim_.through(body, bestLanding, 0.8f + 0.3f * static_cast<float>(tries % 3));
+    return true;
+  }
+  // Nothing in reach: the strongest fling toward the nearest gem, to fling on from its
+  // top.
+  const eng::Object* nearest = gems.front();
+  for (const eng::Object* g : gems)
+    if (glm::distance(g->transform().position(), body.centre) <
+        glm::distance(nearest->transform().position(), body.centre))
+      nearest = g;
+  keepAt(nearest);
+  fling = aim_.through(body, nearest->transform().position(), 0.4f);
+  return true;
 }
 
 void Bot::drag(eng::World& world, eng::Vec2 from, eng::Vec2 to, int frames, bool fling, int legs) {
@@ -604,11 +738,6 @@ bool Bot::tick(eng::World& world) {
     // outcome screen (a developer jump, say); it counts as not won.
     if (phase_ == Phase::Playing) endLevel(world, false);
     reportLevel(gm->COINS());
-    if (normalWins_ >= target_) {
-      printSummary();
-      done_ = true;
-      return false;
-    }
     beginLevel(world, *gm);
   }
 
@@ -616,6 +745,13 @@ bool Bot::tick(eng::World& world) {
     case Phase::Loading:
       break;
     case Phase::Starting:
+      // The normal levels are won: a special level the schedule puts before the next
+      // one is still played (its rules are the game's too), then the bot stops.
+      if (normalWins_ >= target_ && now >= nextActionAt_ && gm->state().isNormalLevel()) {
+        printSummary();
+        done_ = true;
+        return false;
+      }
       if (gm->state().gameStarted) {
         current_.level = gm->state().level;
         current_.kind = levelKind(gm->state());
@@ -626,6 +762,11 @@ bool Bot::tick(eng::World& world) {
         if (const game::Roster* roster = game::Roster::of(world))
           current_.trial = roster->trialRestores() != -1;
         coinsAtStart_ = gm->COINS();
+        if (current_.level != capLevel_ || current_.kind != capKind_) {
+          capLevel_ = current_.level;
+          capKind_ = current_.kind;
+          flingsBefore_ = 0;
+        }
         phase_ = Phase::Playing;
         nextActionAt_ = now + 0.3;
         break;
@@ -657,6 +798,7 @@ bool Bot::tick(eng::World& world) {
     case Phase::Playing:
       current_.bonesLeft = gm->BoneCount();
       current_.gems = gm->state().gemsCollected;
+      current_.gemsInLevel = gm->state().gemsCollected + gm->state().totalCoinsInLevel;
       current_.minisKilled = gm->state().miniPlayersKilled();
       if (game::Player* p = gm->getPlayer(); p && p->blockControl) current_.powerRan = true;
       if (eng::activeInHierarchy(gm->levelCompletePanel) ||
@@ -676,6 +818,16 @@ bool Bot::tick(eng::World& world) {
           }
         }
         endLevel(world, false);
+      } else if (flingCap > 0 && flingsBefore_ + current_.flings >= flingCap &&
+                 dragFramesLeft_ == 0 && now - lastFlingAt_ > kMaxFlightSeconds + 1.5) {
+        // The cap is spent and the last fling has had its time: the level is not won.
+        endLevel(world, false);
+        reportLevel(gm->COINS());
+        std::fprintf(out_, "bot: gave up on level %d (%s) after %d flings\n", current_.level,
+                     current_.kind.c_str(), flingsBefore_);
+        printSummary();
+        done_ = true;
+        return false;
       } else if (gm->state().gameStarted) {
         play(world, *gm);
       }

@@ -1,7 +1,9 @@
 // A bot that plays the game through the player's own input: it taps the start
 // control, flings the ragdoll at the obstacles it can see (press, drag, release),
 // taps through the level-end screens and retries lost levels, until it has won a given
-// number of normal levels. It waits out ad cards and closes them; asked to watch ads,
+// number of normal levels (and the special level the schedule puts before the next one,
+// if any). On a bonus level it aims at the gems, on a multiplier level through a gate.
+// It waits out ad cards and closes them; asked to watch ads,
 // it takes the revive offer (and the reward buttons) and watches each rewarded ad to
 // the end. It takes what the roster offers: a revealed character (through its ad with
 // watchAds), the newest owned character through the character shop before a run, and the
@@ -15,6 +17,7 @@
 
 #include "engine/core/math.h"
 #include "engine/core/ref.h"
+#include "game/bot/fling_aim.h"
 
 namespace eng {
 class Object;
@@ -23,7 +26,8 @@ class World;
 
 namespace game {
 class gameManager;
-}
+class Player;
+}  // namespace game
 
 namespace bot {
 
@@ -34,8 +38,10 @@ struct LevelResult {
   double seconds = 0.0;
   int flings = 0;
   int bonesLeft = 0;
-  /// Gems collected in the level (the bonus room's and the platforms' diamonds).
+  /// Gems collected in the level (the bonus room's and the platforms' diamonds), and
+  /// the level's gems in all.
   int gems = 0;
+  int gemsInLevel = 0;
   /// Coins the level paid: from its run's start to the next level's load.
   int coins = 0;
   /// Rewarded revives taken in the level (with watchAds).
@@ -66,6 +72,10 @@ class Bot {
   const std::vector<LevelResult>& results() const { return results_; }
   /// Game-time seconds the bot will play before it gives up.
   double giveUpAfter = 60.0 * 60.0;
+  /// Flings the bot may spend on one level (its tries together) before it gives up on
+  /// the run; 0: no cap. A special level and the normal level of the same number count
+  /// apart.
+  int flingCap = 0;
   /// Take the rewarded-ad offers and watch each rewarded ad to the end (--bot-ads);
   /// otherwise leave every ad card as soon as it can be closed.
   bool watchAds = false;
@@ -97,6 +107,15 @@ class Bot {
   /// Taps the centre of `o` when it is an active, interactable button.
   bool tapObject(eng::World& world, eng::Object* o);
   void play(eng::World& world, game::gameManager& gm);
+  /// A bonus level's play: flings at its gems, at rest and from the top of a flight;
+  /// true when it flung or waits for the moment, false when no gem is left.
+  bool playGems(eng::World& world, game::gameManager& gm, game::Player& player, bool settled);
+  /// The fling toward the nearest gem in reach (after three misses the next one); with
+  /// none in reach, onto the ledge that lands the body nearest one (not from the air),
+  /// else the strongest fling toward the nearest. In flight only the gems above count:
+  /// false when there are none (the body falls on).
+  bool aimAtGems(const std::vector<const eng::Object*>& gems, const BodyState& body, bool inFlight,
+                 float force, FlingAim::Fling& fling);
   /// Buys this level's weapon through the weapon panel; true while it is busy there.
   bool shopWeapon(eng::World& world, game::gameManager& gm);
   /// Uses the weapon in hand (or armed): true when it queued this frame's input.
@@ -132,6 +151,16 @@ class Bot {
   int lastBones_ = -1;
   double lastBreakAt_ = -100.0;
   int flingIndex_ = 0;
+  // The level the cap counts for, and the flings of its earlier tries.
+  int capLevel_ = -1;
+  std::string capKind_;
+  int flingsBefore_ = 0;
+  /// Aimed flings: what the body takes of a fling, learnt as it plays.
+  FlingAim aim_{6.0f, 9.81f};             // the game's longest drag that adds strength, gravity
+  bool aimPending_ = false;               // the drag in progress is an aimed fling
+  int framesSinceAimed_ = -1;             // frames since the release of an aimed fling
+  const eng::Object* aimedAt_ = nullptr;  // the gem or ledge aimed at, and the tries at it
+  int triesAtAim_ = 0;
   int slidesHere_ = 0;  // short pushes along the hazard the body lies on
   bool powerTried_ = false;
   /// The next rewarded card pays for the attack power: watch it to the end.

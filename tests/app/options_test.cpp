@@ -38,10 +38,13 @@ TEST(Options, ParsesEveryOption) {
                          "denied",
                          "--bot-ads",
                          "--bot-powers",
-                         "--bot-weapons"});
+                         "--bot-weapons",
+                         "--bot-fling-cap",
+                         "40"});
   ASSERT_EQ(r.error, "");
   const Options& o = r.options;
   EXPECT_TRUE(o.botWeapons);
+  EXPECT_EQ(o.botFlingCap, 40);
   EXPECT_TRUE(o.headless);
   EXPECT_EQ(o.frames, 60);
   EXPECT_EQ(o.reportPath, "r.json");
