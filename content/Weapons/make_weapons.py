@@ -404,35 +404,39 @@ def jet(name, material, **f):
 
 def flame_jet():
     """The flame: a cone of fire puffs along +z that swell, redden and fade as they go,
-    over a white-blue heart at the nozzle, with sparks falling off it, a soft glow round
-    the nozzle and a thin smoke above the tip. The weapon plays every emitter in it while
-    the finger is down."""
+    over a bright yellow heart at the nozzle, with sparks falling off it, a soft glow round
+    the nozzle and a thin smoke off its end. The fire is alpha blended, so it stays orange
+    on the room's light walls (added light would wash out to white there); only the heart
+    and the sparks add light. The weapon plays every emitter in it while the finger is
+    down."""
     add, alpha = "Effects/Materials/BlastFire", "Effects/Materials/ObstacleFlame"
-    flame = jet("FlameJet", add, startLifetimeMin=0.3, startLifetimeMax=0.42,
-                startSpeedMin=7.0, startSpeedMax=9.0, startSizeMin=0.16, startSizeMax=0.26,
-                startColorMin="#FFF3B0", startColorMax="#FF9A2E", gravityModifier=-0.2,
-                rateOverTime=150, maxParticles=80, shapeAngle=6, colorStart="#FFFFFFF0",
-                colorEnd="#D0200000", sizeStart=0.5, sizeEnd=3.4, drag=1.6)
+    # About 4 units of flame: puffs at 9 to 11 units a second, slowed by the air, for
+    # half a second.
+    flame = jet("FlameJet", alpha, startLifetimeMin=0.42, startLifetimeMax=0.58,
+                startSpeedMin=9.0, startSpeedMax=11.0, startSizeMin=0.22, startSizeMax=0.34,
+                startColorMin="#FFC23A", startColorMax="#FF6A14", gravityModifier=-0.25,
+                rateOverTime=220, maxParticles=140, shapeAngle=7, colorStart="#FFFFFFF0",
+                colorEnd="#A0100000", sizeStart=0.8, sizeEnd=3.8, drag=1.2)
     flame["_note"] = ("The flame thrower's flame; its children are its heart, sparks, glow and "
                       "smoke (written by make_weapons.py).")
     flame["children"] = [
-        jet("heart", add, startLifetimeMin=0.07, startLifetimeMax=0.12, startSpeedMin=5.5,
-            startSpeedMax=6.5, startSizeMin=0.1, startSizeMax=0.16, startColorMin="#FFFFFF",
-            startColorMax="#A8DCFF", rateOverTime=120, maxParticles=20, shapeAngle=3,
-            colorStart="#FFFFFFFF", colorEnd="#FFC85000", sizeStart=0.8, sizeEnd=2.0),
+        jet("heart", alpha, startLifetimeMin=0.08, startLifetimeMax=0.14, startSpeedMin=5.5,
+            startSpeedMax=6.5, startSizeMin=0.16, startSizeMax=0.22, startColorMin="#FFF6B0",
+            startColorMax="#FFE060", rateOverTime=120, maxParticles=20, shapeAngle=3,
+            colorStart="#FFFFFFFF", colorEnd="#FF9A2000", sizeStart=0.8, sizeEnd=2.2),
         jet("sparks", add, startLifetimeMin=0.35, startLifetimeMax=0.6, startSpeedMin=5.0,
-            startSpeedMax=8.5, startSizeMin=0.025, startSizeMax=0.05, startColorMin="#FFE27A",
+            startSpeedMax=8.5, startSizeMin=0.03, startSizeMax=0.06, startColorMin="#FFE27A",
             startColorMax="#FF6A10", gravityModifier=0.5, rateOverTime=35, maxParticles=24,
             shapeAngle=14, colorStart="#FFFFFFFF", colorEnd="#FF401000", sizeEnd=0.4,
             drag=0.8),
-        jet("glow", add, simulationSpace=0, shapeType=0, startLifetimeMin=0.12,
-            startLifetimeMax=0.18, startSpeedMin=0.0, startSpeedMax=0.0, startSizeMin=0.9,
-            startSizeMax=1.15, startColorMin="#FF9A3A", startColorMax="#FFB040",
-            rateOverTime=30, maxParticles=6, colorStart="#FFFFFF50", colorEnd="#FFFFFF00"),
+        jet("glow", alpha, simulationSpace=0, shapeType=0, startLifetimeMin=0.12,
+            startLifetimeMax=0.18, startSpeedMin=0.0, startSpeedMax=0.0, startSizeMin=0.8,
+            startSizeMax=1.0, startColorMin="#FF9A3A", startColorMax="#FFB040",
+            rateOverTime=30, maxParticles=6, colorStart="#FFFFFF48", colorEnd="#FFFFFF00"),
         jet("smoke", alpha, startLifetimeMin=0.45, startLifetimeMax=0.7, startSpeedMin=4.5,
             startSpeedMax=6.0, startSizeMin=0.2, startSizeMax=0.3, startColorMin="#4A3E38",
             startColorMax="#6A5A50", gravityModifier=-0.6, rateOverTime=22, maxParticles=18,
-            shapeAngle=10, colorStart="#FFFFFF38", colorEnd="#FFFFFF00", sizeStart=1.0,
+            shapeAngle=10, colorStart="#FFFFFF30", colorEnd="#FFFFFF00", sizeStart=1.0,
             sizeEnd=4.0, drag=2.4),
     ]
     return flame

@@ -135,7 +135,11 @@ void FlameThrower::grab(Player* player) {
     if (l->enabled() && (!brightest || l->intensity > brightest->intensity)) brightest = l;
   light_ = eng::Ref<eng::Light>(brightest);
   glowClock_ = 0.0f;
-  if (player) player->DisableAiming();
+  if (player) {
+    player->DisableAiming();
+    // Nobody chats with a flame in their face.
+    if (player->chatObject) player->chatObject->setActive(false);
+  }
 }
 
 void FlameThrower::flame(Player& player) {
@@ -202,6 +206,10 @@ void FlameThrower::InstantiateBodyFire() {
   const eng::Vec3 size = hips ? hips->transform().localScale() : eng::Vec3(0.0f);
   bodyFire1 = eng::Ref<eng::Object>(light(kLeftLegPart, hips ? &size : nullptr));
   bodyFire2 = eng::Ref<eng::Object>(light(kRightLegPart, hips ? &size : nullptr));
+}
+
+void FlameThrower::letGo() {
+  if (isFlame) release();
 }
 
 void FlameThrower::release() {

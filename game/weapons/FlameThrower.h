@@ -87,6 +87,9 @@ class FlameThrower : public eng::Component {
 
   /// Sets the body on fire at its hips and both legs, for kBodyFireSeconds.
   void InstantiateBodyFire();
+  /// Ends the hold as the finger's lift does: the flame goes out and the weapon is gone
+  /// at the frame's end. Nothing unless held.
+  void letGo();
   /// A burn is on: one of its three fires still burns.
   bool bodyBurning() const { return bodyFire || bodyFire1 || bodyFire2; }
 
