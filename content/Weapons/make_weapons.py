@@ -36,7 +36,7 @@ CATALOGUE = [
     ("MachineGun", "Machine Gun", "gun", 250, 22),
     ("Katana", "Katana", "melee", 200, 26),
     ("Minigun", "Minigun", "gun", 350, 35),
-    ("FlameThrower", "Flame Thrower", "flame", 200, 13),
+    ("FlameThrower", "Flame Thrower", "flame", 380, 20),
 ]
 
 INK = "#2B1B4A"

@@ -1,10 +1,10 @@
-# bonecrux --bot 8 --bot-weapons from level 13 (where the flame thrower comes) with coins
+# bonecrux --bot 8 --bot-weapons from level 20 (where the flame thrower comes) with coins
 # to spare: the bot buys each kind in turn, the flame thrower among them, holds it on the
 # body and wins a level with it.
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 execute_process(
-  COMMAND ${EXE} --bot 8 --bot-weapons --level 13 --pref _coins=int:3000
+  COMMAND ${EXE} --bot 8 --bot-weapons --level 20 --pref _coins=int:3000
           "--pref" "_unlocked_Weapon=string:,0,1,2,3,4,5,6,7,8,9,10,11,12"
           --data-dir ${WORK}/data --mute
   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 100)

@@ -1,6 +1,6 @@
 # bonecrux --bot 15 --bot-weapons on fresh data: the bot buys a gun, a melee weapon and a
 # thrown one in turn, as its coins allow, and wins at least one level with each kind (the
-# flame thrower, from level 13 and dearer, has a run of its own: bot_flame_thrower.cmake).
+# flame thrower, from level 20 and dearer, has a run of its own: bot_flame_thrower.cmake).
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 execute_process(

@@ -172,7 +172,7 @@ TEST_F(WeaponCatalogue, TheWelcomeScreensStripShowsTheWeaponsStillToCome) {
       {2, {{4, kShotgun}}},
       {7, {{2, kAxe}}},
       {13, {{3, 8}}},  // the hammer at 14; the grenade at 11 is reached
-      {17, {{2, 6}}},  // the molotov at 18
+      {17, {{2, 6}, {4, weaponId("FlameThrower")}}},  // the molotov at 18, the flame at 20
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.level);

@@ -25,6 +25,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/content/library.h"
 #include "engine/core/world.h"
 #include "engine/input/scripted_input.h"
 #include "engine/physics/collider.h"
@@ -227,8 +228,13 @@ int main(int argc, char** argv) {
   }
   if (opt.level < 1 || opt.seconds <= 0.0f || opt.runs < 1) return usage();
   eng::Log::get().setEcho(false);
-  if (opt.weapons.empty())
-    for (int id = 0; id < 12; ++id) opt.weapons.push_back(id);
+  if (opt.weapons.empty()) {
+    // Every weapon the catalogue has.
+    eng::ContentLibrary library;
+    const eng::Document* doc = library.document(std::string(game::kWeaponCatalogPath));
+    const size_t n = doc && doc->json.contains("weapons") ? doc->json["weapons"].size() : 0;
+    for (size_t id = 0; id < n; ++id) opt.weapons.push_back(static_cast<int>(id));
+  }
   if (opt.runs == 1)
     fmt::print("level {}, seed {}, {:.1f} s hold{}\n", opt.level, opt.seed, opt.seconds,
                opt.obstacles ? "" : ", hazards off");
