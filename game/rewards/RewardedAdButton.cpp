@@ -16,7 +16,8 @@ namespace game {
 namespace {
 
 constexpr const char* kOverlayName = "AdLoading";
-const eng::Color kVeil{0.17f, 0.11f, 0.29f, 0.8f};
+// Opaque: what the button will give shows once it can give it, not through the label.
+const eng::Color kVeil{0.17f, 0.11f, 0.29f, 1.0f};
 const eng::Color kInk{1.0f, 1.0f, 1.0f, 1.0f};
 // The dots step this often, seconds of real time (an ad pauses the game's).
 constexpr double kDotSeconds = 0.35;
