@@ -157,6 +157,8 @@ void gameManager::EnableCharacter(int id) {
   Player* current = getPlayer();
   if (current == nullptr) return;
   if (camFollow) camFollow->target = current->spine;
+  // The copies a switch sheds from now on are the new character's: so is their counter.
+  if (state().isBossLevel || state().isMultiplierLevel) showMiniPlayerIcon();
   // The hanger holds the character that plays: the new one hangs in its place.
   if (state().isBonusHitLevel)
     if (auto* hanger = world().findObjectOfType<BonusLevelHanger>())

@@ -719,11 +719,18 @@ void gameManager::loadBossType() {
     timer = maxTimer = static_cast<float>(kMultiplierTimer);
   }
   if (eng::Object* counter = grandParent(miniPlayerText.get())) counter->setActive(true);
+  showMiniPlayerIcon();
+  // The room's line under the title says what wins this kind of level.
+  if (tutorialText)
+    tutorialText->text = state().isBossLevel ? "Smash every bone and copy!" : "Fly through a gate!";
+  EnableBossBonusLevelText(false);
+}
+
+void gameManager::showMiniPlayerIcon() {
   const int id = characterId();
   if (miniPlayerIcon && id >= 0 && id < static_cast<int>(player_sprite_list.size()) &&
       player_sprite_list[static_cast<size_t>(id)])
     miniPlayerIcon->sprite = player_sprite_list[static_cast<size_t>(id)];
-  EnableBossBonusLevelText(false);
 }
 
 void gameManager::loadBonusType() {
@@ -752,6 +759,7 @@ void gameManager::loadBonusType() {
     if (eng::Object* c = spawnedLevel->find(child)) c->setActive(true);
 
   enlargePlayer(!state().isBonusHitLevel);
+  if (tutorialText && !state().isBonusHitLevel) tutorialText->text = "Grab every gem!";
   EnableBossBonusLevelText(true);
 }
 

@@ -588,6 +588,8 @@ class gameManager : public eng::Component,
   void boneCountChanged(int v);
   /// Shows the count of live mini players and, at none with no bone left, wins.
   void miniPlayerCountChanged(int alive);
+  /// The copies' counter shows the played character's portrait.
+  void showMiniPlayerIcon();
   /// Saves a win whose reward was not taken (the scene is being left, or a developer
   /// jump writes the level itself).
   void settleLevelWin();

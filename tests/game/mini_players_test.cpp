@@ -89,6 +89,24 @@ TEST_F(MiniPlayers, EveryBossBoneReleasesThreeOrFourCountedFromTheirFirstFrame) 
   EXPECT_FALSE(completing()) << "copies alive: no win";
 }
 
+// The room's line says what wins the level; the counter's icon follows a character
+// switched to in the middle of it.
+TEST_F(MiniPlayers, TheRoomsLineAndTheCounterFollowTheLevelAndTheCharacter) {
+  for (bool multiplier : {false, true}) {
+    SCOPED_TRACE(multiplier ? "multiplier" : "boss");
+    makeWorld();
+    prefs->setInt("_charId", 0);
+    openSpecial(multiplier);
+    EXPECT_EQ(gm()->tutorialText->text,
+              multiplier ? "Fly through a gate!" : "Smash every bone and copy!");
+    gm()->EnableCharacter(13);
+    step();
+    ASSERT_TRUE(gm()->miniPlayerIcon);
+    EXPECT_EQ(content->assetPath(gm()->miniPlayerIcon->sprite.get()),
+              "Characters/Portraits/Portrait-13");
+  }
+}
+
 TEST_F(MiniPlayers, CopiesAreTheCharactersOwnLookAndDieIntoTheirSkeleton) {
   for (int character : {0, 13}) {
     SCOPED_TRACE(character);

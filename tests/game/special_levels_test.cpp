@@ -10,6 +10,7 @@
 #include "engine/physics/rigidbody.h"
 #include "engine/puppet/puppet.h"
 #include "engine/render/material.h"
+#include "engine/ui/text.h"
 #include "game/level_objects/BonusLevelHanger.h"
 #include "game/level_objects/diamondScript.h"
 #include "tests/game/game_fixture.h"
@@ -99,6 +100,19 @@ TEST_F(SpecialLevels, EveryGemPaysFiveOrSixAndTheLastOfABonusLevelWinsItHalfASec
       step(120);
       EXPECT_FALSE(completeShown()) << "a bonus-hit level's gems only pay";
     }
+  }
+}
+
+TEST_F(SpecialLevels, TheRoomsLineSaysWhatWinsTheBonusLevel) {
+  const struct {
+    int bonusId;
+    const char* line;
+  } cases[] = {{0, "Grab every gem!"}, {1, "Smash every bone!"}, {2, "Grab every gem!"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bonusId);
+    makeWorld();
+    openBonus(c.bonusId, false);
+    EXPECT_EQ(gm()->tutorialText->text, c.line);
   }
 }
 
