@@ -23,6 +23,7 @@
 #include "game/flow/gameManager.h"
 #include "game/flow/register.h"
 #include "game/level_objects/register.h"
+#include "game/ragdoll/BoneTally.h"
 #include "game/ragdoll/Player.h"
 #include "game/ragdoll/controlled_character.h"
 #include "game/ragdoll/register.h"
@@ -197,6 +198,7 @@ nlohmann::json report(eng::World& world) {
   if (const ControlledCharacter* controlled = role<ControlledCharacter>(world))
     if (const Player* player = controlled->getPlayer())
       r["tutorial"] = tutorialReport(*player, world);
+  if (const BoneTally* tally = BoneTally::of(world)) r["tally"] = tally->report();
   r["colours"] = colourReport(world);
   if (const Settings* s = Settings::of(world)) r["settings"] = s->report();
   if (const Roster* roster = Roster::of(world)) r["roster"] = roster->report();

@@ -5,6 +5,7 @@
 #include "engine/core/world.h"
 #include "engine/platform/preference_store.h"
 #include "game/flow/StuckWatchdog.h"
+#include "game/ragdoll/BoneTally.h"
 #include "game/services/ad_services.h"
 #include "game/services/economy.h"
 #include "game/services/interface_gate.h"
@@ -30,6 +31,7 @@ void installServices(eng::World& world) {
   if (world.get<WeaponCatalogue>() == nullptr) world.emplace<WeaponCatalogue>(world);
   if (world.get<Tunables>() == nullptr) world.emplace<Tunables>();
   if (world.get<LevelState>() == nullptr) world.emplace<LevelState>();
+  if (world.get<BoneTally>() == nullptr) world.emplace<BoneTally>(world);
   if (world.get<TutorialHints>() == nullptr) world.emplace<TutorialHints>();
   // Stepped after the input, the interface and the ad network: it reads what they made
   // of this frame's finger.

@@ -18,6 +18,7 @@
 #include "engine/ui/widgets.h"
 #include "game/flow/dev_panel.h"
 #include "game/flow/gameManager.h"
+#include "game/ragdoll/BoneTally.h"
 #include "game/ragdoll/Player.h"
 #include "game/services/ad_services.h"
 #include "game/services/advert.h"
@@ -154,6 +155,7 @@ eng::Routine gameManager::levelCompleteRoutine(float waitFor) {
   // The economy holds it for the reward, and drops it if the scene goes first.
   SavedProgress::Batch& win = economy().withNextReward();
   completedLevel = state().level;
+  if (BoneTally* tally = BoneTally::of(world())) tally->levelWon(progress(), win);
   if (state().isBossLevel)
     win.add(prefs::kCountBoss, 1);
   else if (state().isMultiplierLevel)

@@ -9,6 +9,7 @@
 #include "engine/puppet/puppet.h"
 #include "engine/tween/tween.h"
 #include "game/level_objects/level_looks.h"
+#include "game/ragdoll/BoneTally.h"
 #include "game/ragdoll/Player.h"
 #include "game/ragdoll/controlled_character.h"
 #include "game/services/roles.h"
@@ -84,7 +85,10 @@ eng::Routine EnemyCharacter::Attack() {
   if (victim && victim->spine)
     if (auto* rb = victim->spine->getComponent<eng::Rigidbody>())
       rb->addForce(impulse, eng::ForceMode::Impulse);
-  if (victim) victim->DisableBonesByLength(1, "");
+  if (victim) {
+    const BoneTally::Striker striker(world(), "Enemy");
+    victim->DisableBonesByLength(1, "");
+  }
   eng::logLine("Enemy: struck towards {}", blow.side > 0.0f ? "+x" : "-x");
 
   eng::Ref<EnemyCharacter> self(this);

@@ -36,6 +36,7 @@ void Obstacle::reflect(eng::FieldVisitor& v) {
   eng::field(v, "obstacleCollider", obstacleCollider);
   eng::field(v, "breakBy", breakBy);
   eng::field(v, "isDisableCollider", isDisableCollider);
+  eng::field(v, "hazard", hazard);
 }
 
 const eng::MethodTable* Obstacle::methods() const {
@@ -46,6 +47,12 @@ const eng::MethodTable* Obstacle::methods() const {
 void Obstacle::EnableColliderAgain() {
   if (obstacleCollider) obstacleCollider->setEnabled(true);
   if (const auto* physics = world().get<eng::Physics>()) rearmStep_ = physics->stepCount() + 1;
+}
+
+std::string Obstacle::hazardName() const {
+  if (!hazard.empty()) return hazard;
+  if (!breakBy.empty() && breakBy != "default") return BoneTally::hazardOfKind(breakBy);
+  return BoneTally::displayName(object().name());
 }
 
 Obstacle::Touch* Obstacle::touchOf(const eng::Collider* c) {
@@ -105,6 +112,7 @@ void Obstacle::onCollisionEnter(const eng::Collision& collision) {
           rb->addForce((here - other->transform().position()) * kKnockImpulse,
                        eng::ForceMode::Impulse);
     }
+    const BoneTally::Striker striker(world(), hazardName());
     player->CollideBone(*collision.collider, here, breakBy);
   }
 

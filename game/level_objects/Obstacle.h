@@ -20,10 +20,11 @@
 #include "engine/core/component.h"
 #include "engine/core/reflect.h"
 #include "engine/physics/collider.h"
+#include "game/ragdoll/BoneTally.h"
 
 namespace game {
 
-class Obstacle : public eng::Component {
+class Obstacle : public eng::Component, public Hazard {
   ENG_COMPONENT(Obstacle)
  public:
   /// Seconds an obstacle stays disarmed after a contact.
@@ -46,6 +47,11 @@ class Obstacle : public eng::Component {
   /// Break kind handed to CollideBone: "electric" and "fire" add their effects.
   std::string breakBy;
   bool isDisableCollider = true;
+  /// What the bone tally puts its breaks down to ("Saw", "Spikes"); empty: its break
+  /// kind's name ("Fire", "Electric"), else its object's.
+  std::string hazard;
+
+  std::string hazardName() const override;
 
   /// Arms the obstacle again (scheduled "EnableColliderAgain").
   void EnableColliderAgain();

@@ -10,7 +10,9 @@
 #include "engine/physics/rigidbody.h"
 #include "engine/puppet/puppet.h"
 #include "engine/render/camera.h"
+#include "game/ragdoll/BoneTally.h"
 #include "game/ragdoll/Player.h"
+#include "game/ragdoll/boneScript.h"
 #include "game/ragdoll/controlled_character.h"
 #include "game/ragdoll/weapon_hold.h"
 #include "game/services/interface_gate.h"
@@ -192,6 +194,11 @@ void pickBone::onCollisionEnter(const eng::Collision& c) {
   if (bone == nullptr || !bone->activeSelf()) return;
   bone->setActive(false);
   bone->setParent(nullptr);
+  if (BoneTally* tally = BoneTally::of(world()))
+    if (const auto* script = bone->getComponent<boneScript>()) {
+      const BoneTally::Striker striker(world(), BoneTally::hazardNameOf(*c.object));
+      tally->recordBreak(script->boneName, "");
+    }
   if (LevelState* level = levelState(world())) level->setBoneCount(level->BoneCount() - 1);
 }
 

@@ -12,6 +12,7 @@
 #include "engine/render/camera.h"
 #include "engine/tween/tween.h"
 #include "game/defs/weapon_def.h"
+#include "game/ragdoll/BoneTally.h"
 #include "game/ragdoll/MiniRagdollPlayer.h"
 #include "game/ragdoll/boneScript.h"
 #include "game/ragdoll/controlled_character.h"
@@ -266,6 +267,7 @@ void Player::flingInput() {
       dirForce.z = 0.0f;
 
       if (length > kFlingThreshold) {
+        if (BoneTally* tally = BoneTally::of(world())) tally->countFling();
         setPuppetState(kDead);
         if (eng::Rigidbody* rb = spine ? spine->getComponent<eng::Rigidbody>() : nullptr) {
           rb->setVelocity(eng::Vec3(0.0f));

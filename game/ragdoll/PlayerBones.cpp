@@ -9,6 +9,7 @@
 #include "engine/platform/random.h"
 #include "engine/render/render_tweens.h"
 #include "engine/tween/tween.h"
+#include "game/ragdoll/BoneTally.h"
 #include "game/ragdoll/MiniRagdollPlayer.h"
 #include "game/ragdoll/Player.h"
 #include "game/ragdoll/SkeletonBreakLogic.h"
@@ -142,7 +143,10 @@ void Player::CollideBone(eng::Collider& hit, eng::Vec3 attackerPos, const std::s
   const std::string b = script->boneName;
   if (r) r->markBoneIcon(b);
   showBreak(b, breakBy);
-  if (!isBroken(b)) alreadyBreaked.push_back(b);
+  if (!isBroken(b)) {
+    alreadyBreaked.push_back(b);
+    if (BoneTally* tally = BoneTally::of(world())) tally->recordBreak(b, breakBy);
+  }
   marker->setActive(false);
   level->setBoneCount(level->BoneCount() - 1);
   impactEffects(hit, attackerPos);
@@ -164,6 +168,7 @@ void Player::DisableBonesByLength(int breakCount, const std::string& breakBy) {
     if (isBroken(b)) continue;
     if (i < breakCount) {
       alreadyBreaked.push_back(b);
+      if (BoneTally* tally = BoneTally::of(world())) tally->recordBreak(b, breakBy);
       level->setBoneCount(level->BoneCount() - 1);
       if (r) r->markBoneIcon(b);
       marker->setActive(false);

@@ -72,6 +72,7 @@ eng::PreferenceKeys declaredKeys() {
        })
     keys.names.emplace_back(name);
   keys.prefixes.emplace_back(kSkinPrefix);
+  keys.prefixes.emplace_back(kBestFlingsPrefix);
   return keys;
 }
 

@@ -115,6 +115,10 @@ inline constexpr StringKey kUnlockedWeapon{"_unlocked_Weapon", ",0"};
 /// and the id in decimal, an int from 0 to 3, absent until the character panel seeds it.
 inline constexpr std::string_view kSkinPrefix = "Skin_";
 inline constexpr int kSkinAdsMax = 3;
+/// The fewest flings each normal level was won in: one key per level, "bestFlings_" and
+/// the level number in decimal, an int from 0 (won without a fling) up; absent until the
+/// level is first won (BoneTally).
+inline constexpr std::string_view kBestFlingsPrefix = "bestFlings_";
 
 // ---- Daily bonus, rating, tracking ------------------------------------------------------
 /// The daily bonus's reference date-time (absent until the first level load).

@@ -14,6 +14,7 @@
 #include "engine/tween/tween.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/widgets.h"
+#include "game/ragdoll/BoneTally.h"
 #include "game/ragdoll/Player.h"
 #include "game/ragdoll/controlled_character.h"
 #include "game/services/ad_services.h"
@@ -168,7 +169,10 @@ eng::Routine AttackPanelScript::electrocut() {
                       eng::ForceMode::Force);
     bolt = eng::Ref<eng::Object>(lightning ? lightning->instantiate(world()) : nullptr);
     if (bolt) bolt->setActive(true);
-    p->DisableBonesByLength(1, "electric");
+    {
+      const BoneTally::Striker striker(world(), "Lightning");
+      p->DisableBonesByLength(1, "electric");
+    }
     if (bolt && p->spine) bolt->transform().setPosition(p->spine->transform().position());
     co_await eng::wait(kStrikeSeconds);
   }
@@ -202,7 +206,10 @@ eng::Routine AttackPanelScript::burnInFlam() {
             {shown->transform().localPosition().x, y, shown->transform().localPosition().z});
     }
     co_await eng::wait(kBurnPassSeconds);
-    if (p) p->DisableBonesByLength(1, "fire");
+    if (p) {
+      const BoneTally::Striker striker(world(), "Burn");
+      p->DisableBonesByLength(1, "fire");
+    }
   }
   if (!p) co_return;
   p->setPuppetState(eng::PuppetMaster::kDead);

@@ -8,8 +8,10 @@
 #include "engine/physics/rigidbody.h"
 #include "engine/puppet/puppet.h"
 #include "game/ragdoll/MiniRagdollPlayer.h"
+#include "game/ragdoll/BoneTally.h"
 #include "game/ragdoll/Player.h"
 #include "game/services/level_state.h"
+#include "game/weapons/weapon_catalogue.h"
 
 namespace game {
 
@@ -40,6 +42,10 @@ void BulleteAndKnife::Fire(eng::Vec3 direction) {
 void BulleteAndKnife::start() {
   gm = roleSlot<ControlledCharacter>(world());
   reactions = roleSlot<HitReactions>(world());
+  // It flies from the weapon selected now: the gun it left, the knives thrown.
+  const WeaponCatalogue* weapons = WeaponCatalogue::of(world());
+  const WeaponDef* def = weapons ? weapons->def(weapons->selectedWeaponeId) : nullptr;
+  firedBy_ = def ? def->name : isKnife ? "Knife" : "Gun";
   world().destroy(&object(), kLifetime);
 }
 
@@ -70,6 +76,7 @@ void BulleteAndKnife::onCollisionEnter(const eng::Collision& c) {
       if (Player* player = host->getPlayer()) {
         level->isbreakByWeapon = true;
         player->setPuppetState(eng::PuppetMaster::kDead);
+        const BoneTally::Striker striker(world(), firedBy_);
         player->CollideBone(*c.collider, transform().position(), "default");
         level->fallPlayerTime = boneHitCooldown;
       }

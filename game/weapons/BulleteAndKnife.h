@@ -8,6 +8,8 @@
 // kind of ammunition says how long it lasts to make its weapon worth its price.
 #pragma once
 
+#include <string>
+
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 #include "engine/core/reflect.h"
@@ -39,6 +41,10 @@ class BulleteAndKnife : public eng::Component {
   void update() override;
   void onCollisionEnter(const eng::Collision& c) override;
   void reflect(eng::FieldVisitor& v) override;
+
+ private:
+  /// The weapon that fired or threw it, as the bone tally names it (first frame).
+  std::string firedBy_;
 };
 
 }  // namespace game

@@ -6,6 +6,7 @@
 #include "engine/platform/log.h"
 #include "engine/puppet/puppet.h"
 #include "game/ragdoll/MiniRagdollPlayer.h"
+#include "game/ragdoll/BoneTally.h"
 #include "game/ragdoll/Player.h"
 #include "game/services/level_state.h"
 #include "game/weapons/explosion_effects.h"
@@ -131,28 +132,32 @@ eng::Routine bomb::explode(float fuse) {
     breaks = now >= level->thrownBreakReadyAt;
     if (breaks) level->thrownBreakReadyAt = now + breakCooldown;
   }
-  switch (bombIndex) {
-    case kMolotov:
-      if (effects) {
-        effects->MolotovExplossion(p);
-        effects->PlayMolotovFire(p);
-      }
-      if (breaks) {
-        if (level) level->isbreakByWeapon = true;
-        player->DisableBonesByLength(boneBreakCount, "");
-      }
-      break;
-    case kNuke:
-      if (effects) {
-        effects->NukeExplossionFire(p);
-        effects->PlayMolotovFire(p);
-      }
-      if (breaks) player->DisableBonesByLength(boneBreakCount, "");
-      break;
-    default:  // kGrenade: the others never start this routine
-      if (effects) effects->GranedExplossionFire(p);
-      if (breaks) player->DisableBonesByLength(boneBreakCount, "fire");
-      break;
+  {
+    // A thrown weapon or a power's bomb, by its template's name ("Grenade", "AtomicBomb").
+    const BoneTally::Striker striker(world(), BoneTally::displayName(object().name()));
+    switch (bombIndex) {
+      case kMolotov:
+        if (effects) {
+          effects->MolotovExplossion(p);
+          effects->PlayMolotovFire(p);
+        }
+        if (breaks) {
+          if (level) level->isbreakByWeapon = true;
+          player->DisableBonesByLength(boneBreakCount, "");
+        }
+        break;
+      case kNuke:
+        if (effects) {
+          effects->NukeExplossionFire(p);
+          effects->PlayMolotovFire(p);
+        }
+        if (breaks) player->DisableBonesByLength(boneBreakCount, "");
+        break;
+      default:  // kGrenade: the others never start this routine
+        if (effects) effects->GranedExplossionFire(p);
+        if (breaks) player->DisableBonesByLength(boneBreakCount, "fire");
+        break;
+    }
   }
 
   if (player) {

@@ -13,6 +13,7 @@
 #include "engine/render/line_renderer.h"
 #include "game/ragdoll/BoneDragger.h"
 #include "game/ragdoll/MiniRagdollPlayer.h"
+#include "game/ragdoll/BoneTally.h"
 #include "game/ragdoll/Player.h"
 #include "game/services/interface_gate.h"
 #include "game/services/level_state.h"
@@ -160,6 +161,10 @@ void pickWeapone::onCollisionEnter(const eng::Collision& c) {
     nextBreakAt_ = now + boneHitCooldown;
     if (LevelState* level = levelState(world())) level->isbreakByWeapon = true;
     player->getWeaponImpact(kHitFlash);
+    // The weapon swung is the one selected.
+    const WeaponCatalogue* weapons = WeaponCatalogue::of(world());
+    const WeaponDef* def = weapons ? weapons->def(weapons->selectedWeaponeId) : nullptr;
+    const BoneTally::Striker striker(world(), def ? def->name : "Melee");
     player->CollideBone(*c.collider, transform().position(), "default");
   }
   if (player->puppetState() == eng::PuppetMaster::kAlive) {
