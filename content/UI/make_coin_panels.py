@@ -247,8 +247,9 @@ def level_complete_panel(doc):
     doc["_note"] = ("Level-complete panel; its child \"RewardMeter\" (written by "
                     "make_coin_panels.py) pays the level's coins.")
     card = next(c for c in doc["children"] if c["name"] == "Card")
-    card["components"][0]["fields"]["sizeDelta"] = [940, 1180]
-    card["components"][0]["fields"]["anchoredPosition"] = [0, -20]
+    # Down to just above the banner: the bone tally (make_tally.py) sits at its foot.
+    card["components"][0]["fields"]["sizeDelta"] = [940, 1360]
+    card["components"][0]["fields"]["anchoredPosition"] = [0, -110]
     doc["children"] = [c for c in doc["children"] if c["name"] != "RewardMeter"] + [reward_meter()]
 
 

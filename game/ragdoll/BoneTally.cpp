@@ -43,8 +43,8 @@ nlohmann::json recordJson(const BoneTally::Record& r) {
   nlohmann::json bones = nlohmann::json::array();
   for (const BoneTally::Break& b : r.breaks)
     bones.push_back({{"bone", b.bone}, {"hazard", b.hazard}, {"fling", b.fling}});
-  nlohmann::json j{{"level", r.level},        {"normal", r.normal}, {"complete", r.complete},
-                   {"flings", r.flings},      {"bones", bones},     {"newBest", r.newBest},
+  nlohmann::json j{{"level", r.level},     {"normal", r.normal}, {"complete", r.complete},
+                   {"flings", r.flings},   {"bones", bones},     {"newBest", r.newBest},
                    {"bestBefore", nullptr}};
   if (r.bestBefore) j["bestBefore"] = *r.bestBefore;
   return j;
