@@ -12,6 +12,7 @@
 #include "engine/puppet/animator.h"
 #include "engine/render/camera.h"
 #include "engine/render/particle_system.h"
+#include "game/ragdoll/BoneTally.h"
 #include "game/ragdoll/MiniRagdollPlayer.h"
 #include "game/ragdoll/Player.h"
 #include "game/services/interface_gate.h"
@@ -174,6 +175,7 @@ void FlameThrower::flame(Player& player) {
     if (collider->object().find("bone") == nullptr) continue;
     level->isbreakByWeapon = true;
     if (HitReactions* r = reactions.get()) r->ShakeCamera(kShake);
+    const BoneTally::Striker striker(world(), "Flame Thrower");
     player.CollideBone(*collider, transform().position(), "fire");
     if ((level->isBonusHitLevel || level->isBossLevel) && !bodyBurning()) InstantiateBodyFire();
   }
