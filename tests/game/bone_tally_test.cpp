@@ -13,6 +13,7 @@
 #include "engine/ui/text.h"
 #include "game/level_objects/Obstacle.h"
 #include "game/ragdoll/BestFlingsLabel.h"
+#include "game/ragdoll/BoneFigure.h"
 #include "game/ragdoll/BoneTally.h"
 #include "game/ragdoll/TallyCard.h"
 #include "game/rewards/rewardMeter.h"
@@ -97,6 +98,12 @@ TEST_F(BoneTallyTest, AFlingIntoTheSpikesPutsEveryBoneDownToThem) {
   const int made = flingUntilWon(6);
   ASSERT_EQ(state().BoneCount(), 0) << "not won in " << made << " flings";
   EXPECT_EQ(tally().flings(), made);
+  // The HUD's figure names what broke the bone just broken, and pops its icon.
+  const auto* figure = world->findObjectOfType<game::BoneFigure>(true);
+  ASSERT_NE(figure, nullptr);
+  EXPECT_EQ(figure->caption->text, "Spikes");
+  const std::string lastBone = tally().current().breaks.back().bone;
+  EXPECT_GT(figure->object().find(lastBone)->transform().localScale().x, 1.0f);
 
   const BoneTally::Record r = tally().current();
   ASSERT_EQ(r.breaks.size(), kBoneTable.size());
