@@ -7,6 +7,7 @@
 #include "engine/audio/sdl_mixer_audio.h"
 #include "engine/devtools/dev_overlay.h"
 #include "engine/input/sdl_window.h"
+#include "engine/media/animated_webp.h"
 #include "engine/physics/library_version.h"
 
 namespace app {
@@ -24,6 +25,7 @@ std::vector<eng::LibraryVersion> libraryVersions() {
       {"nlohmann-json", fmt::format("{}.{}.{}", NLOHMANN_JSON_VERSION_MAJOR,
                                     NLOHMANN_JSON_VERSION_MINOR, NLOHMANN_JSON_VERSION_PATCH)});
   out.push_back(eng::overlayLibraryVersion());
+  out.push_back(eng::webpLibraryVersion());
   return out;
 }
 

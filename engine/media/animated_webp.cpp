@@ -40,6 +40,12 @@ void discard(std::FILE*& file, const std::filesystem::path& part) {
 
 }  // namespace
 
+LibraryVersion webpLibraryVersion() {
+  const int v = WebPGetEncoderVersion();
+  return {"libwebp", std::to_string((v >> 16) & 0xff) + "." + std::to_string((v >> 8) & 0xff) +
+                         "." + std::to_string(v & 0xff)};
+}
+
 const char* animatedWebpStateName(AnimatedWebpWriter::State state) {
   switch (state) {
     case AnimatedWebpWriter::State::Encoding:

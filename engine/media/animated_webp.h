@@ -27,6 +27,8 @@
 #include <thread>
 #include <vector>
 
+#include "engine/platform/library_versions.h"
+
 namespace eng {
 
 struct AnimatedWebpOptions {
@@ -110,6 +112,9 @@ class AnimatedWebpWriter {
   std::atomic<bool> written_{false};
   std::thread worker_;
 };
+
+/// libwebp, the one loaded.
+LibraryVersion webpLibraryVersion();
 
 /// The text of a state, for logs and reports ("encoding", "done", "failed", "cancelled").
 const char* animatedWebpStateName(AnimatedWebpWriter::State state);

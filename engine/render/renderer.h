@@ -120,6 +120,8 @@ class Renderer : public System {
   /// clip's frames can be tested without a GPU. Ignored when the size is not positive.
   void captureNextFrame(FrameCapture capture);
   bool capturePending() const { return static_cast<bool>(capture_.sink); }
+  /// Drops a capture asked for and not yet drawn.
+  void cancelCapture() { capture_ = FrameCapture{}; }
 
   RenderSettings settings;
 

@@ -99,7 +99,7 @@ void UiSystem::forEachGraphic(const Canvas& canvas,
   walk(canvas.object(), GroupState{}, fn);
 }
 
-DrawList2D UiSystem::build(World& world) {
+DrawList2D UiSystem::build(World& world, const std::function<bool(const Canvas&)>& only) {
   DrawList2D list;
   list.size = screenSize_;
   // About as many quads as last frame: grown once, not doubled up to it every frame.
@@ -107,6 +107,7 @@ DrawList2D UiSystem::build(World& world) {
   std::vector<Quad2D> quads;
   std::vector<Vec4> effects;
   for (Canvas* canvas : rootCanvases(world)) {
+    if (only && !only(*canvas)) continue;
     canvas->applyScreen();
     if (!canvas->shownInCaptures && list.capturedQuads > list.quads.size())
       list.capturedQuads = list.quads.size();

@@ -60,8 +60,9 @@ class UiSystem : public System {
 
   /// Delivers one frame of pointer state (what beginFrame does with Input's).
   void processPointer(World& world, const PointerState& pointer);
-  /// Builds the picture now, without calling the sink.
-  DrawList2D build(World& world);
+  /// Builds the picture now, without calling the sink; with `only`, of the root canvases
+  /// it keeps alone (a recorder drawing one panel of another world's interface).
+  DrawList2D build(World& world, const std::function<bool(const Canvas&)>& only = {});
   const DrawList2D& lastDrawList() const { return last_; }
 
   /// The topmost raycast-target graphic under a screen point, or nullptr.

@@ -77,6 +77,8 @@ TEST_F(DrawTest, ACaptureEndsWhereTheFirstCanvasKeptOutOfCapturesBegins) {
   EXPECT_EQ(list.capturedQuads, 2u) << "the play and the x-ray shot, not the controls";
   controls->shownInCaptures = true;
   EXPECT_GE(ui->build(world).capturedQuads, 3u);
+  // One canvas alone.
+  EXPECT_EQ(ui->build(world, [&](const Canvas& c) { return &c == xray; }).quads.size(), 1u);
 }
 
 TEST_F(DrawTest, CanvasGroupAlphaMultipliesDownTheTree) {
