@@ -5,7 +5,9 @@
 //
 // Counters per frame: physics_ms (time inside the physics step, its contact handlers
 // included), frame_over_physics (whole frame / its physics), p50_ms and p99_ms, and
-// allocs_per_frame and allocs_max (heap allocations the frame makes on its thread).
+// allocs_per_frame and allocs_max (heap allocations the frame makes on its thread), and
+// allocating_share (the share of frames that allocate at all). BENCH_ALLOC_SITES=FILE
+// writes where the counted allocations were made (see alloc_counter.cpp).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -127,7 +129,7 @@ void runFrames(benchmark::State& state, Scene scene) {
   std::vector<double> frames;
   frames.reserve(static_cast<size_t>(state.max_iterations));
   double physics = 0.0, total = 0.0, physicsAtStart = 0.0;
-  long long allocations = 0, maxAllocations = 0;
+  long long allocations = 0, maxAllocations = 0, framesAllocating = 0;
   int left = 0;
   for (auto _ : state) {
     if (left == 0) {
@@ -149,6 +151,7 @@ void runFrames(benchmark::State& state, Scene scene) {
     const double s = std::chrono::duration<double>(Clock::now() - t0).count();
     allocations += made;
     maxAllocations = std::max(maxAllocations, made);
+    framesAllocating += made > 0 ? 1 : 0;
     frames.push_back(s);
     total += s;
     --left;
@@ -174,6 +177,7 @@ void runFrames(benchmark::State& state, Scene scene) {
   state.counters["p99_ms"] = 1e3 * at(0.99);
   state.counters["allocs_per_frame"] = static_cast<double>(allocations) / n;
   state.counters["allocs_max"] = static_cast<double>(maxAllocations);
+  state.counters["allocating_share"] = static_cast<double>(framesAllocating) / n;
 }
 
 void BM_GameFrameAtRest(benchmark::State& state) {
