@@ -229,6 +229,12 @@ class Object : public Lifetime {
     collectInChildren<T>(out, includeInactive);
     return out;
   }
+  /// getComponentsInChildren into the caller's list (cleared first).
+  template <class T>
+  void getComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
+    out.clear();
+    collectInChildren<T>(out, includeInactive);
+  }
   /// This object first, then ancestors.
   template <class T>
   T* getComponentInParent() const {
@@ -246,7 +252,7 @@ class Object : public Lifetime {
   template <class T>
   void collectInChildren(std::vector<T*>& out, bool includeInactive) const {
     if (!includeInactive && !activeInHierarchy()) return;
-    for (auto* t : getComponents<T>()) out.push_back(t);
+    forEachComponent<T>([&](T& t) { out.push_back(&t); });
     for (auto* ch : children_) ch->collectInChildren<T>(out, includeInactive);
   }
   static bool componentDying(const Component* c);

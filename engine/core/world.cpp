@@ -435,11 +435,12 @@ void World::runStarts() {
     c->started_ = true;
     c->start();
   }
-  // Keep the ones that could not start yet (disabled again before their start).
-  std::vector<Ref<Component>> keep;
-  for (auto& r : pendingStart_)
-    if (Component* c = r.get(); c && !c->started_) keep.push_back(r);
-  pendingStart_ = std::move(keep);
+  // Keep the ones that could not start yet (disabled again before their start), in
+  // place: a list that keeps a few waiting is not built anew every frame.
+  std::erase_if(pendingStart_, [](const Ref<Component>& r) {
+    const Component* c = r.get();
+    return !c || c->started_;
+  });
 }
 
 namespace {

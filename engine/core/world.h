@@ -162,17 +162,26 @@ class World {
   /// to walk while hooks enable, disable or destroy.
   template <class T>
   std::vector<T*> activeComponents() const {
-    const std::vector<Component*>& items =
-        activeList(detail::typeSlot<T>(), [](const Component& c) {
-          if constexpr (std::is_base_of_v<T, Component>)
-            return true;
-          else
-            return dynamic_cast<const T*>(&c) != nullptr;
-        });
     std::vector<T*> out;
+    activeComponentsInto(out);
+    return out;
+  }
+  /// activeComponents into the caller's list (cleared first), so a caller that keeps
+  /// its list from frame to frame allocates nothing once it is large enough.
+  template <class T>
+  void activeComponentsInto(std::vector<T*>& out) const {
+    const std::vector<Component*>& items = activeListOf<T>();
+    out.clear();
     out.reserve(items.size());
     for (Component* c : items) out.push_back(static_cast<T*>(c));
-    return out;
+  }
+  /// The first active component of type T for which pred holds, or nullptr; walks the
+  /// list in place, so pred must not enable, disable or destroy anything.
+  template <class T, class Pred>
+  T* findActive(Pred&& pred) const {
+    for (Component* c : activeListOf<T>())
+      if (pred(*static_cast<T*>(c))) return static_cast<T*>(c);
+    return nullptr;
   }
 
   // ---- Layers and tags ----------------------------------------------------------
@@ -273,6 +282,15 @@ class World {
     std::vector<signed char> inList;
   };
   const std::vector<Component*>& activeList(size_t slot, bool (*matches)(const Component&)) const;
+  template <class T>
+  const std::vector<Component*>& activeListOf() const {
+    return activeList(detail::typeSlot<T>(), [](const Component& c) {
+      if constexpr (std::is_base_of_v<T, Component>)
+        return true;
+      else
+        return dynamic_cast<const T*>(&c) != nullptr;
+    });
+  }
   ActiveList& activeListFor(size_t slot, bool (*matches)(const Component&)) const;
   ComponentKind& kindOf(Component& c) const;
   void addActive(Component& c);

@@ -78,9 +78,8 @@ CameraRay Camera::screenPointToRay(Vec2 screen) const {
 }
 
 Camera* Camera::main(const World& world) {
-  for (Camera* c : world.activeComponents<Camera>())
-    if (c->object().compareTag("MainCamera")) return c;
-  return nullptr;
+  return world.findActive<Camera>(
+      [](const Camera& c) { return c.object().compareTag("MainCamera"); });
 }
 
 void Camera::reflect(FieldVisitor& v) {

@@ -34,6 +34,8 @@ class LineRenderer : public Component {
   void setPositions(std::vector<Vec3> p) { positions = std::move(p); }
   /// The points in world space.
   std::vector<Vec3> worldPositions() const;
+  /// worldPositions into the caller's list, for a caller that keeps it between frames.
+  void worldPositionsInto(std::vector<Vec3>& out) const;
 
   void reflect(FieldVisitor& v) override;
 };
@@ -66,6 +68,7 @@ class TrailRenderer : public Component {
   const std::vector<Point>& points() const { return points_; }
   /// Points to draw, oldest first, with the live head appended while emitting.
   std::vector<Vec3> drawPoints() const;
+  void drawPointsInto(std::vector<Vec3>& out) const;
 
   void lateUpdate() override;
   void onEnable() override { points_.clear(); }

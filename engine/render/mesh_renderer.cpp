@@ -60,11 +60,16 @@ Vec3 LineRenderer::getPosition(int i) const {
 }
 
 std::vector<Vec3> LineRenderer::worldPositions() const {
-  std::vector<Vec3> out = positions;
+  std::vector<Vec3> out;
+  worldPositionsInto(out);
+  return out;
+}
+
+void LineRenderer::worldPositionsInto(std::vector<Vec3>& out) const {
+  out.assign(positions.begin(), positions.end());
   if (!useWorldSpace)
     for (Vec3& p : out) p = transform().transformPoint(p);
   if (loop && out.size() > 2) out.push_back(out.front());
-  return out;
 }
 
 void LineRenderer::reflect(FieldVisitor& v) {
@@ -80,13 +85,18 @@ void LineRenderer::reflect(FieldVisitor& v) {
 
 std::vector<Vec3> TrailRenderer::drawPoints() const {
   std::vector<Vec3> out;
+  drawPointsInto(out);
+  return out;
+}
+
+void TrailRenderer::drawPointsInto(std::vector<Vec3>& out) const {
+  out.clear();
   out.reserve(points_.size() + 1);
   for (const Point& p : points_) out.push_back(p.position);
   if (emitting) {
     const Vec3 head = transform().position();
     if (out.empty() || glm::length(head - out.back()) > 1e-5f) out.push_back(head);
   }
-  return out;
 }
 
 void TrailRenderer::lateUpdate() {

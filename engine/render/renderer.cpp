@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/small_sort.h"
 #include "engine/render/line_renderer.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_system.h"
@@ -67,29 +68,47 @@ void Renderer::setDrawableSize(int w, int h) {
 
 const Light* Renderer::mainLight(const World& world) {
   const Light* best = nullptr;
-  for (const Light* l : world.activeComponents<Light>())
-    if (l->type == LightType::Directional && (best == nullptr || l->intensity > best->intensity))
-      best = l;
+  world.findActive<Light>([&](const Light& l) {
+    if (l.type == LightType::Directional && (best == nullptr || l.intensity > best->intensity))
+      best = &l;
+    return false;
+  });
   return best;
 }
 
 std::vector<CameraPass> Renderer::planFrame(World& world) const {
-  std::vector<Camera*> cameras = world.activeComponents<Camera>();
+  std::vector<CameraPass> passes;
+  planFrame(world, passes);
+  return passes;
+}
+
+void Renderer::planFrame(World& world, std::vector<CameraPass>& passes) const {
+  // Every list here is kept from frame to frame: a steady frame plans without
+  // allocating.
+  std::vector<Camera*>& cameras = scratch_->cameras;
+  world.activeComponentsInto(cameras);
   // Texture cameras first so the screen cameras (and the overlay) can show them.
-  std::stable_sort(cameras.begin(), cameras.end(), [](const Camera* a, const Camera* b) {
+  stableSortSmall(cameras.begin(), cameras.end(), [](const Camera* a, const Camera* b) {
     const bool ta = a->targetTexture != nullptr, tb = b->targetTexture != nullptr;
     if (ta != tb) return ta;
     return a->depth < b->depth;
   });
 
-  const auto meshes = world.activeComponents<MeshRenderer>();
-  const auto lines = world.activeComponents<LineRenderer>();
-  const auto trails = world.activeComponents<TrailRenderer>();
-  const auto systems = world.activeComponents<ParticleSystem>();
+  auto& meshes = scratch_->meshes;
+  auto& lines = scratch_->lines;
+  auto& trails = scratch_->trails;
+  auto& systems = scratch_->systems;
+  world.activeComponentsInto(meshes);
+  world.activeComponentsInto(lines);
+  world.activeComponentsInto(trails);
+  world.activeComponentsInto(systems);
+  std::vector<Vec3>& pts = scratch_->points;
 
-  std::vector<CameraPass> passes;
-  for (Camera* cam : cameras) {
-    CameraPass pass;
+  passes.resize(cameras.size());
+  for (size_t ci = 0; ci < cameras.size(); ++ci) {
+    Camera* cam = cameras[ci];
+    CameraPass& pass = passes[ci];
+    pass.items.clear();
     pass.camera = cam;
     pass.view = cam->viewMatrix();
     pass.projection = cam->projectionMatrix();
@@ -132,51 +151,61 @@ std::vector<CameraPass> Renderer::planFrame(World& world) const {
     };
     for (LineRenderer* lr : lines) {
       if (!visibleTo(*cam, *lr) || lr->positions.size() < 2) continue;
+      lr->worldPositionsInto(pts);
       addLoose(lr, DrawItem::Kind::Line, lr->material.get(),
-               boundsOf(lr->worldPositions(), std::max(lr->startWidth, lr->endWidth)));
+               boundsOf(pts, std::max(lr->startWidth, lr->endWidth)));
     }
     for (TrailRenderer* tr : trails) {
       if (!visibleTo(*cam, *tr)) continue;
-      const auto pts = tr->drawPoints();
+      tr->drawPointsInto(pts);
       if (pts.size() < 2) continue;
       addLoose(tr, DrawItem::Kind::Trail, tr->material.get(),
                boundsOf(pts, std::max(tr->startWidth, tr->endWidth)));
     }
     for (ParticleSystem* ps : systems) {
       if (!visibleTo(*cam, *ps) || ps->particleCount() == 0) continue;
-      std::vector<Vec3> pts;
+      Bounds b;
       float maxSize = 0.0f;
       for (const Particle& p : ps->particles()) {
-        pts.push_back(ps->worldPosition(p));
+        b.encapsulate(ps->worldPosition(p));
         maxSize = std::max(maxSize, ps->currentSize(p));
       }
-      addLoose(ps, DrawItem::Kind::Particles, ps->material.get(), boundsOf(pts, maxSize));
+      if (!b.empty()) {
+        b.min -= Vec3(maxSize);
+        b.max += Vec3(maxSize);
+      }
+      addLoose(ps, DrawItem::Kind::Particles, ps->material.get(), b);
     }
 
-    std::stable_sort(pass.items.begin(), pass.items.end(),
-                     [](const DrawItem& a, const DrawItem& b) {
-                       if (a.transparent != b.transparent) return !a.transparent;
-                       if (a.queue != b.queue) return a.queue < b.queue;
-                       return a.transparent ? a.depth > b.depth : a.depth < b.depth;
-                     });
-    passes.push_back(std::move(pass));
+    // Stable by the order planned in, without stable_sort's scratch buffer.
+    for (size_t i = 0; i < pass.items.size(); ++i) pass.items[i].order = static_cast<uint32_t>(i);
+    std::sort(pass.items.begin(), pass.items.end(), [](const DrawItem& a, const DrawItem& b) {
+      if (a.transparent != b.transparent) return !a.transparent;
+      if (a.queue != b.queue) return a.queue < b.queue;
+      if (a.depth != b.depth) return a.transparent ? a.depth > b.depth : a.depth < b.depth;
+      return a.order < b.order;
+    });
   }
-  return passes;
 }
 
 void Renderer::render(World& world) {
-  std::vector<CameraPass> passes = planFrame(world);
-  record_ = FrameRecord{};
+  std::vector<CameraPass>& passes = passes_;
+  planFrame(world, passes);
+  // The record is refilled in place, keeping its lists' room.
   record_.frame = world.time().frameCount;
-  for (const CameraPass& p : passes) {
-    FrameRecord::Pass rp;
+  record_.passes.resize(passes.size());
+  for (size_t i = 0; i < passes.size(); ++i) {
+    const CameraPass& p = passes[i];
+    FrameRecord::Pass& rp = record_.passes[i];
     rp.camera = p.camera;
     rp.toTexture = p.target != nullptr;
+    rp.drawn.clear();
     for (const DrawItem& it : p.items) rp.drawn.emplace_back(it.component);
-    record_.passes.push_back(std::move(rp));
   }
   record_.overlayQuads = overlay_.quads.size();
   draw(world, passes);
+  // What the passes point at may be gone by the next frame; the room stays.
+  for (CameraPass& p : passes) p.target.reset();
 }
 
 bool HeadlessRenderer::screenshot(const std::string&) {

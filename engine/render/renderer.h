@@ -60,6 +60,8 @@ struct DrawItem {
   bool transparent = false;
   /// Eye-space depth of the item's centre, for sorting.
   float depth = 0.0f;
+  /// Where the item was planned among its pass's, the tie-break that keeps the order stable.
+  uint32_t order = 0;
 };
 
 /// What one camera draws this frame, in order.
@@ -131,6 +133,8 @@ class Renderer : public System {
 
   /// The cameras and items of a frame, as render() plans them.
   std::vector<CameraPass> planFrame(World& world) const;
+  /// The same into `passes`, reusing the room its lists already have.
+  void planFrame(World& world, std::vector<CameraPass>& passes) const;
   /// The brightest enabled directional light, or nullptr.
   static const Light* mainLight(const World& world);
 
@@ -145,6 +149,16 @@ class Renderer : public System {
   DrawList2D overlay_;
   FrameCapture capture_;
   FrameRecord record_;
+  std::vector<CameraPass> passes_;
+  struct Scratch {
+    std::vector<Camera*> cameras;
+    std::vector<MeshRenderer*> meshes;
+    std::vector<LineRenderer*> lines;
+    std::vector<TrailRenderer*> trails;
+    std::vector<ParticleSystem*> systems;
+    std::vector<Vec3> points;
+  };
+  std::unique_ptr<Scratch> scratch_ = std::make_unique<Scratch>();
 };
 
 /// Keeps every component's state and plans frames exactly like the GL renderer, but

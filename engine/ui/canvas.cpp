@@ -108,13 +108,13 @@ GroupState groupStateOf(const Object& o) {
   GroupState s;
   for (const Object* p = &o; p != nullptr; p = p->parent()) {
     bool stop = false;
-    for (auto* g : p->getComponents<CanvasGroup>()) {
-      if (!g->enabled()) continue;
-      s.alpha *= g->alpha;
-      s.interactable = s.interactable && g->interactable;
-      s.blocksRaycasts = s.blocksRaycasts && g->blocksRaycasts;
-      stop = stop || g->ignoreParentGroups;
-    }
+    p->forEachComponent<CanvasGroup>([&](const CanvasGroup& g) {
+      if (!g.enabled()) return;
+      s.alpha *= g.alpha;
+      s.interactable = s.interactable && g.interactable;
+      s.blocksRaycasts = s.blocksRaycasts && g.blocksRaycasts;
+      stop = stop || g.ignoreParentGroups;
+    });
     if (stop) break;
   }
   return s;

@@ -262,9 +262,9 @@ void Shadow::reflect(FieldVisitor& v) {
   field(v, "useGraphicAlpha", useGraphicAlpha);
 }
 
-std::vector<Vec2> Outline::offsets() const {
+Shadow::Offsets Outline::offsets() const {
   const Vec2 d = effectDistance;
-  return {d, {-d.x, d.y}, {d.x, -d.y}, -d};
+  return {{d, {-d.x, d.y}, {d.x, -d.y}, -d}, 4};
 }
 
 }  // namespace eng

@@ -179,7 +179,15 @@ class Shadow : public Component {
   /// The copy's alpha is also multiplied by the graphic's own.
   bool useGraphicAlpha = true;
 
-  virtual std::vector<Vec2> offsets() const { return {effectDistance}; }
+  /// Where the copies go: held in place, as the interface asks for them every frame.
+  struct Offsets {
+    Vec2 at[4];
+    int count = 0;
+    const Vec2* begin() const { return at; }
+    const Vec2* end() const { return at + count; }
+    size_t size() const { return static_cast<size_t>(count); }
+  };
+  virtual Offsets offsets() const { return {{effectDistance}, 1}; }
   void reflect(FieldVisitor& v) override;
 };
 
@@ -187,7 +195,7 @@ class Outline : public Shadow {
   ENG_COMPONENT(Outline)
 
  public:
-  std::vector<Vec2> offsets() const override;
+  Offsets offsets() const override;
 };
 
 }  // namespace eng

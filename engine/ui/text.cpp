@@ -52,9 +52,17 @@ bool Text::lookUnchanged() const {
   return false;
 }
 
+bool Text::cacheCurrent() const {
+  const Key& k = cache_.key;
+  const RectTransform* rt = rectTransform();
+  return k.text == text && k.rect == (rt ? rt->rect() : Rect{}) && k.fontSize == fontSize &&
+         k.minSize == minSize && k.maxSize == maxSize && k.lineSpacing == lineSpacing &&
+         k.flags == flags();
+}
+
 const TextLayout& Text::layout() const {
+  if (cacheCurrent()) return cache_.layout;
   Key key = currentKey();
-  if (key == cache_.key) return cache_.layout;
   float size = fontSize;
   if (bestFit && key.rect.width() > 0.0f && key.rect.height() > 0.0f) {
     // The largest whole size whose layout fits the box in both directions.

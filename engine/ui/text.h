@@ -88,6 +88,9 @@ class Text : public Graphic {
     TextLayout layout;
   };
   Key currentKey() const;
+  // Whether the cached layout is for what the text is now, compared in place (the
+  // text is not copied to ask).
+  bool cacheCurrent() const;
   mutable Cache cache_;
   // The baked image of each glyph of the cached layout at one pixel density: a glyph
   // lookup per glyph per frame otherwise. Font bakes never change once made.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/small_sort.h"
 #include "engine/input/input.h"
 #include "engine/ui/widgets.h"
 
@@ -9,7 +10,10 @@ namespace eng {
 
 namespace {
 
-void walk(Object& o, GroupState state, const std::function<void(Graphic&, const GroupState&)>& fn) {
+// A template rather than a std::function: the interface is walked several times a
+// frame, and a capturing function object would be allocated each time.
+template <class Fn>
+void walk(Object& o, GroupState state, Fn& fn) {
   if (!o.activeSelf()) return;
   o.forEachComponent<CanvasGroup>([&](CanvasGroup& g) {
     if (!g.enabled()) return;
@@ -84,40 +88,62 @@ void send(Object* o, Fn&& fn) {
 
 }  // namespace
 
+namespace {
+
+void collectRootCanvases(const World& world, std::vector<Canvas*>& out) {
+  world.activeComponentsInto(out);
+  std::erase_if(out, [](const Canvas* c) { return !c->isRootCanvas(); });
+  stableSortSmall(out.begin(), out.end(),
+                  [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
+}
+
+template <class Fn>
+void walkGraphics(const Canvas& canvas, Fn&& fn) {
+  if (!canvas.object().activeInHierarchy()) return;
+  walk(canvas.object(), GroupState{}, fn);
+}
+
+}  // namespace
+
 std::vector<Canvas*> UiSystem::rootCanvases(const World& world) {
   std::vector<Canvas*> out;
-  for (Canvas* c : world.activeComponents<Canvas>())
-    if (c->isRootCanvas()) out.push_back(c);
-  std::stable_sort(out.begin(), out.end(),
-                   [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
+  collectRootCanvases(world, out);
   return out;
 }
 
 void UiSystem::forEachGraphic(const Canvas& canvas,
                               const std::function<void(Graphic&, const GroupState&)>& fn) {
-  if (!canvas.object().activeInHierarchy()) return;
-  walk(canvas.object(), GroupState{}, fn);
+  walkGraphics(canvas, fn);
 }
 
 DrawList2D UiSystem::build(World& world, const std::function<bool(const Canvas&)>& only) {
   DrawList2D list;
+  buildInto(world, list, only);
+  return list;
+}
+
+void UiSystem::buildInto(World& world, DrawList2D& list,
+                         const std::function<bool(const Canvas&)>& only) {
+  list.clear();
   list.size = screenSize_;
   // About as many quads as last frame: grown once, not doubled up to it every frame.
   list.quads.reserve(last_.quads.size());
-  std::vector<Quad2D> quads;
-  std::vector<Vec4> effects;
-  for (Canvas* canvas : rootCanvases(world)) {
+  std::vector<Quad2D>& quads = scratchQuads_;
+  std::vector<Vec4>& effects = scratchEffects_;
+  collectRootCanvases(world, canvases_);
+  for (Canvas* canvas : canvases_) {
     if (only && !only(*canvas)) continue;
     canvas->applyScreen();
     if (!canvas->shownInCaptures && list.capturedQuads > list.quads.size())
       list.capturedQuads = list.quads.size();
-    for (Selectable* s : canvas->object().getComponentsInChildren<Selectable>())
+    canvas->object().getComponentsInChildren<Selectable>(selectables_);
+    for (Selectable* s : selectables_)
       if (s->isActiveAndEnabled()) s->refreshVisuals();
     const bool overlay = canvas->renderMode == CanvasRenderMode::ScreenSpaceOverlay;
     const float screenHeight = canvas->screenSize().y;
     // Drawing moves and resizes nothing.
     const RectLayoutPass pass;
-    forEachGraphic(*canvas, [&](Graphic& g, const GroupState& state) {
+    walkGraphics(*canvas, [&](Graphic& g, const GroupState& state) {
       RectTransform* rt = g.rectTransform();
       if (rt == nullptr) return;
       Color c = g.color * g.tint();
@@ -128,7 +154,7 @@ DrawList2D UiSystem::build(World& world, const std::function<bool(const Canvas&)
       effects.clear();
       g.object().forEachComponent<Shadow>([&](Shadow& fx) {
         if (!fx.enabled()) return;
-        const std::vector<Vec2> offsets = fx.offsets();
+        const Shadow::Offsets offsets = fx.offsets();
         effects.push_back(fx.effectColor);
         effects.emplace_back(fx.useGraphicAlpha ? 1.0f : 0.0f, static_cast<float>(offsets.size()),
                              0.0f, 0.0f);
@@ -216,32 +242,41 @@ DrawList2D UiSystem::build(World& world, const std::function<bool(const Canvas&)
                           list.quads.end());
     });
   }
-  return list;
 }
 
 void UiSystem::render(World& world) {
-  last_ = build(world);
+  // Built into last frame's list and swapped: both keep their room from frame to frame.
+  buildInto(world, next_, {});
+  std::swap(last_, next_);
   if (sink_) sink_(last_);
+}
+
+template <class Fn>
+void UiSystem::forEachHit(const World& world, Vec2 point, Fn&& fn) const {
+  // A raycast moves and resizes nothing.
+  const RectLayoutPass pass;
+  collectRootCanvases(world, rayCanvases_);
+  for (Canvas* canvas : rayCanvases_)
+    walkGraphics(*canvas, [&](Graphic& g, const GroupState& state) {
+      if (!g.raycastTarget || !state.blocksRaycasts) return;
+      if (state.clipped && !state.clip.contains(point)) return;
+      if (RectTransform* rt = g.rectTransform(); rt && rectangleContainsScreenPoint(*rt, point))
+        fn(g);
+    });
 }
 
 std::vector<Graphic*> UiSystem::raycastAll(const World& world, Vec2 point) const {
   std::vector<Graphic*> hits;
-  // A raycast moves and resizes nothing.
-  const RectLayoutPass pass;
-  for (Canvas* canvas : rootCanvases(world))
-    forEachGraphic(*canvas, [&](Graphic& g, const GroupState& state) {
-      if (!g.raycastTarget || !state.blocksRaycasts) return;
-      if (state.clipped && !state.clip.contains(point)) return;
-      if (RectTransform* rt = g.rectTransform(); rt && rectangleContainsScreenPoint(*rt, point))
-        hits.push_back(&g);
-    });
+  forEachHit(world, point, [&](Graphic& g) { hits.push_back(&g); });
   std::reverse(hits.begin(), hits.end());
   return hits;
 }
 
 Graphic* UiSystem::raycast(const World& world, Vec2 point) const {
-  auto hits = raycastAll(world, point);
-  return hits.empty() ? nullptr : hits.front();
+  // The last drawn is the topmost.
+  Graphic* top = nullptr;
+  forEachHit(world, point, [&](Graphic& g) { top = &g; });
+  return top;
 }
 
 Object* UiSystem::handlerObjectAt(const World& world, Vec2 point) const {
@@ -284,7 +319,8 @@ void UiSystem::processPointer(World& world, const PointerState& p) {
   // Enter and exit run along the hierarchy: an object counts as hovered while the
   // pointer is over it or any of its descendants, so a panel's trigger keeps its
   // enter while the pointer moves between its children.
-  std::vector<Ref<Object>> chain;
+  std::vector<Ref<Object>>& chain = chainScratch_;
+  chain.clear();
   if (top)
     for (Object* o = &top->object(); o != nullptr; o = o->parent()) chain.emplace_back(o);
   auto contains = [](const std::vector<Ref<Object>>& v, const Ref<Object>& o) {
@@ -294,7 +330,7 @@ void UiSystem::processPointer(World& world, const PointerState& p) {
     if (o && !contains(chain, o)) send(o.get(), [&](PointerHandler& h) { h.onPointerExit(e); });
   for (const Ref<Object>& o : chain)
     if (!contains(hoverChain_, o)) send(o.get(), [&](PointerHandler& h) { h.onPointerEnter(e); });
-  hoverChain_ = std::move(chain);
+  std::swap(hoverChain_, chain);
   hovered_ = target;
   if (p.pressed) {
     pressPosition_ = e.pressPosition = p.position;
@@ -320,7 +356,8 @@ void UiSystem::processPointer(World& world, const PointerState& p) {
 
 void UiSystem::beginFrame(World& world) {
   // Hooks this frame read interface transforms directly: bring them to this screen.
-  for (Canvas* c : rootCanvases(world)) c->applyScreen();
+  collectRootCanvases(world, canvases_);
+  for (Canvas* c : canvases_) c->applyScreen();
   Input* input = world.get<Input>();
   if (input == nullptr) return;
   processPointer(world, PointerState{input->pointerPosition(), input->pointerPressed(),

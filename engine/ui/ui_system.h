@@ -24,6 +24,8 @@
 
 namespace eng {
 
+class Selectable;
+
 /// Projection for world-space canvases, usually from the main camera.
 struct UiCamera {
   /// World point to window pixels (y down) and depth; depth <= 0 is behind.
@@ -86,12 +88,23 @@ class UiSystem : public System {
                              const std::function<void(Graphic&, const GroupState&)>& fn);
 
  private:
+  void buildInto(World& world, DrawList2D& list, const std::function<bool(const Canvas&)>& only);
+  template <class Fn>
+  void forEachHit(const World& world, Vec2 point, Fn&& fn) const;
   void handOverToScrollView(const PointerEventData& e);
   Sink sink_;
   Vec2 screenSize_{540.0f, 960.0f};
   float reservedBottom_ = 0.0f;
   UiCamera camera_;
   DrawList2D last_;
+  // Kept from frame to frame so a steady interface allocates nothing.
+  DrawList2D next_;
+  std::vector<Canvas*> canvases_;
+  mutable std::vector<Canvas*> rayCanvases_;
+  std::vector<Selectable*> selectables_;
+  std::vector<Quad2D> scratchQuads_;
+  std::vector<Vec4> scratchEffects_;
+  std::vector<Ref<Object>> chainScratch_;
   Ref<Object> hovered_;
   std::vector<Ref<Object>> hoverChain_;  // the top hit's object and its ancestors
   Ref<Object> pressed_;
