@@ -3,6 +3,10 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 #include <fmt/format.h>
+#include <sched.h>
+
+#include <cstdlib>
+#include <string>
 
 namespace eng {
 
@@ -23,9 +27,26 @@ void setGlAttributes(bool msaa) {
   SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, msaa ? 4 : 0);
 }
 
+// Mesa's software rasteriser draws with a thread per processor it counts, and not
+// every version counts only the processors this process may run on: a game pinned to
+// one or two cores would share them with a dozen drawing threads. It is told the cores
+// the process has before the first context is made, unless the user said otherwise.
+// On one core it draws on the calling thread, with no hand-over to another.
+void chooseRasteriserThreads() {
+  if (std::getenv("LP_NUM_THREADS") != nullptr) return;
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return;
+  const int cores = CPU_COUNT(&set);
+  if (cores <= 0) return;
+  const int threads = cores == 1 ? 0 : cores;
+  setenv("LP_NUM_THREADS", std::to_string(threads).c_str(), 0);
+}
+
 }  // namespace
 
 std::unique_ptr<SdlWindow> SdlWindow::open(const WindowOptions& o, std::string* error) {
+  chooseRasteriserThreads();
   auto fail = [&](const char* what) -> std::unique_ptr<SdlWindow> {
     if (error) *error = std::string(what) + ": " + SDL_GetError();
     return nullptr;
