@@ -96,17 +96,27 @@ write("Effects/FireParticle", {
     ],
 })
 
+# The body's fire is alpha blended: added light would all but vanish on the rooms' light
+# walls and pale skins. A small additive heart keeps it glowing.
 write("Effects/BodyFire", {
     "name": "BodyFire",
-    "_note": "Flames clinging to the body after a fire break; shrinks away from 2 s to 5 s",
+    "_note": "Flames clinging to the body after a fire break (and in the flame thrower's three "
+             "burns); shrinks away from 2 s to 5 s",
     "components": [
         particles(startLifetimeMin=0.3, startLifetimeMax=0.6, startSpeedMin=0.3,
-                  startSpeedMax=0.9, startSizeMin=0.2, startSizeMax=0.35,
-                  startColorMin="#FFE14D", startColorMax="#FF7A1F", gravityModifier=-0.3,
-                  rateOverTime=50, maxParticles=40, shapeType=1, shapeRadius=0.25,
-                  colorStart="#FFFFFFE6", colorEnd="#FF300000", sizeEnd=0.3, drag=0.8,
-                  material=asset("Effects/Materials/BlastFire")),
+                  startSpeedMax=0.9, startSizeMin=0.22, startSizeMax=0.38,
+                  startColorMin="#FFC23A", startColorMax="#FF5A14", gravityModifier=-0.35,
+                  rateOverTime=55, maxParticles=44, shapeType=1, shapeRadius=0.25,
+                  colorStart="#FFFFFFF0", colorEnd="#B0140000", sizeEnd=0.35, drag=0.8,
+                  material=asset("Effects/Materials/ObstacleFlame")),
         {"type": "AudioSource", "fields": {"clip": asset("Sounds/FireLoop"), "loop": True,
                                            "playOnAwake": True, "volume": 0.5}},
     ],
+    "children": [{"name": "heart", "components": [
+        particles(startLifetimeMin=0.15, startLifetimeMax=0.3, startSpeedMin=0.2,
+                  startSpeedMax=0.6, startSizeMin=0.12, startSizeMax=0.2,
+                  startColorMin="#FFF2A0", startColorMax="#FFB040", gravityModifier=-0.3,
+                  rateOverTime=30, maxParticles=12, shapeType=1, shapeRadius=0.15,
+                  colorStart="#FFFFFFC0", colorEnd="#FF600000", sizeEnd=0.4,
+                  material=asset("Effects/Materials/BlastFire"))]}],
 })
