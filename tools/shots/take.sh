@@ -3,7 +3,8 @@
 # the welcome screen (and a check that its layout holds still while the banner loads),
 # the panels (settings, pause, information, rating prompt, daily bonus, reward meter), a
 # fling, the x-ray view, a won level, the weapons and attack powers, a gun still waiting
-# after the pause panel closed and the molotov's floor fire.
+# after the pause panel closed, the molotov's floor fire and the flame thrower burning a
+# body (on a normal and a boss level).
 #
 #   tools/shots/take.sh [BUILD_DIR] [OUT_DIR]     (defaults: build, docs/screenshots)
 #
@@ -139,3 +140,20 @@ shot gun-waiting-after-pause.png 240 gun.txt --level 4 --seed 1 --pref _coins=in
   printf '%s\n' '200 down 270 760' '201-225 drag 270 760 270 250' '226 up 270 250' \
     '260 down 120 603' '262 up 120 603' '290 down 160 730' '292 up 160 730'; } > "$scratch/molotov.txt"
 shot molotov-floor-fire.png 370 molotov.txt --level 18 --seed 1 --pref _coins=int:2000
+# Level 20, 2000 coins, every weapon announced: the flame thrower, scrolled to and bought,
+# held up left of the body from frame 240: its flame burns the body (frame 300). Level 26
+# is a boss level: the burnt pieces have released their copies, and the body burns at the
+# hips and on both legs (frame 340).
+{ printf '%s\n' "$start" "$start_up" "$arms" "$arms_up"
+  printf '%s\n' '140 down 270 800' '141-160 drag 270 800 270 200' '161 up 270 200' \
+    '170 down 270 800' '171-190 drag 270 800 270 200' '191 up 270 200' \
+    '200 down 117 753' '202 up 117 753'; } > "$scratch/flame-bought.txt"
+{ cat "$scratch/flame-bought.txt"
+  printf '%s\n' '240 down 90 520' '241-400 drag 90 520 110 470'; } > "$scratch/flame.txt"
+{ cat "$scratch/flame-bought.txt"
+  printf '%s\n' '240 down 70 560' '241-500 drag 70 560 90 520'; } > "$scratch/flame-boss.txt"
+announced=_unlocked_Weapon=string:,0,1,2,3,4,5,6,7,8,9,10,11,12
+shot flame-thrower.png 300 flame.txt --level 20 --seed 1 --pref _coins=int:2000 --pref "$announced"
+shot flame-thrower-boss.png 340 flame-boss.txt --level 26 --seed 1 --pref _coins=int:2000 \
+  --pref "$announced" --pref _isMasterLevelBOSS=int:1 --pref lastBonusPlayed=int:21 \
+  --pref bossLevelIndex=int:0
