@@ -102,6 +102,14 @@ def write(path, doc, indent=1, ascii=True):
         f.write(dumps(doc, indent, ascii))
 
 
+def write_text(path, text):
+    """Writes text (laid out by the generator itself) as the document at resource path `path`."""
+    full = os.path.join(_out, _file(path))
+    os.makedirs(os.path.dirname(full), exist_ok=True)
+    with open(full, "w", encoding="utf-8") as f:
+        f.write(text)
+
+
 def read(path):
     """The committed document at resource path `path`."""
     with open(os.path.join(CONTENT, _file(path)), encoding="utf-8") as f:

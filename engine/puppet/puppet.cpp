@@ -8,6 +8,13 @@
 
 namespace eng {
 
+namespace {
+
+// Share of a bone's spin error the rotation pull removes per step, at pinWeight 1.
+constexpr float kSpinShare = 0.4f;
+
+}  // namespace
+
 void PuppetMaster::reflect(FieldVisitor& v) {
   field(v, "state", state);
   field(v, "pinWeight", pinWeight);
@@ -89,7 +96,12 @@ void PuppetMaster::fixedUpdate() {
       if (speed > maxPinSpeed) wanted *= maxPinSpeed / speed;
       Vec3 change = (wanted - rb->velocity()) * pin;
       if (rb->useGravity) change -= gravity * dt * pin;
-      rb->addForce(change, ForceMode::VelocityChange);
+      // Given as the acceleration that makes this change over the step rather than as a
+      // velocity set on the body: a set velocity wakes a body and restarts its countdown
+      // to sleep, so a ragdoll standing still on its targets never slept. A steady weak
+      // pull like this one (holding a standing body up) lets it rest, and a target that
+      // moves off asks for more than a resting body may take and wakes it.
+      rb->addForce(change / dt, ForceMode::Acceleration);
       // The same pull on rotation: without it a bone pinned by position alone (the
       // root above all) is free to yaw and tip about its pin.
       Quat err = t->transform().rotation() * glm::inverse(m->transform().rotation());
@@ -99,7 +111,11 @@ void PuppetMaster::fixedUpdate() {
       Vec3 wantedSpin(0.0f);
       if (len > 1e-7f)
         wantedSpin = axis / len * (2.0f * std::asin(std::min(len, 1.0f)) * pinStrength / dt);
-      rb->addTorque((wantedSpin - rb->angularVelocity()) * pin, ForceMode::VelocityChange);
+      // As an acceleration too, at a smaller share: the joints hand part of each bone's
+      // turn on to its neighbours within the same step, and at the position pull's share
+      // the chain overshoots and rings from step to step.
+      rb->addTorque((wantedSpin - rb->angularVelocity()) * (kSpinShare * pin / dt),
+                    ForceMode::Acceleration);
     }
   }
   applied_ = state;

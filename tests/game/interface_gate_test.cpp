@@ -372,8 +372,10 @@ TEST_F(InterfaceGateTest, AGrabbedMeleeWeaponKeepsItsSpeedBoundAndTheRoom) {
         cam().screenToWorldPoint(eng::Vec3(
             c.path.back() * screen, cam().worldToScreenPoint(bat->transform().position()).z)),
         0.4f);
+    // (Within a fifth of a metre however short the way: the weapon may lie close to where
+    // the finger goes, and its grip is not its middle.)
     EXPECT_LT(glm::distance(eng::Vec2(bat->transform().position()), eng::Vec2(finger)),
-              0.3f * glm::distance(eng::Vec2(start), eng::Vec2(finger)));
+              std::max(0.2f, 0.3f * glm::distance(eng::Vec2(start), eng::Vec2(finger))));
   }
 }
 

@@ -1,5 +1,5 @@
-// The platforms of the rooms, the anti-stuck triggers in the room's pieces and the enemy
-// figures on platforms, on the real content: the diamond above a platform, the ragdoll
+// The platforms of the shipped rooms, the anti-stuck triggers in the room's pieces and the
+// enemy figures on platforms, on the real content: the diamond above a platform, the ragdoll
 // stood up after lying on one, a stuck body thrown out of a piece, an enemy's blow and
 // where a replay puts the enemy.
 #include <cmath>
@@ -25,30 +25,9 @@ using game::PlateformTriggerScript;
 
 class Platforms : public GameFixture {
  protected:
-  // The platform components as a room's ledges carry them: a PlateformScript on each ledge
-  // and an anti-stuck volume inside it (the shipped rooms do not carry them yet). Added
-  // before the room's first frame, so the diamonds come as they would.
-  void authorPlatforms() {
-    eng::Object* room = gm()->spawnedLevel->find("room");
-    for (eng::Object* c : room->children()) {
-      const std::string& n = c->name();
-      if (n.rfind("wall-", 0) == 0 || n == "CEIL-Floor_07" || n == "Floor-Plateform" ||
-          n == "glass-Front" || c->getComponent<eng::BoxCollider>() == nullptr)
-        continue;
-      c->addComponent<PlateformScript>();
-      eng::Object* volume = world->createObject("antiStuck", c);
-      volume->setLayer(world->layerFromName("Ignore Raycast"));
-      volume->transform().setLocalScale(eng::Vec3(0.9f, 0.5f, 0.9f));
-      volume->addComponent<eng::BoxCollider>()->isTrigger = true;
-      volume->addComponent<PlateformTriggerScript>()->forceDirection = eng::Vec3(0, 1, 0);
-    }
-  }
-
   void open(int level, bool start = true) {
     prefs->setInt("level", level);
-    openGame(1);
-    authorPlatforms();
-    step(29);
+    openGame(30);
     gm()->disableDailyBonusPanel();
     step();
     if (start) {
@@ -160,7 +139,7 @@ TEST_F(Platforms, ALimpRagdollIsStoodUpOnThe101stContactEvent) {
   floor->hasPlateformEnemyChar = false;
 }
 
-TEST_F(Platforms, ARagdollLyingOnALedgeGetsUpByItselfAndOnTheFloorStaysDown) {
+TEST_F(Platforms, ARagdollLyingOnALedgeGetsUpByItselfSleepsStandingAndOnTheFloorStaysDown) {
   open(2);
   PlateformScript* p = ledge();
   ASSERT_NE(p, nullptr);
@@ -174,6 +153,26 @@ TEST_F(Platforms, ARagdollLyingOnALedgeGetsUpByItselfAndOnTheFloorStaysDown) {
   EXPECT_GT(frames, 20) << "not while it still falls";
   step(60);
   EXPECT_GT(player()->spine->transform().position().y, p->top().y + 0.6f) << "standing on it";
+
+  // Standing still on its ledge it falls asleep like a body lying anywhere, and the
+  // ledge's contact count going past 100 again (it goes on while asleep) neither wakes
+  // it nor stands it up a second time.
+  const auto asleep = [&] {
+    for (auto& j : player()->configureJoints)
+      if (j && !j->object().getComponent<eng::Rigidbody>()->isSleeping()) return false;
+    return true;
+  };
+  int still = 0;
+  while (still < 6 * 60 && !asleep()) {
+    step();
+    ++still;
+  }
+  ASSERT_TRUE(asleep()) << "standing on the ledge, awake after 6 s";
+  const eng::Vec3 standing = player()->spine->transform().position();
+  step(4 * 60);
+  EXPECT_TRUE(asleep());
+  EXPECT_EQ(player()->puppetState(), eng::PuppetMaster::kAlive);
+  EXPECT_LT(glm::distance(player()->spine->transform().position(), standing), 0.01f);
 
   // The floor is no platform: a body lying there stays down until it is flung again.
   fling({0.0f, 2.5f});
@@ -193,68 +192,86 @@ class AntiStuck : public Platforms {
     else
       putSpineAt(where);
   }
+  // The anti-stuck volume `name` of the room piece at `path` (under the level's "room").
+  PlateformTriggerScript* trigger(const std::string& path, const char* name = "antiStuck") const {
+    eng::Object* piece = gm()->spawnedLevel->find("room/" + path);
+    eng::Object* volume = piece ? piece->find(name) : nullptr;
+    return volume ? volume->getComponent<PlateformTriggerScript>() : nullptr;
+  }
   // The anti-stuck volume inside the first ledge.
   PlateformTriggerScript* ledgeTrigger() const {
-    eng::Object* piece = &ledge()->object();
-    return piece->find("antiStuck")->getComponent<PlateformTriggerScript>();
+    return ledge()->object().find("antiStuck")->getComponent<PlateformTriggerScript>();
   }
 };
 
-TEST_F(AntiStuck, AStuckRagdollIsThrownOutAlongTheWayOutMiniPlayersSlowerPlainBodiesNot) {
+// The shipped room's volumes: a body stuck in the upper half of a ledge leaves upwards, in
+// its lower half (flung into its underside) downwards, in a side wall towards the room.
+TEST_F(AntiStuck, AStuckRagdollIsThrownOutTheWayItCameMiniPlayersSlowerPlainBodiesNot) {
   open(2);
-  PlateformTriggerScript* trigger = ledgeTrigger();
-  ASSERT_NE(trigger, nullptr);
-  ASSERT_TRUE(trigger->col);
-  trigger->forceDirection = eng::Vec3(-0.6f, 0.8f, 0.0f);  // a designer's way out
-  eng::Collider& floor = *trigger->col;
-  const std::string piece = trigger->object().parent()->name();
-  const eng::Vec3 inside = trigger->transform().position();
-
+  const std::string ledgeName = ledge()->object().name();
   struct Case {
+    std::string piece;
+    const char* volume;
     const char* who;
-    float factor;  // 0: not thrown
+    eng::Vec3 way;  // the way out the room gives it
+    float factor;   // 0: not thrown
   };
-  for (const Case c :
-       {Case{"Players", PlateformTriggerScript::kPlayerPush},
-        Case{"MiniPlayer", PlateformTriggerScript::kMiniPlayerPush}, Case{"plain body", 0.0f}}) {
-    SCOPED_TRACE(c.who);
-    eng::Object* body = nullptr;
+  const Case cases[] = {
+      {"wall-Left/block", "antiStuck", "Players", {1, 0, 0}, PlateformTriggerScript::kPlayerPush},
+      {"wall-right/block",
+       "antiStuck",
+       "MiniPlayer",
+       {-1, 0, 0},
+       PlateformTriggerScript::kMiniPlayerPush},
+      {ledgeName, "antiStuck", "MiniPlayer", {0, 1, 0}, PlateformTriggerScript::kMiniPlayerPush},
+      {ledgeName,
+       "antiStuck-Below",
+       "MiniPlayer",
+       {0, -1, 0},
+       PlateformTriggerScript::kMiniPlayerPush},
+      {ledgeName, "antiStuck", "plain body", {0, 1, 0}, 0.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.piece + "/" + c.volume + ": " + c.who);
+    PlateformTriggerScript* t = trigger(c.piece, c.volume);
+    ASSERT_NE(t, nullptr);
+    ASSERT_TRUE(t->col);
+    EXPECT_LT(glm::distance(t->forceDirection, c.way), 1e-4f);
+    eng::Collider& solid = *t->col;
+    const std::string piece = t->object().parent()->name();
+    const eng::Vec3 inside = t->transform().position();
     eng::Object* probe = nullptr;
     if (std::string(c.who) == "Players") {
       player()->setPuppetState(eng::PuppetMaster::kDead);
       step();
-      body = player()->spine.get();
-      probe = body;
+      probe = player()->spine.get();
     } else {
       // A body whose root is a mini player (its bons[0]) or a plain crate.
       eng::Object* root =
           world->createObject(std::string(c.who) == "MiniPlayer" ? "MiniPlayer" : "crate");
-      body = world->createObject("hips", root);
-      body->addComponent<eng::Rigidbody>();
-      body->addComponent<eng::SphereCollider>()->radius = 0.1f;
+      probe = world->createObject("hips", root);
+      probe->addComponent<eng::Rigidbody>();
+      probe->addComponent<eng::SphereCollider>()->radius = 0.05f;
       if (root->name() == "MiniPlayer")
-        root->addComponent<game::MiniRagdollPlayer>()->bons = {eng::Ref<eng::Object>(body)};
-      probe = body;
+        root->addComponent<game::MiniRagdollPlayer>()->bons = {eng::Ref<eng::Object>(probe)};
     }
-    // In the middle of the ledge (the limp ragdoll whole).
     moveTo(probe, inside);
     eng::Log::get().clear();
     step(2);
     const eng::Vec3 v = probe->getComponent<eng::Rigidbody>()->velocity();
     if (c.factor == 0.0f) {
-      EXPECT_TRUE(floor.enabled());
+      EXPECT_TRUE(solid.enabled());
       EXPECT_LT(v.y, 1.0f);
     } else {
-      EXPECT_FALSE(floor.enabled()) << "the piece lets it through";
-      EXPECT_NEAR(v.x, trigger->forceDirection.x * c.factor, 0.35f);
-      EXPECT_NEAR(v.y, trigger->forceDirection.y * c.factor, 0.35f);
-      EXPECT_TRUE(eng::Log::get().contains(
-          PlateformTriggerScript::stuckLine(piece, c.who, trigger->forceDirection)));
+      EXPECT_FALSE(solid.enabled()) << "the piece lets it through";
+      EXPECT_NEAR(v.x, c.way.x * c.factor, 0.35f);
+      EXPECT_NEAR(v.y, c.way.y * c.factor, 0.35f);
+      EXPECT_TRUE(eng::Log::get().contains(PlateformTriggerScript::stuckLine(piece, c.who, c.way)));
     }
     // Once out of the volume, the piece is solid again.
-    moveTo(probe, inside + eng::Vec3(0.0f, 3.0f, 0.0f));
+    moveTo(probe, eng::Vec3(0.0f, 3.0f, 0.0f));
     step(3);
-    EXPECT_TRUE(floor.enabled());
+    EXPECT_TRUE(solid.enabled());
     if (std::string(c.who) != "Players") world->destroy(probe->root());
     step();
   }
@@ -340,14 +357,9 @@ TEST_F(Enemies, AnEnemyDueStandsAboveTheSpineAndAReplayPutsItOnTheSamePlatform) 
   // the stored one on each replay.
   const auto reload = [&] {
     world->loadSceneNow(firstScene);
-    step();
-    authorPlatforms();
-    gm()->spawnEnemyPlayer(gm()->spawnedLevel->find("room"));
     step(5);
   };
   open(4, false);
-  gm()->spawnEnemyPlayer(gm()->spawnedLevel->find("room"));
-  step(5);
   const int index = prefs->getInt("enemy_plateform_name", -1);
   ASSERT_GE(index, 0);
   std::vector<PlateformScript*> list = platforms();
@@ -374,8 +386,6 @@ TEST_F(Enemies, AnEnemyDueStandsAboveTheSpineAndAReplayPutsItOnTheSamePlatform) 
   prefs->setInt("_spawnEnemy", 0);
   prefs->setInt("enemy_plateform_name", -1);
   world->loadSceneNow(firstScene);
-  step();
-  authorPlatforms();
   step(5);
   EXPECT_TRUE(world->findObjectsOfType<EnemyCharacter>().empty());
 }

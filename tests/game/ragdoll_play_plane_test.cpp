@@ -64,7 +64,7 @@ class PlayPlane : public GameFixture {
 TEST_F(PlayPlane, FlungRagdollKeepsItsSpineNearTheMiddleOfTheRoom) {
   // BONECRUX_PLANE_FLINGS=80 gives the longer measurement.
   const char* env = std::getenv("BONECRUX_PLANE_FLINGS");
-  const int flings = env ? std::max(1, std::atoi(env)) : 16;
+  const int flings = env ? std::max(1, std::atoi(env)) : 32;
   const Tally t = flingAround(flings, 7u, 3.0f);
   const float share = static_cast<float>(t.spineOff) / static_cast<float>(t.frames);
   const float pieces = static_cast<float>(t.pieceOff) / static_cast<float>(t.pieceFrames);

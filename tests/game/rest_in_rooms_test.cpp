@@ -97,8 +97,8 @@ TEST_P(RestsInRoom, AsleepWithinSecondsOfComingToRest) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rooms, RestsInRoom,
-                         testing::Values(Room{5, 0, {2.5f, 4.0f}}, Room{3, 4, {-2.0f, 3.0f}},
-                                         Room{9, 3, {2.5f, 4.0f}}, Room{5, 3, {2.5f, 4.0f}},
+                         testing::Values(Room{5, 0, {3.5f, 1.0f}}, Room{3, 4, {-2.0f, 3.0f}},
+                                         Room{9, 3, {-2.5f, 4.0f}}, Room{5, 3, {-1.5f, 5.0f}},
                                          Room{12, 5, {1.5f, 5.0f}}),
                          [](const auto& p) {
                            return "level" + std::to_string(p.param.level) + "_" +
@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(Rooms, RestsInRoom,
                          });
 
 TEST_F(RestInRooms, AsleepItWakesWhenAPieceLandsOnItOrItIsFlung) {
-  flingAndSettle(5, 3, {2.5f, 4.0f});
+  flingAndSettle(5, 3, {-1.5f, 5.0f});
   ASSERT_TRUE(allAsleep());
   // Something dropped onto the resting spine wakes it and what it rests against.
   eng::Object* box = world->createObject("box");

@@ -134,15 +134,17 @@ TEST_F(TouchPlay, TheFingerFlingsAndPicksWeaponsExactlyAsTheMouseDoes) {
     out.started = state().gameStarted;
     step(40);
     // A press-drag-release on the room, at points a finger's fractions of the window
-    // name exactly, so both ways land on the same pixels.
+    // name exactly, so both ways land on the same pixels. It flings the body to the left,
+    // clear of the weapon button in the bottom right corner (a body lying behind the
+    // button makes it step aside and the tap below would reach the body).
     send(way, SDL_FINGERDOWN, {270.0f, 480.0f});
     step();
     for (int i = 1; i <= 4; ++i) {
       send(way, SDL_FINGERMOTION,
-           {270.0f - 33.75f * static_cast<float>(i), 480.0f + 60.0f * static_cast<float>(i)});
+           {270.0f + 33.75f * static_cast<float>(i), 480.0f + 60.0f * static_cast<float>(i)});
       step();
     }
-    send(way, SDL_FINGERUP, {135.0f, 720.0f});
+    send(way, SDL_FINGERUP, {405.0f, 720.0f});
     step(2);
     out.flungVelocity = player()->spine->getComponent<eng::Rigidbody>()->velocity();
     out.puppetState = player()->puppetState();
