@@ -7,16 +7,16 @@ them back in place each run (the room's pieces and the obstacle layouts stay as 
 - every ledge, platform and stage of a room carries a PlateformScript: from level 2 a gem
   above it, a limp body lying on it stood up again, a spot for an enemy. A platform with an
   obstacle standing on its top takes no enemy (it would stand in the blades).
-- the pieces a fling can drive a body into (the side walls, the platforms, ramps and
-  pillars) hold "antiStuck" triggers a little inside their faces (PlateformTriggerScript):
-  a body found inside is thrown out along the piece's way out, the side walls towards the
-  room, a ramp or a pillar along its top face's normal. A platform hangs in the room and is reached from above and
+- the side walls and the pieces standing in the room (the platforms, ramps and pillars)
+  hold "antiStuck" triggers a little inside their faces (PlateformTriggerScript): a body
+  found inside is thrown out along the piece's way out, from a side wall towards the room,
+  from a ramp or a pillar along its top face's normal. A platform hangs in the room and is reached from above and
   from below: its upper half throws out upwards, its lower half ("antiStuck-Below")
   downwards, so a body flung into its underside leaves the way it came rather than
-  through the platform. The back wall and the front pane hold none, and nor do the floor
-  and the ceiling: a stuck body switches its whole piece off until it has left, and with
-  the floor off everything lying in the room would fall out of it (they are thick
-  enough that nothing is driven into them).
+  through the platform. The back wall, the front pane, the floor and the ceiling hold
+  none: a stuck body switches its whole piece off until it has left, and with the floor
+  off everything lying in the room would fall out of it (a body driven through them is
+  the stuck watchdog's to bring back).
 
 Edit the tables here and run it (python3 content/Rooms/make_room_platforms.py) rather than
 editing what it writes in the level templates.
@@ -129,14 +129,6 @@ def set_platform(piece, takes_enemy):
         piece["children"] = kids
 
 
-def block(room, name):
-    """The solid block of a wall, floor or ceiling group."""
-    group = next((c for c in room["children"] if c.get("name") == name), None)
-    if group is None:
-        return None
-    return next((c for c in group.get("children", []) if c.get("name") == "block"), None)
-
-
 def strip(node):
     """Takes out what an earlier run put in, wherever it was."""
     if "components" in node:
@@ -150,6 +142,14 @@ def strip(node):
             strip(child)
         if not node["children"]:
             del node["children"]
+
+
+def block(room, name):
+    """The solid block of a side wall's group."""
+    group = next((c for c in room["children"] if c.get("name") == name), None)
+    if group is None:
+        return None
+    return next((c for c in group.get("children", []) if c.get("name") == "block"), None)
 
 
 def patch_level(level):

@@ -13,10 +13,12 @@ namespace game {
 
 namespace {
 
-void throwOut(eng::Object* bone, eng::Vec3 velocity) {
+// The body a push would move: none when it is held kinematic (a frozen ragdoll), which a
+// set velocity does not move. The piece stays solid for it then, so the stuck watchdog,
+// which looks for bodies inside the solid pieces, still finds it.
+eng::Rigidbody* pushable(eng::Object* bone) {
   auto* rb = bone ? bone->getComponent<eng::Rigidbody>() : nullptr;
-  if (rb == nullptr) return;
-  rb->setVelocity(velocity);
+  return rb != nullptr && !rb->isKinematic && rb->enabled() ? rb : nullptr;
 }
 
 }  // namespace
@@ -53,17 +55,20 @@ void PlateformTriggerScript::onTriggerStay(eng::Collider& other) {
   for (eng::Object* o = &other.object(); o != nullptr; o = o->parent()) {
     if (auto* mini = o->getComponent<MiniRagdollPlayer>()) {
       if (o->name() != "MiniPlayer") return;
+      eng::Rigidbody* hips = pushable(mini->bons.empty() ? nullptr : mini->bons[0].get());
+      if (hips == nullptr) return;
       eng::logLine("{}", stuckLine(piece, o->name(), forceDirection));
       if (col) col->setEnabled(false);
-      throwOut(mini->bons.empty() ? nullptr : mini->bons[0].get(),
-               forceDirection * kMiniPlayerPush);
+      hips->setVelocity(forceDirection * kMiniPlayerPush);
       return;
     }
     if (auto* player = o->getComponent<Player>()) {
       if (other.object().tag() != "Player" || o->name() != "Players") return;
+      eng::Rigidbody* spine = pushable(player->spine.get());
+      if (spine == nullptr) return;
       eng::logLine("{}", stuckLine(piece, o->name(), forceDirection));
       if (col) col->setEnabled(false);
-      throwOut(player->spine.get(), forceDirection * kPlayerPush);
+      spine->setVelocity(forceDirection * kPlayerPush);
       return;
     }
   }

@@ -2,7 +2,7 @@
 // player) that a hard fling drove into the piece is inside this trigger: the piece's
 // collider goes off and the body is thrown out along forceDirection (the main ragdoll's
 // spine at 10x, a mini player's hips at 2x); the collider comes back when the body has
-// left the volume.
+// left the volume. A body no push moves (a frozen ragdoll, kinematic) is left alone.
 //
 // Lifecycle:
 //   start           takes its parent's collider as `col`; inside "wall-back" or

@@ -205,9 +205,10 @@ class AntiStuck : public Platforms {
 };
 
 // The shipped room's volumes: a body stuck in the upper half of a ledge leaves upwards, in
-// its lower half (flung into its underside) downwards, in a side wall towards the room.
+// its lower half (flung into its underside) downwards, in a pillar up; a frozen ragdoll,
+// which no push moves, is left in a solid piece for the stuck watchdog.
 TEST_F(AntiStuck, AStuckRagdollIsThrownOutTheWayItCameMiniPlayersSlowerPlainBodiesNot) {
-  open(2);
+  open(4);
   const std::string ledgeName = ledge()->object().name();
   struct Case {
     std::string piece;
@@ -215,14 +216,11 @@ TEST_F(AntiStuck, AStuckRagdollIsThrownOutTheWayItCameMiniPlayersSlowerPlainBodi
     const char* who;
     eng::Vec3 way;  // the way out the room gives it
     float factor;   // 0: not thrown
+    bool frozen = false;
   };
   const Case cases[] = {
-      {"wall-Left/block", "antiStuck", "Players", {1, 0, 0}, PlateformTriggerScript::kPlayerPush},
-      {"wall-right/block",
-       "antiStuck",
-       "MiniPlayer",
-       {-1, 0, 0},
-       PlateformTriggerScript::kMiniPlayerPush},
+      {"pillar", "antiStuck", "Players", {0, 1, 0}, PlateformTriggerScript::kPlayerPush},
+      {"pillar", "antiStuck", "Players", {0, 1, 0}, 0.0f, true},
       {ledgeName, "antiStuck", "MiniPlayer", {0, 1, 0}, PlateformTriggerScript::kMiniPlayerPush},
       {ledgeName,
        "antiStuck-Below",
@@ -232,7 +230,7 @@ TEST_F(AntiStuck, AStuckRagdollIsThrownOutTheWayItCameMiniPlayersSlowerPlainBodi
       {ledgeName, "antiStuck", "plain body", {0, 1, 0}, 0.0f},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.piece + "/" + c.volume + ": " + c.who);
+    SCOPED_TRACE(c.piece + "/" + c.volume + ": " + c.who + (c.frozen ? ", frozen" : ""));
     PlateformTriggerScript* t = trigger(c.piece, c.volume);
     ASSERT_NE(t, nullptr);
     ASSERT_TRUE(t->col);
@@ -242,7 +240,7 @@ TEST_F(AntiStuck, AStuckRagdollIsThrownOutTheWayItCameMiniPlayersSlowerPlainBodi
     const eng::Vec3 inside = t->transform().position();
     eng::Object* probe = nullptr;
     if (std::string(c.who) == "Players") {
-      player()->setPuppetState(eng::PuppetMaster::kDead);
+      player()->setPuppetState(c.frozen ? eng::PuppetMaster::kFrozen : eng::PuppetMaster::kDead);
       step();
       probe = player()->spine.get();
     } else {
@@ -262,6 +260,7 @@ TEST_F(AntiStuck, AStuckRagdollIsThrownOutTheWayItCameMiniPlayersSlowerPlainBodi
     if (c.factor == 0.0f) {
       EXPECT_TRUE(solid.enabled());
       EXPECT_LT(v.y, 1.0f);
+      EXPECT_FALSE(eng::Log::get().contains("------Stuck:"));
     } else {
       EXPECT_FALSE(solid.enabled()) << "the piece lets it through";
       EXPECT_NEAR(v.x, c.way.x * c.factor, 0.35f);
@@ -273,6 +272,7 @@ TEST_F(AntiStuck, AStuckRagdollIsThrownOutTheWayItCameMiniPlayersSlowerPlainBodi
     step(3);
     EXPECT_TRUE(solid.enabled());
     if (std::string(c.who) != "Players") world->destroy(probe->root());
+    player()->setPuppetState(eng::PuppetMaster::kDead);
     step();
   }
 }

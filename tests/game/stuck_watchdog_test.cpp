@@ -145,9 +145,11 @@ TEST_F(StuckWatchdogTest, EachStuckStateIsSeenMendedOnceAndTheNextDragFlings) {
        [](StuckWatchdogTest& t) {
          eng::Object* ledge = t.gm()->spawnedLevel->find("room/ledge-Right");
          ASSERT_NE(ledge, nullptr);
+         // Frozen as it is put there: a limp body in a ledge is the ledge's own anti-stuck
+         // volume's to throw out, a frozen one the watchdog's.
          t.putRagdoll(ledge->transform().position());
-         t.step(2);
          t.player()->setPuppetState(eng::PuppetMaster::kFrozen);
+         t.step(2);
        },
        Kind::Freed, "inside the room's piece 'ledge-Right'", 3.0f},
       {"a limb pushed out through the left wall", 4,
