@@ -297,7 +297,7 @@ void Bot::play(eng::World& world, game::gameManager& gm) {
     return;
   }
   if (shop_ != Shop::Done && shopWeapon(world, gm)) return;
-  if (flingCap > 0 && flingsBefore_ + current_.flings >= flingCap) return;  // the cap is spent
+  if (capSpent()) return;
 
   // Wait for the ragdoll to come to rest (or give up waiting).
   const eng::Vec3 spine = player->spine->transform().position();
@@ -348,6 +348,7 @@ void Bot::play(eng::World& world, game::gameManager& gm) {
   const int n = flingIndex_++;
   eng::Vec3 dir;
   float strength = 1.0f;
+  FlingAim::Fling ballistic;
   // Lying on a low hazard that has stopped breaking bones: a short push along it drags
   // the limbs still whole over its spikes, the way a player slides the body across.
   const Target* under = nullptr;
@@ -412,6 +413,17 @@ void Bot::play(eng::World& world, game::gameManager& gm) {
                     dir.x * std::sin(turn) + dir.y * std::cos(turn), 0.0f);
     // A near hazard wants a softer fling than a far one, or the body sails past it.
     strength = kStrength[(n / 2) % 4] * std::clamp(0.45f + distance / 9.0f, 0.5f, 1.0f);
+    // Every other fling flies the body's centre of mass there as a thrown stone flies
+    // (with the whole bone's offset), topping out a little, more or much above it in
+    // turn; the others keep the looser aim above, which tumbles the body into what a
+    // clean throw passes by.
+    if (n % 2 == 0) {
+      static constexpr float kTops[] = {0.3f, 0.8f, 1.5f};
+      aim_.setForce(player->force);
+      const BodyState body = measureBody(player->object(), player->spine.get());
+      const eng::Vec3 goal = targets[pick].at - (from - body.centre);
+      ballistic = aim_.through(body, goal, kTops[(n / 2) % 3]);
+    }
   } else {
     slidesHere_ = 0;
     const float side = (n % 2) ? 1.0f : -1.0f;
@@ -419,7 +431,11 @@ void Bot::play(eng::World& world, game::gameManager& gm) {
   }
   if (glm::length(dir) < 1e-3f) dir = eng::Vec3(0, 1, 0);
   dir = glm::normalize(dir);
-  const float dragLength = std::max(kMinDrag, kDragLength * strength);
+  float dragLength = std::max(kMinDrag, kDragLength * strength);
+  if (ballistic.dragLength > 0.0f) {
+    dir = ballistic.dir;
+    dragLength = ballistic.dragLength;
+  }
 
   // Press on the character, drag along the fling direction at the character's depth.
   const eng::Vec3 s0 = cam->worldToScreenPoint(spine);
@@ -489,10 +505,25 @@ bool Bot::aimAtGems(const std::vector<const eng::Object*>& allGems, const BodySt
     return triesAtAim_++;
   };
   static constexpr float kAbove[] = {0.4f, 0.9f, 0.2f, 1.4f};
+  // A gem just above a ledge is met coming down onto it: from below the ledge is in the
+  // way.
+  auto onLedge = [](const eng::Object* g) {
+    const eng::Vec3 p = g->transform().position();
+    if (g->parent() == nullptr) return false;
+    for (const eng::Object* piece : g->parent()->children()) {
+      const auto* c = piece->getComponent<eng::Collider>();
+      if (c == nullptr || c->isTrigger) continue;
+      eng::Vec3 lo, hi;
+      c->bounds(lo, hi);
+      if (p.x > lo.x - 0.3f && p.x < hi.x + 0.3f && hi.y < p.y && hi.y > p.y - 1.5f) return true;
+    }
+    return false;
+  };
   std::vector<std::pair<float, const eng::Object*>> inReach;
   for (const eng::Object* g : gems) {
     const eng::Vec3 p = g->transform().position();
-    if (aim_.canReach(body, p, 0.4f)) inReach.emplace_back(glm::distance(p, body.centre), g);
+    if (aim_.canReach(body, p, 0.4f, onLedge(g)))
+      inReach.emplace_back(glm::distance(p, body.centre), g);
   }
   std::sort(inReach.begin(), inReach.end());
   if (!inReach.empty()) {
@@ -502,7 +533,7 @@ bool Bot::aimAtGems(const std::vector<const eng::Object*>& allGems, const BodySt
         if (inReach[i].second == aimedAt_) pick = (i + 1) % inReach.size();
     const eng::Object* g = inReach[pick].second;
     const int tries = keepAt(g);
-    fling = aim_.through(body, g->transform().position(), kAbove[tries % 4]);
+    fling = aim_.through(body, g->transform().position(), kAbove[tries % 4], onLedge(g));
     return true;
   }
   // No gem in reach: onto the ledge in reach that lands the body nearest one. The
@@ -521,7 +552,7 @@ bool Bot::aimAtGems(const std::vector<const eng::Object*>& allGems, const BodySt
       c->bounds(lo, hi);
       const eng::Vec3 landing((lo.x + hi.x) * 0.5f, hi.y + 0.6f, 0.0f);
       if (landing.y < body.centre.y + 0.3f) continue;  // not a climb
-      if (!aim_.canReach(body, landing, 0.8f)) continue;
+      if (!aim_.canReach(body, landing, 0.8f, true)) continue;
       float nearest = 1e9f;
       for (const eng::Object* other : gems)
         nearest = std::min(nearest, glm::distance(other->transform().position(), landing));
@@ -534,7 +565,7 @@ bool Bot::aimAtGems(const std::vector<const eng::Object*>& allGems, const BodySt
   }
   if (bestLedge != nullptr) {
     const int tries = keepAt(bestLedge);
-    fling = aim_.through(body, bestLanding, 0.8f + 0.3f * static_cast<float>(tries % 3));
+    fling = aim_.through(body, bestLanding, 0.8f + 0.3f * static_cast<float>(tries % 3), true);
     return true;
   }
   // Nothing in reach: the strongest fling toward the nearest gem, to fling on from its
@@ -818,8 +849,8 @@ bool Bot::tick(eng::World& world) {
           }
         }
         endLevel(world, false);
-      } else if (flingCap > 0 && flingsBefore_ + current_.flings >= flingCap &&
-                 dragFramesLeft_ == 0 && now - lastFlingAt_ > kMaxFlightSeconds + 1.5) {
+      } else if (capSpent() && dragFramesLeft_ == 0 &&
+                 now - lastFlingAt_ > kMaxFlightSeconds + 1.5) {
         // The cap is spent and the last fling has had its time: the level is not won.
         endLevel(world, false);
         reportLevel(gm->COINS());
@@ -854,6 +885,12 @@ bool Bot::tick(eng::World& world) {
       break;
   }
   return true;
+}
+
+bool Bot::capSpent() const {
+  // A bonus level ends with its clock, won either way: it has no cap.
+  return flingCap > 0 && current_.kind.rfind("bonus", 0) != 0 &&
+         flingsBefore_ + current_.flings >= flingCap;
 }
 
 bool Bot::tapObject(eng::World& world, eng::Object* o) {

@@ -74,7 +74,7 @@ class Bot {
   double giveUpAfter = 60.0 * 60.0;
   /// Flings the bot may spend on one level (its tries together) before it gives up on
   /// the run; 0: no cap. A special level and the normal level of the same number count
-  /// apart.
+  /// apart; a bonus level, which its clock ends, has none.
   int flingCap = 0;
   /// Take the rewarded-ad offers and watch each rewarded ad to the end (--bot-ads);
   /// otherwise leave every ad card as soon as it can be closed.
@@ -107,6 +107,8 @@ class Bot {
   /// Taps the centre of `o` when it is an active, interactable button.
   bool tapObject(eng::World& world, eng::Object* o);
   void play(eng::World& world, game::gameManager& gm);
+  /// The level has taken its cap of flings.
+  bool capSpent() const;
   /// A bonus level's play: flings at its gems, at rest and from the top of a flight;
   /// true when it flung or waits for the moment, false when no gem is left.
   bool playGems(eng::World& world, game::gameManager& gm, game::Player& player, bool settled);

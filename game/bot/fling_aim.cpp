@@ -44,7 +44,8 @@ BodyState measureBody(eng::Object& root, const eng::Object* spine) {
   return b;
 }
 
-FlingAim::Fling FlingAim::through(const BodyState& body, eng::Vec3 target, float above) const {
+FlingAim::Fling FlingAim::through(const BodyState& body, eng::Vec3 target, float above,
+                                  bool fromAbove) const {
   const float dx = target.x - body.centre.x;
   const float dy = target.y - body.centre.y;
   const float perUnit = force_ * gain_ / std::max(body.mass, 1e-3f);  // m/s per unit of drag
@@ -60,7 +61,7 @@ FlingAim::Fling FlingAim::through(const BodyState& body, eng::Vec3 target, float
     const float toTop = vy / gravity_;
     const float fall = std::sqrt(2.0f * gravity_ * std::max(rise - dy, 0.0f)) / gravity_;
     float t = toTop - fall;  // the rising crossing
-    if (t < 0.3f) t = toTop + fall;
+    if (t < 0.3f || fromAbove) t = toTop + fall;
     const eng::Vec3 v(dx / t, vy, 0.0f);
     eng::Vec3 push = v - eng::Vec3(body.kept.x, body.kept.y, 0.0f);
     const float speed = std::max(glm::length(push), 1e-3f);
@@ -80,8 +81,9 @@ FlingAim::Fling FlingAim::through(const BodyState& body, eng::Vec3 target, float
   return best;
 }
 
-bool FlingAim::canReach(const BodyState& body, eng::Vec3 target, float above) const {
-  return through(body, target, above).reaches;
+bool FlingAim::canReach(const BodyState& body, eng::Vec3 target, float above,
+                        bool fromAbove) const {
+  return through(body, target, above, fromAbove).reaches;
 }
 
 void FlingAim::flung(const Fling& plan) {

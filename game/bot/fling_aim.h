@@ -51,11 +51,12 @@ class FlingAim {
   void setForce(float force) { force_ = force; }
 
   /// The fling whose flight takes the centre of mass through `target`, on its way up
-  /// to a top `above` higher (so it is still rising there, and a ledge it lands on is
-  /// reached from above when `above` is a landing height).
-  Fling through(const BodyState& body, eng::Vec3 target, float above) const;
-  /// Whether the strongest fling can lift the centre of mass to `target`.
-  bool canReach(const BodyState& body, eng::Vec3 target, float above) const;
+  /// to a top at least `above` higher (so it is still rising there), or on its way down
+  /// from that top when the flight would pass it too soon or `fromAbove` (a point just
+  /// above a ledge, which the way up would hit from below).
+  Fling through(const BodyState& body, eng::Vec3 target, float above, bool fromAbove = false) const;
+  /// Whether a fling no stronger than the strongest can do that.
+  bool canReach(const BodyState& body, eng::Vec3 target, float above, bool fromAbove = false) const;
 
   /// A fling was made with this plan; the next observe() calls learn from it.
   void flung(const Fling& plan);
