@@ -27,6 +27,7 @@
 #include "game/flow/gameManager.h"
 #include "game/level_objects/BossMultiplier.h"
 #include "game/level_objects/diamondScript.h"
+#include "game/ragdoll/BoneTally.h"
 #include "game/ragdoll/Player.h"
 #include "game/services/advert.h"
 #include "game/services/level_state.h"
@@ -155,6 +156,7 @@ void Bot::beginLevel(eng::World& world, game::gameManager& gm) {
   skinsStep_ = 0;
   bubbleTried_ = false;
   lastFlingAt_ = -100.0;
+  flingsSent_ = 0;
   quietSince_ = -1.0;
   lastBones_ = -1;
   lastBreakAt_ = -100.0;
@@ -291,7 +293,7 @@ void Bot::play(eng::World& world, game::gameManager& gm) {
       e.type = eng::InputEvent::Type::PointerUp;
       in->push(e);
       lastFlingAt_ = now;
-      if (dragFlings_) ++current_.flings;
+      if (dragFlings_) ++flingsSent_;
       if (std::exchange(aimPending_, false)) framesSinceAimed_ = 0;
     }
     return;
@@ -831,6 +833,12 @@ bool Bot::tick(eng::World& world) {
       current_.gems = gm->state().gemsCollected;
       current_.gemsInLevel = gm->state().gemsCollected + gm->state().totalCoinsInLevel;
       current_.minisKilled = gm->state().miniPlayersKilled();
+      // The game's own count of the level's flings, where it keeps one; else the drags
+      // the bot made to fling.
+      if (const game::BoneTally* tally = game::BoneTally::of(world))
+        current_.flings = tally->flings();
+      else
+        current_.flings = flingsSent_;
       if (game::Player* p = gm->getPlayer(); p && p->blockControl) current_.powerRan = true;
       if (eng::activeInHierarchy(gm->levelCompletePanel) ||
           (gm->BoneCount() <= 0 && !gm->state().gameStarted)) {

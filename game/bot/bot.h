@@ -36,6 +36,7 @@ struct LevelResult {
   std::string kind;  // normal, bonus, bonus-hit, boss, multiplier
   bool won = false;
   double seconds = 0.0;
+  /// Flings of the level (the game's own count where it keeps one).
   int flings = 0;
   int bonesLeft = 0;
   /// Gems collected in the level (the bonus room's and the platforms' diamonds), and
@@ -153,6 +154,7 @@ class Bot {
   int lastBones_ = -1;
   double lastBreakAt_ = -100.0;
   int flingIndex_ = 0;
+  int flingsSent_ = 0;  // drags made to fling on this level
   // The level the cap counts for, and the flings of its earlier tries.
   int capLevel_ = -1;
   std::string capKind_;
