@@ -93,18 +93,28 @@ void StuckWatchdog::gatherRoom(eng::World& world) {
   }
 }
 
+void StuckWatchdog::refreshSolids() {
+  for (Solid& s : solids_) {
+    const eng::BoxCollider* box = s.box.get();
+    if (box == nullptr) continue;
+    const eng::Mat4 m = box->transform().localToWorld();
+    if (m == s.world) continue;
+    s.world = m;
+    s.toLocal = glm::inverse(m);
+    s.scale = glm::abs(box->transform().lossyScale());
+  }
+}
+
 const eng::Object* StuckWatchdog::solidAt(eng::Vec3 p, float inflate) const {
   for (const Solid& s : solids_) {
     const eng::BoxCollider* box = s.box.get();
     if (box == nullptr || !box->enabled() || !box->object().activeInHierarchy()) continue;
-    const eng::Transform& t = box->transform();
-    const eng::Vec3 local = t.inverseTransformPoint(p) - box->center;
+    const eng::Vec3 local = eng::Vec3(s.toLocal * eng::Vec4(p, 1.0f)) - box->center;
     // The inflation is in world units: measured along each axis of the piece.
-    const eng::Vec3 scale = glm::abs(t.lossyScale());
     const eng::Vec3 half = box->size * 0.5f;
     bool inside = true;
     for (int a = 0; a < 3 && inside; ++a) {
-      const float grow = scale[a] > 1e-6f ? inflate / scale[a] : 0.0f;
+      const float grow = s.scale[a] > 1e-6f ? inflate / s.scale[a] : 0.0f;
       inside = std::abs(local[a]) < half[a] + grow;
     }
     if (inside) return &box->object();
@@ -136,6 +146,7 @@ void StuckWatchdog::lateUpdate(eng::World& world) {
     return;
   }
   if (!gathered_) gatherRoom(world);
+  refreshSolids();
   const float dt = time.deltaTime;
   watchInput(world, *player, dt);
   // A bonus-hit level's ragdoll hangs from its gallows: where it is, is the gallows' say.

@@ -102,10 +102,16 @@ class StuckWatchdog : public eng::System {
  private:
   struct Solid {
     eng::Ref<eng::BoxCollider> box;
+    /// Its pose as last seen, and the inverse of that (kept until the piece moves).
+    eng::Mat4 world{0.0f};
+    eng::Mat4 toLocal{1.0f};
+    eng::Vec3 scale{1.0f};
   };
   /// The watched state is interrupted: every clock starts again.
   void restartClocks();
   void gatherRoom(eng::World& world);
+  /// Brings each solid piece's inverse pose up to date (only a moved piece costs one).
+  void refreshSolids();
   /// The name of the solid piece `p` lies in (within `inflate`), or null.
   const eng::Object* solidAt(eng::Vec3 p, float inflate) const;
   bool outsideRoom(const eng::World& world, eng::Vec3 p, float margin) const;
