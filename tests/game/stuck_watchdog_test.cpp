@@ -10,6 +10,7 @@
 #include "engine/physics/rigidbody.h"
 #include "engine/puppet/puppet.h"
 #include "engine/render/camera.h"
+#include "engine/sdk/local_ads.h"
 #include "engine/ui/widgets.h"
 #include "game/flow/StuckWatchdog.h"
 #include "game/ragdoll/BoneDragger.h"
@@ -31,6 +32,16 @@ std::string opening(const char* line) {
 
 class StuckWatchdogTest : public GameFixture {
  public:
+  void configure(game::WorldBackends& b) override {
+    eng::LocalAdSettings s;
+    s.loadSeconds = 0.25f;
+    s.rewardedSeconds = 2.0f;
+    auto net = std::make_unique<eng::LocalAdNetwork>(s);
+    ads = net.get();
+    b.sdk.ads = std::move(net);
+  }
+  eng::LocalAdNetwork* ads = nullptr;
+
   void load(int level) {
     prefs->setInt("level", level);
     prefs->setInt("_coins", 1000);
@@ -130,12 +141,12 @@ TEST_F(StuckWatchdogTest, EachStuckStateIsSeenMendedOnceAndTheNextDragFlings) {
   struct Case {
     const char* what;
     int level;
-    std::function<void(StuckWatchdogTest&)> stage;
+    void (*stage)(StuckWatchdogTest&);
     Kind kind;
     const char* seen;  // in what the mend says it saw
     float within;      // seconds from the staging
   };
-  const std::vector<Case> cases = {
+  const Case cases[] = {
       {"a leg pushed out under the floor", 4,
        [](StuckWatchdogTest& t) {
          t.putRagdoll({0.5f, -3.5f, 0.0f});
@@ -349,6 +360,32 @@ TEST_F(StuckWatchdogTest, TheFlingComesBackAfterARevivePastAnOpenPanel) {
     EXPECT_TRUE(gm()->isUIClosed());
     EXPECT_TRUE(nextDragFlings());
   }
+}
+
+// As a player meets it: the revive's reward arrives while the rewarded ad's card is
+// still up (the run is on again under the card); the card's close gives the fling back,
+// with nothing stale for the watchdog to mend.
+TEST_F(StuckWatchdogTest, TheRewardedReviveUnderItsCardLeavesTheFlingWorking) {
+  load(4);
+  step(120);  // the ads load
+  start();
+  tap(screenCentre(gm()->weaponeCenterButton->object()));
+  gm()->timer = 0.05f;
+  run(90);
+  ASSERT_TRUE(gm()->gameOverPanel->activeSelf());
+  tap(screenCentre(gm()->reviveButton->object()));
+  run(10);
+  ASSERT_TRUE(ads->cardOpen()) << "no rewarded ad for the revive";
+  run(static_cast<int>((ads->settings().rewardedSeconds + 0.5f) / kFrame));
+  ASSERT_TRUE(ads->cardOpen());
+  ASSERT_TRUE(state().gameStarted) << "the reward has not revived the run";
+  const std::optional<eng::Rect> close = ads->closeTarget();
+  ASSERT_TRUE(close);
+  tap((close->min + close->max) * 0.5f);
+  run(30);
+  EXPECT_FALSE(ads->cardOpen());
+  EXPECT_EQ(mendCount(), 0u);
+  EXPECT_TRUE(nextDragFlings());
 }
 
 }  // namespace
