@@ -45,7 +45,8 @@ class BoneTallyTest : public GameFixture {
   // `most` flings are made; returns the flings made.
   int flingUntilWon(int most, eng::Vec2 first = {3.0f, 4.0f}) {
     int made = 0;
-    for (; made < most && state().BoneCount() > 0; ++made) {
+    // Until the level is won or lost: a fling after the time-out is none of the run's.
+    for (; made < most && state().BoneCount() > 0 && !gm()->gameOverPanel->activeSelf(); ++made) {
       const eng::Vec2 d = made % 2 == 0 ? first : eng::Vec2(-first.x, first.y);
       fling(d);
       for (int f = 0; f < 3 * kSecond && state().BoneCount() > 0; ++f) step();
