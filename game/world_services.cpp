@@ -6,6 +6,7 @@
 #include "engine/platform/preference_store.h"
 #include "game/flow/StuckWatchdog.h"
 #include "game/ragdoll/BoneTally.h"
+#include "game/replay/replay_recorder.h"
 #include "game/services/ad_services.h"
 #include "game/services/economy.h"
 #include "game/services/interface_gate.h"
@@ -37,6 +38,8 @@ void installServices(eng::World& world) {
   // of this frame's finger.
   if (world.get<InterfaceGate>() == nullptr) world.emplace<InterfaceGate>();
   if (world.get<StuckWatchdog>() == nullptr) world.emplace<StuckWatchdog>();
+  // After the input (it keeps each frame's events) and the physics (it counts the steps).
+  if (world.get<ReplayRecorder>() == nullptr) world.emplace<ReplayRecorder>();
 }
 
 }  // namespace game

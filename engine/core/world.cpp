@@ -243,6 +243,7 @@ void World::loadSceneNow(int buildIndex) {
   }
   unloadScene();
   activeScene_ = buildIndex;
+  for (System* s : systems_) s->sceneBuilding(*this);
   scenes_[buildIndex].builder(*this);
 }
 
@@ -856,6 +857,12 @@ void World::restoreAfterDrawing() {
 void World::step(float realSeconds) {
   realSeconds = std::max(0.0f, realSeconds);
   ++time_.frameCount;
+  if (hold_) {
+    // A copy: the frame may release the hold (or set another) while it runs.
+    const std::function<void(float)> frame = hold_;
+    frame(realSeconds);
+    return;
+  }
   time_.unscaledDeltaTime = realSeconds;
   time_.unscaledTime += realSeconds;
   const float scaled = time_.paused ? 0.0f

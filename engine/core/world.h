@@ -67,6 +67,9 @@ class System {
   virtual void componentDestroyed(World&, Component&) {}
   /// Just before the objects of a scene are destroyed by loadScene.
   virtual void sceneUnloading(World&) {}
+  /// After the old scene's objects are gone (their destroy hooks have run), just before
+  /// the new scene's builder makes its objects: the world as the new scene starts from.
+  virtual void sceneBuilding(World&) {}
 };
 
 /// Builds the objects of one scene into the world (from content, or code in tests).
@@ -89,6 +92,19 @@ class World {
   void run(int frames, float realSeconds);
   /// Seconds of scaled time not yet consumed by physics steps.
   double fixedAccumulator() const { return accumulator_; }
+  /// For a world that takes up another's clocks (Time is settable through time()).
+  void setFixedAccumulator(double seconds) { accumulator_ = seconds; }
+
+  // ---- Holding ----------------------------------------------------------------------
+  /// Holds the world where it is: until release(), step() counts the frame
+  /// (frameCount, so frame-numbered input goes on) and calls `frame` with its real
+  /// seconds instead of running one, so no clock, physics step, hook, scheduled call,
+  /// routine or tween moves. What is shown over a held world (a modal screen) runs in
+  /// `frame`, reading this world's systems as it needs. A hold set inside a frame takes
+  /// effect from the next one; a new hold replaces the old.
+  void hold(std::function<void(float)> frame) { hold_ = std::move(frame); }
+  void release() { hold_ = nullptr; }
+  bool held() const { return static_cast<bool>(hold_); }
 
   // ---- Drawing between steps --------------------------------------------------------
   /// Physics moves things in whole steps while frames fall anywhere between them, so a
@@ -354,6 +370,7 @@ class World {
   std::vector<Stepped> stepped_;
   std::vector<uint32_t> drawn_;  // indices into stepped_ placed for this frame, parents first
   bool interpolate_ = true;
+  std::function<void(float)> hold_;
 };
 
 }  // namespace eng

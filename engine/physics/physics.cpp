@@ -856,6 +856,14 @@ Physics::Physics() {
 
 Physics::~Physics() = default;
 
+void Physics::sceneBuilding(World&) {
+  if (!impl_->bodies.empty() || !impl_->colliders.empty() || !impl_->joints.empty()) return;
+  const btContactSolverInfo solverInfo = impl_->world->getSolverInfo();
+  impl_ = std::make_unique<PhysicsImpl>(*this);
+  impl_->world->getSolverInfo() = solverInfo;
+  setGravity(gravity_);
+}
+
 void Physics::setGravity(Vec3 g) {
   gravity_ = g;
   impl_->world->setGravity(toBt(g));

@@ -145,6 +145,12 @@ class Physics : public System {
 
   // ---- System ---------------------------------------------------------------------
   void fixedStep(World& world, float dt) override;
+  /// A scene that starts with nothing left in the physics world (every body, collider
+  /// and joint of the last one gone) starts on a fresh Bullet world, with the same
+  /// settings: the broadphase's tree and the contact caches keep a history of what they
+  /// held, so a level loaded after another would not step exactly as the same level
+  /// loaded first (a replay re-runs a level in a world of its own).
+  void sceneBuilding(World& world) override;
   void componentDestroyed(World& world, Component& c) override;
 
   // ---- Registration, called by the components' enable/disable hooks ----------------

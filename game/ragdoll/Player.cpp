@@ -268,6 +268,7 @@ void Player::flingInput() {
 
       if (length > kFlingThreshold) {
         if (BoneTally* tally = BoneTally::of(world())) tally->countFling();
+        if (LevelState* counted = levelState(world())) ++counted->flings;
         setPuppetState(kDead);
         if (eng::Rigidbody* rb = spine ? spine->getComponent<eng::Rigidbody>() : nullptr) {
           rb->setVelocity(eng::Vec3(0.0f));

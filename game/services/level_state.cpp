@@ -81,6 +81,7 @@ void LevelState::resetLevel() {
   thrownBreakReadyAt = 0.0;
   totalCoinsInLevel = 0;
   gemsCollected = 0;
+  flings = 0;
   boneCount_ = kBoneCount;
   listenerOwner_.reset();
   listener_ = nullptr;

@@ -74,6 +74,8 @@ class LevelState : public eng::System {
   /// and the gems collected in it.
   int totalCoinsInLevel = 0;
   int gemsCollected = 0;
+  /// Flings released in this level (drags long enough to throw the ragdoll).
+  int flings = 0;
 
   /// The room is known (a level laid out its bounds).
   bool hasRoom() const { return xBounds.x < xBounds.y && yBounds.y < yBounds.x; }

@@ -416,5 +416,59 @@ TEST(Scenes, LoadDestroysAllButSurvivors) {
   EXPECT_EQ(world.activeSceneIndex(), 2);
 }
 
+TEST(Time, AHeldWorldCountsFramesAndMovesNothingElse) {
+  World world;
+  std::vector<std::string> j;
+  auto* r = world.createObject("o")->addComponent<Recorder>(&j, "o");
+  world.run(30, kFrame);
+  r->invoke("Ping", 0.1f);
+  const Time before = world.time();
+  const int steps = r->fixedSteps, updates = r->updates;
+  int held = 0;
+  float heldSeconds = 0.0f;
+  world.hold([&](float dt) {
+    heldSeconds += dt;
+    if (++held == 30) world.release();  // a hold may end itself
+  });
+  EXPECT_TRUE(world.held());
+  world.run(30, kFrame);
+  EXPECT_FALSE(world.held());
+  EXPECT_EQ(held, 30);
+  EXPECT_NEAR(heldSeconds, 0.5f, 1e-5f);
+  EXPECT_EQ(world.time().frameCount, before.frameCount + 30) << "frame numbers go on";
+  EXPECT_EQ(world.time().time, before.time);
+  EXPECT_EQ(world.time().unscaledTime, before.unscaledTime);
+  EXPECT_EQ(r->updates, updates);
+  EXPECT_EQ(r->fixedSteps, steps);
+  EXPECT_TRUE(j.empty() || j.back() != "o:Ping");
+  // Released, the world goes on from where it stood: the call due in 0.1 s comes 6
+  // frames later.
+  world.run(5, kFrame);
+  EXPECT_EQ(std::count(j.begin(), j.end(), "o:Ping"), 0);
+  world.run(2, kFrame);
+  EXPECT_EQ(std::count(j.begin(), j.end(), "o:Ping"), 1);
+  EXPECT_EQ(r->updates, updates + 7);
+}
+
+TEST(Scenes, SystemsSeeTheWorldBetweenTheOldSceneAndTheNew) {
+  struct Watcher : System {
+    World* w = nullptr;
+    std::vector<std::string> seen;
+    void sceneUnloading(World& world) override {
+      seen.push_back(world.find("level") ? "unloading with level" : "unloading");
+    }
+    void sceneBuilding(World& world) override {
+      seen.push_back(world.find("level") ? "building with level" : "building");
+    }
+  };
+  World world;
+  auto* watcher = world.emplace<Watcher>();
+  world.setSceneBuilder(0, "Game", [](World& w) { w.createObject("level"); });
+  world.loadSceneNow(0);
+  world.loadSceneNow(0);
+  EXPECT_EQ(watcher->seen, (std::vector<std::string>{"unloading", "building",
+                                                     "unloading with level", "building"}));
+}
+
 }  // namespace
 }  // namespace eng
