@@ -239,3 +239,16 @@ def call(method, target=None):
 
 def button_parts():
     return {"type": "Button", "fields": {}}
+
+
+def replay_button(pos, size=(400, 120), color="#8A5CF6"):
+    """The REPLAY button of a panel (level complete, game over, pause): a ReplayButton
+    shows it while the level has a fling to play again; written here because two
+    generators place it."""
+    shine = obj("Shine", [rect((0, 1), (1, 1), (0.5, 1), (0, -8), (-30, size[1] * 0.38)),
+                          image("#FFFFFF40", "Pill", False, True)])
+    label = obj("Label", [rect(size=(size[0] - 24, size[1])),
+                          text("REPLAY", 50, "#FFFFFF", 1, outline=3, drop=True, fit=20)])
+    return obj("ReplayButton", [rect(pos=pos, size=size), image(color, "Pill", True, True),
+                                shadow(-8), button_parts(), {"type": "CanvasGroup", "fields": {}},
+                                {"type": "ReplayButton", "fields": {}}], [shine, label])

@@ -27,6 +27,7 @@
 #include "game/ragdoll/Player.h"
 #include "game/ragdoll/controlled_character.h"
 #include "game/ragdoll/register.h"
+#include "game/replay/register.h"
 #include "game/rewards/register.h"
 #include "game/services/content_access.h"
 #include "game/services/roles.h"
@@ -50,6 +51,7 @@ void registerTypes(eng::World& world, eng::ContentLibrary& content) {
   registerLevelObjects(r);
   registerCharacters(r);
   registerRewards(r);
+  registerReplay(r);
   registerServices(r);
   registerSettings(r);
 }

@@ -121,8 +121,10 @@ def panel():
     ])
     card_obj = obj("Card", [rect(size=(920, 1580)), image(CARD, "Rounded", False, True),
                             shadow(-16)], [header] + rows + [close])
-    sheet = obj("Sheet", [rect((0, 0), (1, 1)), image("#1A0F33B3", raycast=True)], [card_obj],
-                active=False)
+    # Shown while paused with a fling to play again (ReplayButton), above the card.
+    replay = gen.replay_button((0, 875), (400, 110))
+    sheet = obj("Sheet", [rect((0, 0), (1, 1)), image("#1A0F33B3", raycast=True)],
+                [card_obj, replay], active=False)
     root = obj("SettingsPanel", [rect((0, 0), (1, 1)), {
         "type": "SettingsPanel", "fields": {
             "sheet": {"ref": "Sheet"},

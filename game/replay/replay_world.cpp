@@ -319,7 +319,6 @@ void ReplayWorld::seek(int frame, float between) {
 void ReplayWorld::setOrbit(float yawDegrees, float pitchDegrees) {
   yaw_ = std::clamp(yawDegrees, -kMaxYaw, kMaxYaw);
   pitch_ = std::clamp(pitchDegrees, -kMaxPitch, kMaxPitch);
-  seek(frame_, between_);
 }
 
 void ReplayWorld::applyOrbit() {

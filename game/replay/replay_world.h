@@ -70,7 +70,8 @@ class ReplayWorld {
   int frame() const { return frame_; }
 
   /// The orbit: degrees about the world's up through the pivot (yaw, right positive) and
-  /// about the camera's right (pitch, up positive), clamped to what the room shows.
+  /// about the camera's right (pitch, up positive), clamped to what the room shows; the
+  /// next seek turns the camera.
   void setOrbit(float yawDegrees, float pitchDegrees);
   float orbitYaw() const { return yaw_; }
   float orbitPitch() const { return pitch_; }
