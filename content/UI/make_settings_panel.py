@@ -121,8 +121,8 @@ def panel():
     ])
     card_obj = obj("Card", [rect(size=(920, 1580)), image(CARD, "Rounded", False, True),
                             shadow(-16)], [header] + rows + [close])
-    # Shown while paused with a fling to play again (ReplayButton), above the card.
-    replay = gen.replay_button((0, 875), (400, 110))
+    # Shown while paused with a fling to play again (ReplayButton), beside RESUME.
+    replay = gen.replay_button((-352, -640), (170, 110))
     sheet = obj("Sheet", [rect((0, 0), (1, 1)), image("#1A0F33B3", raycast=True)],
                 [card_obj, replay], active=False)
     root = obj("SettingsPanel", [rect((0, 0), (1, 1)), {

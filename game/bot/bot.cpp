@@ -29,6 +29,7 @@
 #include "game/level_objects/diamondScript.h"
 #include "game/ragdoll/BoneTally.h"
 #include "game/ragdoll/Player.h"
+#include "game/replay/ReplayButton.h"
 #include "game/services/advert.h"
 #include "game/services/level_state.h"
 #include "game/services/roster.h"
@@ -96,6 +97,8 @@ bool Bot::tapButtonUnder(eng::World& world, eng::Object* panel, bool avoidAds) {
   int bestScore = -1;
   for (eng::Button* b : panel->getComponentsInChildren<eng::Button>()) {
     if (!b->isActiveAndEnabled() || !b->isInteractable()) continue;
+    // A replay holds the game while it plays: a player who plays on never opens one.
+    if (b->object().getComponent<game::ReplayButton>() != nullptr) continue;
     // Prefer the buttons a player who skips ads presses: next, retry, no thanks.
     std::string what = b->object().name();
     if (auto* call = b->object().getComponent<game::ButtonCall>()) what += " " + call->method;

@@ -73,6 +73,7 @@ void ReplayRecorder::sceneBuilding(eng::World& world) {
     s.selectedWeaponeId = catalogue->selectedWeaponeId;
   s.random = eng::Random::shared().state();
   s.time = world.time();
+  takeClock(world);
   s.accumulator = world.fixedAccumulator();
   if (const auto* clock = world.get<eng::Clock>()) s.clock = clock->now();
   if (const auto* input = world.get<eng::Input>()) s.pointer = input->pointerPosition();
@@ -87,9 +88,11 @@ void ReplayRecorder::beginFrame(eng::World& world) {
   if (!enabled_ || !started_) return;
   RecordedFrame f;
   f.dt = world.time().unscaledDeltaTime;
-  f.timeScale = world.time().timeScale;
-  f.fixedDeltaTime = world.time().fixedDeltaTime;
-  f.paused = world.time().paused;
+  // As the frame's first step used them: a control pressed in this frame (pause) may
+  // have changed them since, before this system's turn.
+  f.timeScale = clock_.timeScale;
+  f.fixedDeltaTime = clock_.fixedDeltaTime;
+  f.paused = clock_.paused;
   if (const auto* r = world.get<eng::Renderer>())
     f.screen = eng::Vec2(static_cast<float>(r->width()), static_cast<float>(r->height()));
   if (const auto* input = world.get<eng::Input>()) f.events = input->frameEvents();
@@ -111,6 +114,16 @@ void ReplayRecorder::lateUpdate(eng::World& world) {
   releaseFrame_ = static_cast<int>(rec_.frames.size()) - 1;
   rec_.liveBodies.clear();
   recordBodies(world);
+}
+
+void ReplayRecorder::render(eng::World& world) {
+  takeClock(world);
+}
+
+void ReplayRecorder::takeClock(const eng::World& world) {
+  clock_.timeScale = world.time().timeScale;
+  clock_.fixedDeltaTime = world.time().fixedDeltaTime;
+  clock_.paused = world.time().paused;
 }
 
 void ReplayRecorder::recordBodies(const eng::World& world) {

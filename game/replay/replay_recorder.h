@@ -38,15 +38,23 @@ class ReplayRecorder : public eng::System {
   void beginFrame(eng::World& world) override;
   void fixedStep(eng::World& world, float dt) override;
   void lateUpdate(eng::World& world) override;
+  /// The end of a frame: the clock's settings the next frame starts with.
+  void render(eng::World& world) override;
 
  private:
   void recordBodies(const eng::World& world);
+  void takeClock(const eng::World& world);
 
   bool enabled_ = true;
   bool started_ = false;
   FlingRecording rec_;
   int releaseFrame_ = -1;
   int flingsSeen_ = 0;
+  struct Clock {
+    float timeScale = 1.0f;
+    float fixedDeltaTime = 0.02f;
+    bool paused = false;
+  } clock_;
 };
 
 }  // namespace game

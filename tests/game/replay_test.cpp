@@ -315,6 +315,8 @@ TEST_F(ReplayViewing, PausedTheReplayLeavesThePause) {
     tap(screenCentre(*button));
     EXPECT_EQ(world->held(), flung);
     if (!flung) continue;
+    // The pause came in the middle of a frame's steps: the replay still runs with them.
+    EXPECT_EQ(viewer()->replay()->firstDriftStep(), -1);
     step(30);
     tap(control("Close"));
     EXPECT_FALSE(world->held());
