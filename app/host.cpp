@@ -33,6 +33,8 @@
 #include "engine/sdk/tracking_consent.h"
 #include "engine/ui/ui_system.h"
 #include "game/devtools/world_devtools.h"
+#include "game/reel/break_reel.h"
+#include "game/reel/reel_export.h"
 #include "game/services/content_access.h"
 #include "game/services/saved_progress.h"
 #include "game/settings/Settings.h"
@@ -76,8 +78,10 @@ bool Host::init() {
       eng::dataDirectory("bonecrux", options_.dataDir.empty() ? nullptr : options_.dataDir.c_str());
   // The report and the screenshot are written at exit, after the store has been used:
   // one aimed into the data directory would overwrite the saved progress or its journal.
-  const std::pair<const char*, std::string> outputs[] = {{"--report", options_.reportPath},
-                                                         {"--screenshot", options_.screenshotPath}};
+  const std::pair<const char*, std::string> outputs[] = {
+      {"--report", options_.reportPath},
+      {"--screenshot", options_.screenshotPath},
+      {"--export-reel", options_.exportReelPath}};
   for (const auto& [flag, path] : outputs) {
     if (path.empty() || !insideDirectory(path, dataDir)) continue;
     std::fprintf(stderr,
@@ -307,6 +311,7 @@ int Host::run() {
       code = 1;
     }
   }
+  if (!options_.exportReelPath.empty() && !exportReel()) code = 1;
   std::string error;
   if (!options_.reportPath.empty() && !writeReport(options_.reportPath, &error)) {
     std::fprintf(stderr, "bonecrux: could not write the report %s: %s\n",
@@ -314,6 +319,54 @@ int Host::run() {
     code = 1;
   }
   return code;
+}
+
+bool Host::exportReel() {
+  // The reel is drawn with GL: the window's context, or, in a run without one, a context
+  // of our own on SDL's offscreen driver (an EGL pbuffer, Mesa's software rasteriser
+  // when there is no GPU), so no display is needed. A driver the caller chose is kept.
+  std::unique_ptr<eng::SdlWindow> offscreen;
+  std::unique_ptr<eng::GlRenderer> ownRenderer;
+  eng::Renderer* renderer = window_ ? world_->get<eng::Renderer>() : nullptr;
+  const eng::Vec2 screen = eng::screenSize(*world_);
+  if (!window_) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    eng::WindowOptions wo;
+    wo.title = "Bonecrux reel";
+    const glm::ivec2 size = game::BreakReel::pictureSize(screen);
+    wo.width = size.x;
+    wo.height = size.y;
+    wo.hidden = true;
+    wo.vsync = false;
+    wo.resizable = false;
+    std::string error;
+    offscreen = eng::SdlWindow::open(wo, &error);
+    if (!offscreen) {
+      std::fprintf(stderr, "bonecrux: no GL context to draw the reel %s: %s\n",
+                   options_.exportReelPath.c_str(), error.c_str());
+      return false;
+    }
+    ownRenderer = std::make_unique<eng::GlRenderer>();
+    if (!ownRenderer->ok()) {
+      std::fprintf(stderr, "bonecrux: the renderer could not start (shaders)\n");
+      return false;
+    }
+    const glm::ivec2 drawable = offscreen->drawableSize();
+    ownRenderer->setDrawableSize(drawable.x, drawable.y);
+    renderer = ownRenderer.get();
+  }
+  if (renderer == nullptr) return false;
+  game::ReelResult result = game::exportLastFling(*world_, *renderer, options_.exportReelPath);
+  // The renderer frees its GL objects while its context is still there.
+  ownRenderer.reset();
+  offscreen.reset();
+  if (!result.ok()) {
+    std::fprintf(stderr, "bonecrux: %s\n", result.error.c_str());
+    return false;
+  }
+  eng::logLine("reel: wrote {} ({} frames, {} x {})", options_.exportReelPath, result.frames,
+               result.width, result.height);
+  return true;
 }
 
 nlohmann::json Host::report() const {

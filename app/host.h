@@ -60,6 +60,9 @@ class Host {
   /// Stores where the player moved the window once it has rested there (`settled`: now).
   void rememberWindowPlace(bool settled);
   void takeScreenshot();
+  /// Writes the last fling's reel to --export-reel's path; false (said on stderr) when
+  /// there is none or it cannot be drawn or written.
+  bool exportReel();
 
   Options options_;
   GameHooks hooks_;

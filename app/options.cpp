@@ -228,6 +228,10 @@ const std::vector<OptionSpec>& table() {
        fmt::format("the year from {} to {}", kClockFirstYear, kClockLastYear), clockAt},
       {"--report", "PATH", "at exit, write a JSON report: preferences, log lines, game state", "",
        path<&Options::reportPath>},
+      {"--export-reel", "PATH",
+       "at exit, write the last fling as a break reel, an animated WebP\n(drawn offscreen: "
+       "works with --headless, no display needed)",
+       "", path<&Options::exportReelPath>},
       {"--bot", "N", "let the bot play until N normal levels are won (headless unless\n--windowed)",
        from(0, kIntMax), wholeNumber<0, kIntMax, int, &Options::botLevels>},
       {"--windowed", nullptr, "show the bot's game in a window", "", on<&Options::botWindowed>},

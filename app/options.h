@@ -30,6 +30,8 @@ struct Options {
   std::string inputScriptPath;
   std::string dataDir;
   std::string reportPath;
+  /// --export-reel: the animated WebP the last fling is written to at exit.
+  std::string exportReelPath;
   std::optional<int> seed;
   std::vector<PrefOverride> prefs;
   /// Window size in pixels (portrait 9:16 by default).

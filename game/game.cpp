@@ -33,6 +33,7 @@
 #include "game/services/roles.h"
 #include "game/services/roster.h"
 #include "game/settings/Settings.h"
+#include "game/reel/ReelToast.h"
 #include "game/settings/register.h"
 #include "game/weapons/register.h"
 #include "game/world_services.h"
@@ -54,6 +55,7 @@ void registerTypes(eng::World& world, eng::ContentLibrary& content) {
   registerReplay(r);
   registerServices(r);
   registerSettings(r);
+  r.registerType<ReelToast>();
 }
 
 namespace {

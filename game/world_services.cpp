@@ -6,6 +6,7 @@
 #include "engine/platform/preference_store.h"
 #include "game/flow/StuckWatchdog.h"
 #include "game/ragdoll/BoneTally.h"
+#include "game/reel/reel_saver.h"
 #include "game/replay/replay_recorder.h"
 #include "game/services/ad_services.h"
 #include "game/services/economy.h"
@@ -40,6 +41,7 @@ void installServices(eng::World& world) {
   if (world.get<StuckWatchdog>() == nullptr) world.emplace<StuckWatchdog>();
   // After the input (it keeps each frame's events) and the physics (it counts the steps).
   if (world.get<ReplayRecorder>() == nullptr) world.emplace<ReplayRecorder>();
+  if (world.get<ReelSaver>() == nullptr) world.emplace<ReelSaver>();
 }
 
 }  // namespace game

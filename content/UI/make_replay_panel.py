@@ -66,12 +66,13 @@ def panel():
     hint = obj("Hint", [rect((0, 1), (1, 1), (0.5, 1), (0, -150), (-300, 60)),
                         text("Drag to turn the camera", 38)])
     close = pill("Close", "X", "#FF5A6E", (-90, -100), (120, 120), (1, 1), 60)
+    save = pill("SaveReel", "SAVE REEL", GREEN, (170, -100), (280, 110), (0, 1), 40)
     root = obj("ReplayPanel", [
         rect((0, 0), (1, 1)),
         # Its own canvas, drawn over the replayed room; kept out of recorded clips.
         {"type": "Canvas", "fields": {"referenceResolution": [1080, 1920], "matchWidthOrHeight": 0,
                                       "expandToFit": True, "shownInCaptures": False}},
-    ], [title, hint, close, bar])
+    ], [title, hint, close, save, bar])
     return {"_note": "The controls over an instant replay (the viewer finds its parts by "
                      "name); written by make_replay_panel.py."} | root
 

@@ -14,6 +14,7 @@
 #include "engine/ui/text.h"
 #include "engine/ui/ui_system.h"
 #include "engine/ui/widgets.h"
+#include "game/reel/reel_saver.h"
 #include "game/replay/replay_recorder.h"
 #include "game/services/content_access.h"
 
@@ -132,6 +133,14 @@ void ReplayViewer::buildControls() {
     scrub_->onValueChanged.addListener([this](float v) {
       if (replay_) position_ = v * replay_->duration();
     });
+  // SAVE REEL: the reel saver draws the clip between the viewer's own frames.
+  if (ReelSaver* saver = ReelSaver::of(live_)) {
+    if (eng::Button* b = buttonAt(panel, "SaveReel"))
+      b->onClick.addListener([this, saver] {
+        if (replay_) saver->save(live_, *replay_, eng::screenSize(live_));
+      });
+    saver->showIn(live_, *controls_);
+  }
 }
 
 void ReplayViewer::refreshControls() {
@@ -186,6 +195,9 @@ void ReplayViewer::frame(float dt) {
       playing_ = false;
     }
   }
+  // A reel being saved draws its next frame first; the viewer's own seek comes after.
+  if (ReelSaver* saver = ReelSaver::of(live_); saver && renderer)
+    saver->frame(live_, *replay_, *renderer, dt);
   replay_->setOrbit(yaw_, pitch_);
   replay_->seekTime(position_);
   refreshControls();
@@ -196,6 +208,7 @@ void ReplayViewer::frame(float dt) {
 }
 
 void ReplayViewer::teardown() {
+  if (ReelSaver* saver = ReelSaver::of(live_)) saver->replayClosing(live_);
   live_.release();
   replay_.reset();
   scrub_ = {};

@@ -1,0 +1,29 @@
+#include "game/reel/ReelToast.h"
+
+#include <algorithm>
+
+#include "engine/core/world.h"
+#include "game/reel/reel_saver.h"
+
+namespace game {
+
+void ReelToast::show(const std::string& text, float progress) {
+  if (eng::Object* t = toast.get()) t->setActive(!text.empty());
+  if (eng::Text* l = label.get()) l->text = text;
+  if (eng::Image* b = bar.get()) {
+    b->object().setActive(progress >= 0.0f && !text.empty());
+    b->fillAmount = std::clamp(progress, 0.0f, 1.0f);
+  }
+}
+
+void ReelToast::start() {
+  if (ReelSaver* saver = ReelSaver::of(world())) saver->setToastPanel(this);
+}
+
+void ReelToast::reflect(eng::FieldVisitor& v) {
+  eng::field(v, "toast", toast);
+  eng::field(v, "label", label);
+  eng::field(v, "bar", bar);
+}
+
+}  // namespace game
