@@ -23,16 +23,17 @@ TRACK = "#FFFFFF33"
 def bar():
     filled = image(GREEN)
     filled["fields"].update({"type": 2, "fillMethod": 0, "fillOrigin": 0, "fillAmount": 0})
-    return obj("Bar", [rect((0.5, 0), None, (0.5, 0), (0, 34), (760, 20)), filled])
+    return obj("Bar", [rect((0, 0), (1, 1)), filled])
 
 
 def toast():
-    track = obj("Track", [rect((0.5, 0), None, (0.5, 0), (0, 34), (760, 20)), image(TRACK)])
+    track = obj("Track", [rect((0.5, 0), None, (0.5, 0), (0, 34), (760, 20)), image(TRACK)],
+                [bar()])
     label = obj("Label", [rect((0.5, 1), None, (0.5, 1), (0, -22), (860, 150)),
                           gen.text("", 44, "#FFFFFF", 1, True, True, fit=22)])
     return obj("Toast", [rect((0.5, 1), None, (0.5, 1), (0, -300), (920, 230)),
                          image(CARD, "Rounded", False, True), shadow(-10)],
-               [label, track, bar()], active=False)
+               [label, track], active=False)
 
 
 def panel():
@@ -43,7 +44,8 @@ def panel():
         {"type": "RectTransform", "fields": {}},
         {"type": "ReelToast", "fields": {"toast": ref("Toast"),
                                          "label": ref("Toast/Label", "Text"),
-                                         "bar": ref("Toast/Bar", "Image")}},
+                                         "track": ref("Toast/Track"),
+                                         "bar": ref("Toast/Track/Bar", "Image")}},
     ], [toast()])
     return {"_note": "The break reel's toast: progress, then the file saved; written by "
                      "make_reel_toast.py."} | root

@@ -66,7 +66,7 @@ def panel():
     hint = obj("Hint", [rect((0, 1), (1, 1), (0.5, 1), (0, -150), (-300, 60)),
                         text("Drag to turn the camera", 38)])
     close = pill("Close", "X", "#FF5A6E", (-90, -100), (120, 120), (1, 1), 60)
-    save = pill("SaveReel", "SAVE REEL", GREEN, (170, -100), (280, 110), (0, 1), 40)
+    save = pill("SaveReel", "SAVE REEL", GREEN, (140, -100), (240, 100), (0, 1), 34)
     root = obj("ReplayPanel", [
         rect((0, 0), (1, 1)),
         # Its own canvas, drawn over the replayed room; kept out of recorded clips.

@@ -19,7 +19,8 @@ class ReelToast : public eng::Component {
   /// The toast itself (inactive while there is nothing to say).
   eng::Ref<eng::Object> toast;
   eng::Ref<eng::Text> label;
-  /// A filled image whose fill shows the progress; hidden once the reel is done.
+  /// The progress bar's track and its filled image; hidden once the reel is done.
+  eng::Ref<eng::Object> track;
   eng::Ref<eng::Image> bar;
 
   /// Shows `text` with the bar at `progress` (0..1; below 0 hides the bar); "" hides all.
