@@ -89,7 +89,7 @@ TEST_F(ReelExport, AScriptedFlingDecodesFrameForFrameAtTheReelsSize) {
   const fs::path reel = work / "fling.webp";
   // fling.script releases the fling in frame 51; the run ends after frame 299.
   const GameRun run = runGame(work, {"--input-script", BONECRUX_FLING_SCRIPT, "--frames", "300",
-                                 "--export-reel", reel.string()});
+                                     "--export-reel", reel.string()});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const probe::DecodedWebp webp = probe::decodeAnimatedWebp(reel.string());
   ASSERT_TRUE(webp.ok()) << webp.error;
@@ -106,6 +106,16 @@ TEST_F(ReelExport, AScriptedFlingDecodesFrameForFrameAtTheReelsSize) {
   // Drawn for real: the room shows, and the body moves between the first frame and the last.
   EXPECT_GT(spread(webp.frames.front()), 20.0);
   EXPECT_NE(webp.frames.front(), webp.frames.back());
+  // The fling breaks bones on its way: the break shots' x-ray panel, dark and large over
+  // the room, is in the reel.
+  auto mean = [](const std::vector<uint8_t>& rgba) {
+    double sum = 0;
+    for (size_t i = 0; i < rgba.size(); i += 4) sum += rgba[i] + rgba[i + 1] + rgba[i + 2];
+    return sum / static_cast<double>(rgba.size() / 4);
+  };
+  int xray = 0;
+  for (const auto& f : webp.frames) xray += mean(f) < 0.75 * mean(webp.frames.front()) ? 1 : 0;
+  EXPECT_GT(xray, 0) << "no frame shows an x-ray break shot";
   std::vector<std::string> left;
   for (const auto& e : fs::directory_iterator(work)) left.push_back(e.path().filename().string());
   std::sort(left.begin(), left.end());
