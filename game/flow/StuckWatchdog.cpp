@@ -23,6 +23,7 @@
 #include "game/services/level_state.h"
 #include "game/services/roles.h"
 #include "game/weapons/AttackPanelScript.h"
+#include "game/weapons/FlameThrower.h"
 #include "game/weapons/Guns.h"
 #include "game/weapons/weapon_catalogue.h"
 
@@ -347,15 +348,22 @@ void StuckWatchdog::watchInput(eng::World& world, Player& player, float dt) {
   }
 
   Guns* gun = nullptr;
-  if (weapons && weapons->currentWeapone) gun = weapons->currentWeapone->getComponent<Guns>();
-  if (lasting(!touching && gun && gun->isFire, gunFor_)) {
+  FlameThrower* flame = nullptr;
+  if (weapons && weapons->currentWeapone) {
+    gun = weapons->currentWeapone->getComponent<Guns>();
+    flame = weapons->currentWeapone->getComponent<FlameThrower>();
+  }
+  // A flame thrower is held like a gun: by the finger, until its lift.
+  const bool weaponHeld = (gun && gun->isFire) || (flame && flame->isFlame);
+  if (lasting(!touching && weaponHeld, gunFor_)) {
     const float seconds = gunFor_;
-    gun->letGo();
+    if (gun) gun->letGo();
+    if (flame) flame->letGo();
     restored(seconds, "a gun still held with no finger down");
     gunFor_ = 0.0f;
   }
 
-  const bool held = gun ? gun->isFire : (dragger && dragger->isDragging());
+  const bool held = weaponHeld || (dragger && dragger->isDragging());
   if (lasting(level && level->isWeaponPicked && !held, pickedFor_)) {
     const float seconds = pickedFor_;
     level->isWeaponPicked = false;

@@ -17,6 +17,7 @@
 #include "engine/render/particle_system.h"
 #include "engine/ui/widgets.h"
 #include "game/constants.h"
+#include "game/flow/StuckWatchdog.h"
 #include "game/ragdoll/MiniRagdollPlayer.h"
 #include "game/weapons/FlameThrower.h"
 #include "tests/game/game_fixture.h"
@@ -215,6 +216,22 @@ TEST_F(FlameThrowerTest, TheNextTouchGrabsItItFlamesAtTheSpineAndTheReleaseClear
   EXPECT_EQ(gm()->weapons().selectedWeaponeId, kFlame);
   EXPECT_FLOAT_EQ(sun->intensity, daylight);
   EXPECT_TRUE(terrified());
+}
+
+// A long hold is the player's: the stuck watchdog leaves the flame thrower and its flag
+// alone while the finger is down.
+TEST_F(FlameThrowerTest, AHoldLongerThanTheWatchdogsPatienceStaysHeld) {
+  startLevel(12);
+  FlameThrower* f = selectFlame();
+  ASSERT_NE(f, nullptr);
+  press(spine() + eng::Vec3(-2.5f, 1.0f, 0.0f));
+  ASSERT_TRUE(f->isFlame);
+  step(120);
+  EXPECT_TRUE(f->isFlame);
+  EXPECT_TRUE(state().isWeaponPicked);
+  const auto* dog = game::StuckWatchdog::of(*world);
+  ASSERT_NE(dog, nullptr);
+  for (const auto& m : dog->mends()) ADD_FAILURE() << "mended: " << m.seen;
 }
 
 // The flame strikes the bones in its path with the fire kind: bones break while it is held
