@@ -89,8 +89,10 @@ def before_meter(doc, child):
 
 gen.start(__doc__.splitlines()[0])
 gen.write("UI/ReplayPanel", panel())
-# Below each card, clear of what the cards hold (the pause sheet's is written by
-# make_settings_panel.py, which writes that panel).
-gen.patch("UI/LevelCompletePanel", lambda doc: before_meter(doc, gen.replay_button((0, -730))))
+# Clear of what the cards hold (the pause sheet's is written by make_settings_panel.py,
+# which writes that panel): on the level-complete card beside NO THANKS, as the bone
+# tally fills the card's foot.
+gen.patch("UI/LevelCompletePanel",
+          lambda doc: before_meter(doc, gen.replay_button((334, -460), (200, 100))))
 gen.patch("UI/GameOverPanel", lambda doc: gen.put_child(doc, gen.replay_button((0, -610))))
 print("ok")
