@@ -357,9 +357,11 @@ void StuckWatchdog::watchInput(eng::World& world, Player& player, float dt) {
   const bool weaponHeld = (gun && gun->isFire) || (flame && flame->isFlame);
   if (lasting(!touching && weaponHeld, gunFor_)) {
     const float seconds = gunFor_;
+    const char* seen = gun && gun->isFire ? "a gun still held with no finger down"
+                                          : "a flame thrower still held with no finger down";
     if (gun) gun->letGo();
     if (flame) flame->letGo();
-    restored(seconds, "a gun still held with no finger down");
+    restored(seconds, seen);
     gunFor_ = 0.0f;
   }
 
