@@ -25,9 +25,7 @@ class AdButtons : public GameFixture {
   void configure(game::WorldBackends& b) override {
     eng::LocalAdSettings s;
     s.loadSeconds = 1.0f;
-    auto net = std::make_unique<eng::LocalAdNetwork>(s);
-    ads = net.get();
-    b.sdk.ads = std::move(net);
+    ads = useLocalAds(b, s);
     b.clock = std::make_unique<eng::FixedClock>(eng::LocalDateTime{2026, 3, 1, 9, 30, 0});
   }
   void seconds(float s) { step(static_cast<int>(s / kFrame + 0.5f)); }

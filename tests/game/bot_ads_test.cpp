@@ -15,9 +15,7 @@ class BotAdsTest : public GameFixture {
   void configure(game::WorldBackends& b) override {
     eng::LocalAdSettings s;
     s.loadSeconds = 0.25f;
-    auto net = std::make_unique<eng::LocalAdNetwork>(s);
-    ads = net.get();
-    b.sdk.ads = std::move(net);
+    ads = useLocalAds(b, s);
   }
 
   /// Frames the bot plays, one tick before each, until `until` holds (or `maxSeconds`).

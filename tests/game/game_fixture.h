@@ -118,6 +118,15 @@ class GameFixture : public ::testing::Test {
   /// Lets a fixture change the backends before the world is built.
   virtual void configure(game::WorldBackends&) {}
 
+  /// Puts a local ad network with `settings` in the backends (in configure); the world
+  /// owns it, the fixture keeps the pointer to drive it.
+  static eng::LocalAdNetwork* useLocalAds(game::WorldBackends& b, eng::LocalAdSettings settings) {
+    auto net = std::make_unique<eng::LocalAdNetwork>(settings);
+    eng::LocalAdNetwork* raw = net.get();
+    b.sdk.ads = std::move(net);
+    return raw;
+  }
+
   /// Loads the game scene now and runs `frames` frames (its start-up runs in the first).
   void openGame(int frames = 1) {
     ASSERT_EQ(firstScene, 2) << "the scene list does not open the game scene";

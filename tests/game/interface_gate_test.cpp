@@ -35,9 +35,7 @@ class InterfaceGateTest : public GameFixture {
     eng::LocalAdSettings s;
     s.loadSeconds = 0.25f;
     s.rewardedSeconds = 2.0f;
-    auto net = std::make_unique<eng::LocalAdNetwork>(s);
-    ads = net.get();
-    b.sdk.ads = std::move(net);
+    ads = useLocalAds(b, s);
   }
 
   /// Level `level` loaded with coins to spend, every weapon already announced.

@@ -26,9 +26,7 @@ class AdsTest : public GameFixture {
   void configure(game::WorldBackends& b) override {
     eng::LocalAdSettings s;
     s.loadSeconds = 0.25f;
-    auto net = std::make_unique<eng::LocalAdNetwork>(s);
-    ads = net.get();
-    b.sdk.ads = std::move(net);
+    ads = useLocalAds(b, s);
     auto rec = std::make_unique<eng::RecordingAnalytics>();
     events = rec.get();
     b.sdk.analytics = std::move(rec);

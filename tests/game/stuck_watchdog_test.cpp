@@ -36,9 +36,7 @@ class StuckWatchdogTest : public GameFixture {
     eng::LocalAdSettings s;
     s.loadSeconds = 0.25f;
     s.rewardedSeconds = 2.0f;
-    auto net = std::make_unique<eng::LocalAdNetwork>(s);
-    ads = net.get();
-    b.sdk.ads = std::move(net);
+    ads = useLocalAds(b, s);
   }
   eng::LocalAdNetwork* ads = nullptr;
 
